@@ -1,0 +1,47 @@
+// The plane projection: positions in degrees become X (east) and Y (north)
+// in the chosen unit at scale 1:N, origin at the south-west corner of the
+// extents; and the symbol sizes and plot box derived once from the extents.
+// Formulas are evaluated in extended precision and rounded once where
+// stored: double for radii, single for plane values and sizes.
+//
+//   KM, 1:1, lat 36.0..36.2, lon -115.3..-115.0:
+//     WaypointRadius 0.1349, MarkSize 0.01349, LabelHeight 0.4048,
+//     XHigh 33.28, YHigh 22.19; (36.1, -115.15) -> X 13.49, Y 11.09
+#pragma once
+
+#include <string_view>
+
+#include "input/extents.h"
+
+namespace wegplot {
+
+struct Projection {
+  double polar_radius = 0;
+  double equatorial_radius = 0;
+  float waypoint_radius = 0;
+  float mark_size = 0;
+  float label_height = 0;
+  float x_low = 0, x_high = 0, y_low = 0, y_high = 0;  // the plot box
+  // Inputs kept for ProjectPoint and the header limits.
+  double min_latitude = 0;
+  double min_longitude = 0;
+  double scale_denominator = 1;
+  double pi = 0;
+};
+
+struct PlanePoint {
+  float x = 0;
+  float y = 0;
+};
+
+struct HeaderLimits {
+  float lower_x = 0, lower_y = 0, upper_x = 0, upper_y = 0;
+};
+
+// A value too large for the single it is stored in fails with 6.
+Projection SetUpProjection(const Extents& extents, std::string_view units_code,
+                           double scale_denominator, double pi);
+PlanePoint ProjectPoint(const Projection& projection, double latitude, double longitude);
+HeaderLimits ComputeHeaderLimits(const Projection& projection);
+
+}  // namespace wegplot

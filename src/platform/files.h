@@ -1,0 +1,120 @@
+// The file services: files in the current directory opened by name for one
+// purpose each. Every failure raises Failure with the error code users know
+// (53 file not found, 61 disk full, 75 path/file access error, ...).
+//
+//   InputFile in("WEG.DAT");     // missing -> Failure{53}; a directory -> {75}
+//   int c = in.Get();            // next byte 0..255, or kEndOfData
+//   OutputFile out("WEG.DXF");   // created empty, an earlier one replaced
+//   out.Write("0\r\n");          // goes through a 512-byte buffer
+//   out.Close();                 // /dev/full -> Failure{61}
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace wegplot {
+
+// Returned by InputFile::Get/Peek at the end of the data.
+inline constexpr int kEndOfData = -1;
+// A Ctrl-Z ends the data of a text file; nothing after it is ever read.
+inline constexpr unsigned char kCtrlZ = 26;
+
+// A file open for reading: a byte stream whose end is the physical end of
+// the file or its first Ctrl-Z, whichever comes first. Once the end has been
+// met, every later read meets it again.
+class InputFile {
+ public:
+  static constexpr std::size_t kReadChunk = 64 * 1024;
+
+  explicit InputFile(const std::string& name);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // The next byte without consuming it, or kEndOfData.
+  int Peek() {
+    if (pos_ < len_ && buffer_[pos_] != kCtrlZ) return buffer_[pos_];
+    return PeekSlow();
+  }
+  // The next byte, consumed, or kEndOfData (nothing is consumed then).
+  int Get() {
+    if (pos_ < len_ && buffer_[pos_] != kCtrlZ) return buffer_[pos_++];
+    int c = PeekSlow();
+    if (c != kEndOfData) ++pos_;
+    return c;
+  }
+  // Consumes the byte that Peek returned; only valid right after a Peek that
+  // did not return kEndOfData.
+  void Skip() { ++pos_; }
+
+  // Bytes available in the buffer from the read position on, up to (not
+  // including) a Ctrl-Z or the end of what is buffered; refills when empty.
+  // An empty view means the end of the data. Lets readers scan in bulk.
+  std::string_view Available();
+  // Consumes n bytes of what Available() returned.
+  void Consume(std::size_t n) { pos_ += n; }
+
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+
+ private:
+  int PeekSlow();
+
+  int fd_ = -1;
+  bool ended_ = false;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  unsigned char* buffer_ = nullptr;
+};
+
+// A file open for writing, created empty (an earlier one is replaced).
+// Output goes through a buffer of 512 bytes, written out when it is full and
+// when the file is closed, so a failing disk shows at the write that fills
+// the buffer or at Close.
+class OutputFile {
+ public:
+  static constexpr std::size_t kBufferSize = 512;
+
+  explicit OutputFile(const std::string& name);
+  // Writes out what is buffered (ignoring failures) and closes.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(std::string_view bytes) {
+    if (bytes.size() <= kBufferSize - used_) {
+      for (char c : bytes) buffer_[used_++] = c;
+      if (used_ == kBufferSize) Flush();
+      return;
+    }
+    WriteSlow(bytes);
+  }
+  void Put(char c) {
+    buffer_[used_++] = c;
+    if (used_ == kBufferSize) Flush();
+  }
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // Writes out the buffer and closes; a failure raises, and the file is
+  // closed all the same.
+  void Close();
+
+ private:
+  void Flush();
+  void WriteSlow(std::string_view bytes);
+
+  int fd_ = -1;
+  std::size_t used_ = 0;
+  char buffer_[kBufferSize];
+};
+
+// Deletes the named file: 53 when it does not exist, 75 when it may not be
+// deleted.
+void DeleteFile(const std::string& name);
+
+// The error code for an OS error number met by one kind of operation.
+enum class FileOperation { kOpenRead, kCreate, kRead, kWrite, kClose, kDelete };
+int ErrorCodeForErrno(int os_error, FileOperation operation);
+
+}  // namespace wegplot

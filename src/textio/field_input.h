@@ -1,0 +1,38 @@
+// Reading text files by whole lines and by comma-separated fields.
+//
+//   "  abc , def\r\n"  ReadLine         -> "  abc , def"   (next: next line)
+//   "  abc , def\r\n"  ReadStringField  -> "abc"           (next: " def")
+//   "\"a,b\" , x\r\n"  ReadStringField  -> "a,b"           (next: " x")
+//   "12 34\r\n"        ReadNumberField  -> 12, then 34
+//   "12abc,5\r\n"      ReadNumberField  -> 12              (next: "5")
+//
+// A line ends at a CR (a following LF goes with it); a LF alone does not end
+// a line. NULs are dropped. A read at the end of the data fails with 62; a
+// line or field longer than 32767 characters fails with 5.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/files.h"
+
+namespace wegplot {
+
+inline constexpr std::size_t kMaxLineLength = 32767;
+
+// Each fills `out` (its capacity is reused).
+void ReadLine(InputFile& file, std::string& out);
+void ReadStringField(InputFile& file, std::string& out);
+std::string ReadLine(InputFile& file);
+std::string ReadStringField(InputFile& file);
+
+// A numeric field read as a double, or as a 16-bit integer (a whole number
+// that fits is taken unchanged; any other value rounds half to even; outside
+// -32768..32767 fails with 6).
+void ReadNumberField(InputFile& file, double& out);
+void ReadNumberField(InputFile& file, std::int16_t& out);
+
+// True when no byte is left or the next one is a Ctrl-Z. Consumes nothing.
+bool AtEndOfFile(InputFile& file);
+
+}  // namespace wegplot
