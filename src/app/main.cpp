@@ -1,0 +1,19 @@
+// wegplot: converts WEG.DAT in the current directory into WEG.DXF.
+#include <string>
+
+#include "app/run.h"
+#include "platform/console.h"
+
+int main(int argc, char** argv) {
+  // The keywords are read from one command tail: the arguments joined by
+  // single blanks.
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail.push_back(' ');
+    tail += argv[i];
+  }
+  wegplot::Console console(wegplot::Console::OutputFor(1), 1);
+  const int status = wegplot::RunWegplot(tail, console);
+  console.Finish();
+  return status;
+}
