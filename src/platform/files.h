@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,12 +36,12 @@ class InputFile {
 
   // The next byte without consuming it, or kEndOfData.
   int Peek() {
-    if (pos_ < len_ && buffer_[pos_] != kCtrlZ) return buffer_[pos_];
+    if (pos_ < len_) return buffer_[pos_];
     return PeekSlow();
   }
   // The next byte, consumed, or kEndOfData (nothing is consumed then).
   int Get() {
-    if (pos_ < len_ && buffer_[pos_] != kCtrlZ) return buffer_[pos_++];
+    if (pos_ < len_) return buffer_[pos_++];
     int c = PeekSlow();
     if (c != kEndOfData) ++pos_;
     return c;
@@ -51,21 +53,32 @@ class InputFile {
   // Bytes available in the buffer from the read position on, up to (not
   // including) a Ctrl-Z or the end of what is buffered; refills when empty.
   // An empty view means the end of the data. Lets readers scan in bulk.
-  std::string_view Available();
+  std::string_view Available() {
+    if (pos_ == len_ && PeekSlow() == kEndOfData) return {};
+    return {reinterpret_cast<const char*>(buffer_.get()) + pos_, len_ - pos_};
+  }
   // Consumes n bytes of what Available() returned.
   void Consume(std::size_t n) { pos_ += n; }
 
   bool IsOpen() const { return fd_ >= 0; }
+  // Closes the file; later reads meet the end of the data.
   void Close();
 
  private:
+  // Refills the buffer when it is used up; kEndOfData once the end is met.
   int PeekSlow();
 
   int fd_ = -1;
+  // The end of the data has been met: no more reading from the file.
   bool ended_ = false;
+  // A Ctrl-Z stands at buffer_[len_]: when the buffer is used up, the end of
+  // the data is met without reading further.
+  bool ctrl_z_at_len_ = false;
+  // The buffer never holds a Ctrl-Z before len_, so the fast paths need no
+  // test for it.
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-  unsigned char* buffer_ = nullptr;
+  std::unique_ptr<unsigned char[]> buffer_;
 };
 
 // A file open for writing, created empty (an earlier one is replaced).
@@ -83,9 +96,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(std::string_view bytes) {
-    if (bytes.size() <= kBufferSize - used_) {
-      for (char c : bytes) buffer_[used_++] = c;
-      if (used_ == kBufferSize) Flush();
+    if (bytes.size() < kBufferSize - used_) {
+      if (!bytes.empty()) std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
       return;
     }
     WriteSlow(bytes);
@@ -101,7 +114,11 @@ class OutputFile {
   void Close();
 
  private:
+  // Writes out the buffer; a disk that takes fewer bytes raises 61.
   void Flush();
+  // Writes out and empties the buffer; returns 0 or the error code.
+  int WriteOut();
+  // Fills the buffer, writing it out each time it is full.
   void WriteSlow(std::string_view bytes);
 
   int fd_ = -1;
@@ -113,7 +130,9 @@ class OutputFile {
 // deleted.
 void DeleteFile(const std::string& name);
 
-// The error code for an OS error number met by one kind of operation.
+// The error code for an OS error number met by one kind of operation:
+// (ENOSPC, kWrite) -> 61, (ENOENT, kOpenRead) -> 53, (ENOENT, kCreate) -> 76,
+// (EIO, kWrite) -> 25, (EIO, kRead) -> 57, an unknown number -> 57.
 enum class FileOperation { kOpenRead, kCreate, kRead, kWrite, kClose, kDelete };
 int ErrorCodeForErrno(int os_error, FileOperation operation);
 

@@ -1,0 +1,278 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "platform/failure.h"
+#include "support/scratch_dir.h"
+
+namespace wegplot {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+
+// The error code of the Failure that body raises, or 0 when it raises none.
+template <typename Body>
+int CodeOf(Body body) {
+  try {
+    body();
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return 0;
+}
+
+std::string ReadAll(InputFile& in) {
+  std::string bytes;
+  for (int c = in.Get(); c != kEndOfData; c = in.Get()) bytes.push_back(static_cast<char>(c));
+  return bytes;
+}
+
+std::string ReadAllInSpans(InputFile& in) {
+  std::string bytes;
+  for (std::string_view span = in.Available(); !span.empty(); span = in.Available()) {
+    bytes.append(span);
+    in.Consume(span.size());
+  }
+  return bytes;
+}
+
+off_t SizeOnDisk(const char* name) {
+  struct stat info;
+  return ::stat(name, &info) == 0 ? info.st_size : -1;
+}
+
+TEST(ErrorCodeForErrno, MapsEveryKnownErrorOfEveryOperation) {
+  struct Case {
+    int os_error;
+    FileOperation operation;
+    int code;
+  };
+  const Case cases[] = {
+      {ENOENT, FileOperation::kOpenRead, kFileNotFound},
+      {ENOENT, FileOperation::kDelete, kFileNotFound},
+      {ENOENT, FileOperation::kCreate, kPathNotFound},
+      {ENOTDIR, FileOperation::kOpenRead, kPathNotFound},
+      {ENOTDIR, FileOperation::kCreate, kPathNotFound},
+      {ENOSPC, FileOperation::kWrite, kDiskFull},
+      {EDQUOT, FileOperation::kClose, kDiskFull},
+      {EMFILE, FileOperation::kCreate, kTooManyFiles},
+      {ENFILE, FileOperation::kOpenRead, kTooManyFiles},
+      {EROFS, FileOperation::kCreate, kPermissionDenied},
+      {EAGAIN, FileOperation::kOpenRead, kPermissionDenied},
+      {EWOULDBLOCK, FileOperation::kWrite, kPermissionDenied},
+      {ETXTBSY, FileOperation::kCreate, kPermissionDenied},
+      {EACCES, FileOperation::kCreate, kPathFileAccessError},
+      {EPERM, FileOperation::kDelete, kPathFileAccessError},
+      {EISDIR, FileOperation::kCreate, kPathFileAccessError},
+      {EISDIR, FileOperation::kDelete, kPathFileAccessError},
+      {ENOMEDIUM, FileOperation::kRead, kDiskNotReady},
+      {EMEDIUMTYPE, FileOperation::kOpenRead, kDiskMediaError},
+      {EIO, FileOperation::kWrite, kDeviceFault},
+      {EIO, FileOperation::kRead, kDeviceIoError},
+      {ENXIO, FileOperation::kOpenRead, kDeviceUnavailable},
+      {ENODEV, FileOperation::kCreate, kDeviceUnavailable},
+      {EBADF, FileOperation::kRead, kDeviceIoError},
+      {0x7fff, FileOperation::kWrite, kDeviceIoError},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorCodeForErrno(c.os_error, c.operation), c.code)
+        << "errno " << c.os_error << ", operation " << static_cast<int>(c.operation);
+  }
+}
+
+TEST(InputFile, OpenFailuresRaiseTheirCodes) {
+  ScratchDir dir;
+  std::filesystem::create_directory("WEG.DAT");
+  WriteFile("plain", "x");
+  EXPECT_EQ(CodeOf([] { InputFile in("MISSING.DAT"); }), kFileNotFound);
+  EXPECT_EQ(CodeOf([] { InputFile in("nodir/WEG.DAT"); }), kPathNotFound);
+  EXPECT_EQ(CodeOf([] { InputFile in("plain/WEG.DAT"); }), kPathNotFound);
+  EXPECT_EQ(CodeOf([] { InputFile in("WEG.DAT"); }), kPathFileAccessError);
+}
+
+TEST(InputFile, DataEndsAtTheFirstCtrlZAndStaysEnded) {
+  ScratchDir dir;
+  WriteFile("a", std::string("ab\r\n\x1a" "cd\x1a", 8));
+  InputFile in("a");
+  EXPECT_EQ(in.Peek(), 'a');
+  EXPECT_EQ(in.Get(), 'a');
+  EXPECT_EQ(ReadAll(in), "b\r\n");
+  EXPECT_EQ(in.Peek(), kEndOfData);
+  EXPECT_EQ(in.Get(), kEndOfData);
+  EXPECT_TRUE(in.Available().empty());
+}
+
+TEST(InputFile, EmptyFileEndsAtOnce) {
+  ScratchDir dir;
+  WriteFile("a", "");
+  InputFile in("a");
+  EXPECT_EQ(in.Peek(), kEndOfData);
+  EXPECT_TRUE(in.Available().empty());
+  EXPECT_EQ(in.Get(), kEndOfData);
+}
+
+// Files of several read chunks, with a Ctrl-Z just behind a chunk boundary,
+// read the same byte by byte and in spans.
+TEST(InputFile, ReadsAcrossChunksByteWiseAndInSpans) {
+  ScratchDir dir;
+  std::string data;
+  for (std::size_t i = 0; data.size() < 3 * InputFile::kReadChunk + 100; ++i) {
+    data.push_back(static_cast<char>('0' + i % 10));
+  }
+  std::string with_ctrl_z = data.substr(0, InputFile::kReadChunk + 1) + "\x1a" + "tail";
+  WriteFile("plain", data);
+  WriteFile("ctrlz", with_ctrl_z);
+  WriteFile("ctrlz-at-boundary", data.substr(0, InputFile::kReadChunk) + "\x1a" + "tail");
+  {
+    InputFile in("plain");
+    EXPECT_EQ(ReadAll(in), data);
+  }
+  {
+    InputFile in("plain");
+    EXPECT_EQ(ReadAllInSpans(in), data);
+  }
+  {
+    InputFile in("ctrlz");
+    EXPECT_EQ(ReadAllInSpans(in), data.substr(0, InputFile::kReadChunk + 1));
+    EXPECT_EQ(in.Get(), kEndOfData);
+  }
+  {
+    InputFile in("ctrlz-at-boundary");
+    EXPECT_EQ(ReadAll(in), data.substr(0, InputFile::kReadChunk));
+    EXPECT_EQ(in.Peek(), kEndOfData);
+  }
+}
+
+TEST(InputFile, ClosedFileReadsAsEnded) {
+  ScratchDir dir;
+  WriteFile("a", "abc");
+  InputFile in("a");
+  EXPECT_EQ(in.Get(), 'a');
+  in.Close();
+  EXPECT_FALSE(in.IsOpen());
+  EXPECT_EQ(in.Get(), kEndOfData);
+  in.Close();
+}
+
+TEST(OutputFile, WritesEveryByteInOrderAndReplacesAnEarlierFile) {
+  ScratchDir dir;
+  WriteFile("out", std::string(5000, 'z'));
+  std::string expected;
+  {
+    OutputFile out("out");
+    EXPECT_EQ(SizeOnDisk("out"), 0);
+    // Item sizes around the buffer size, so items end just before, at and
+    // past the buffer's end.
+    for (std::size_t size : {1, 510, 1, 1, 511, 512, 513, 1500, 0, 3}) {
+      std::string item(size, static_cast<char>('a' + expected.size() % 26));
+      out.Write(item);
+      expected += item;
+    }
+    out.Put('!');
+    expected += '!';
+    out.Close();
+    EXPECT_FALSE(out.IsOpen());
+  }
+  EXPECT_EQ(ReadFile("out"), expected);
+}
+
+TEST(OutputFile, WritesOutOnlyFullBuffersUntilClose) {
+  ScratchDir dir;
+  OutputFile out("out");
+  out.Write(std::string(OutputFile::kBufferSize - 1, 'a'));
+  EXPECT_EQ(SizeOnDisk("out"), 0);
+  out.Put('b');
+  EXPECT_EQ(SizeOnDisk("out"), 512);
+  out.Write(std::string(700, 'c'));
+  EXPECT_EQ(SizeOnDisk("out"), 1024);
+  out.Close();
+  EXPECT_EQ(SizeOnDisk("out"), 1212);
+}
+
+TEST(OutputFile, DestructorWritesOutTheBuffer) {
+  ScratchDir dir;
+  {
+    OutputFile out("out");
+    out.Write("0\r\nSECTION\r\n");
+  }
+  EXPECT_EQ(ReadFile("out"), "0\r\nSECTION\r\n");
+}
+
+TEST(OutputFile, CreateFailuresRaiseTheirCodes) {
+  ScratchDir dir;
+  std::filesystem::create_directory("WEG.DXF");
+  WriteFile("plain", "x");
+  EXPECT_EQ(CodeOf([] { OutputFile out("WEG.DXF"); }), kPathFileAccessError);
+  EXPECT_EQ(CodeOf([] { OutputFile out("nodir/WEG.DXF"); }), kPathNotFound);
+  EXPECT_EQ(CodeOf([] { OutputFile out("plain/WEG.DXF"); }), kPathNotFound);
+}
+
+TEST(OutputFile, ReadOnlyFileMayNotBeCreated) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  ScratchDir dir;
+  WriteFile("WEGPLOT.$$$", "x");
+  ::chmod("WEGPLOT.$$$", 0444);
+  EXPECT_EQ(CodeOf([] { OutputFile out("WEGPLOT.$$$"); }), kPathFileAccessError);
+}
+
+TEST(OutputFile, NoFreeDescriptorIsTooManyFiles) {
+  ScratchDir dir;
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int lowest_free = ::dup(0);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  struct rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  int code = CodeOf([] { OutputFile out("out"); });
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(code, kTooManyFiles);
+}
+
+// A disk that takes nothing: the write that fills the 512-byte buffer fails,
+// or Close when the buffer never filled; the destructor stays silent.
+TEST(OutputFile, FullDiskFailsAtTheFillingWriteOrAtClose) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  ScratchDir dir;
+  ASSERT_EQ(::symlink("/dev/full", "WEG.DXF"), 0);
+  {
+    OutputFile out("WEG.DXF");
+    out.Write(std::string(OutputFile::kBufferSize - 1, 'a'));
+    EXPECT_EQ(CodeOf([&] { out.Put('b'); }), kDiskFull);
+    out.Write("more");
+  }
+  {
+    OutputFile out("WEG.DXF");
+    EXPECT_EQ(CodeOf([&] { out.Write(std::string(2000, 'a')); }), kDiskFull);
+  }
+  {
+    OutputFile out("WEG.DXF");
+    out.Write("0\r\nEOF\r\n");
+    EXPECT_EQ(CodeOf([&] { out.Close(); }), kDiskFull);
+    EXPECT_FALSE(out.IsOpen());
+  }
+}
+
+TEST(DeleteFile, RemovesTheFileOrRaises) {
+  ScratchDir dir;
+  WriteFile("WEGPLOT.$$$", "T,1,2\r\n");
+  std::filesystem::create_directory("adir");
+  DeleteFile("WEGPLOT.$$$");
+  EXPECT_FALSE(std::filesystem::exists("WEGPLOT.$$$"));
+  EXPECT_EQ(CodeOf([] { DeleteFile("WEGPLOT.$$$"); }), kFileNotFound);
+  EXPECT_EQ(CodeOf([] { DeleteFile("adir"); }), kPathFileAccessError);
+  EXPECT_TRUE(std::filesystem::exists("adir"));
+}
+
+}  // namespace
+}  // namespace wegplot
