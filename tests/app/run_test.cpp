@@ -1,0 +1,384 @@
+// End-to-end runs in a scratch directory: the run sequence with the real
+// files, the screen model, and the binary itself for what only a process
+// shows (exit status, plain output).
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "control/error_traps.h"
+#include "support/scratch_dir.h"
+
+namespace wegplot {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::TrimmedRow;
+using testing::WriteFile;
+
+constexpr const char* kReport = "WEGPLOT.ER$";
+constexpr const char* kPoints = "WEGPLOT.$$$";
+
+struct Run {
+  int status;
+  std::unique_ptr<Console> console;
+};
+
+Run RunIn(std::string_view tail) {
+  auto console = std::make_unique<Console>();
+  const int status = RunWegplot(tail, *console);
+  return {status, std::move(console)};
+}
+
+std::string ReportOf(int code, std::string_view line, int waypoints, int tracks, int comments) {
+  return "Handler 2\r\nError Code: " + std::to_string(code) +
+         " \r\nData record line length: " + std::to_string(line.size()) + " \r\n" +
+         std::string(line) + "\r\nWayPointRecord: " + std::to_string(waypoints) +
+         " \r\nTrackLogRecord: " + std::to_string(tracks) +
+         " \r\nCommentLineRecord: " + std::to_string(comments) + " \r\n";
+}
+
+// The expected drawing was derived apart from this code, by
+// tests/app/derive_golden.py, from the projection and drawing rules.
+const char kGoldenInput[] =
+    "Golden run: a waypoint, two track points and a route\r\n"
+    "W  CAMP   N36 06.000 W115 09.000 Camp\r\n"
+    "T  N36 00.000 W115 18.000 first\r\n"
+    "N36 12.000 W115 00.000 second\r\n"
+    "Route Data\r\n"
+    "R  07 DESERT RUN\r\n"
+    "W  START  N36 00.000 W115 18.000 x\r\n"
+    "W  FINISH N36 12.000 W115 00.000 x\r\n"
+    "E  END\r\n";
+const char kGoldenDrawing[] =
+    "0\r\nSECTION\r\n"
+    "999\r\nWEGPLOT V1.1 1/96\r\n"
+    "2\r\nHEADER\r\n"
+    "9\r\n$TEXTSTYLE\r\n"
+    "7\r\nSTANDARD\r\n"
+    "9\r\n$EXTMIN\r\n"
+    "10\r\n-1.664194 \r\n"
+    "20\r\n-1.109463 \r\n"
+    "9\r\n$EXTMAX\r\n"
+    "10\r\n 34.94807 \r\n"
+    "20\r\n 23.29871 \r\n"
+    "0\r\nENDSEC\r\n"
+    "0\r\nSECTION\r\n"
+    "2\r\nENTITIES\r\n"
+    "0\r\nPOINT\r\n"
+    "8\r\nWAYPOINT\r\n"
+    "10\r\n 13.49175 \r\n"
+    "20\r\n 11.09463 \r\n"
+    "0\r\nTEXT\r\n"
+    "8\r\nWAYPOINT\r\n"
+    "10\r\n 13.49175 \r\n"
+    "20\r\n 11.09463 \r\n"
+    "40\r\n .4047526\r\n"
+    "1\r\nCAMP\r\n"
+    "7\r\nSTANDARD\r\n"
+    "0\r\nCIRCLE\r\n"
+    "8\r\nWAYPOINT\r\n"
+    "10\r\n 13.49175 \r\n"
+    "20\r\n 11.09463 \r\n"
+    "40\r\n .1349175\r\n"
+    "0\r\nLINE\r\n"
+    "8\r\nTRACK\r\n"
+    "10\r\n-2.698351E-02 \r\n"
+    "20\r\n 0 \r\n"
+    "11\r\n 2.698351E-02 \r\n"
+    "21\r\n 0 \r\n"
+    "0\r\nLINE\r\n"
+    "8\r\nTRACK\r\n"
+    "10\r\n 0 \r\n"
+    "20\r\n-2.698351E-02 \r\n"
+    "11\r\n 0 \r\n"
+    "21\r\n 2.698351E-02 \r\n"
+    "0\r\nLINE\r\n"
+    "8\r\nTRACK\r\n"
+    "10\r\n 26.92214 \r\n"
+    "20\r\n 22.18925 \r\n"
+    "11\r\n 26.97611 \r\n"
+    "21\r\n 22.18925 \r\n"
+    "0\r\nLINE\r\n"
+    "8\r\nTRACK\r\n"
+    "10\r\n 26.94912 \r\n"
+    "20\r\n 22.16227 \r\n"
+    "11\r\n 26.94912 \r\n"
+    "21\r\n 22.21623 \r\n"
+    "0\r\nLINE\r\n"
+    "8\r\nTRACK\r\n"
+    "10\r\n 26.94912 \r\n"
+    "20\r\n 22.18925 \r\n"
+    "11\r\n 0 \r\n"
+    "21\r\n 0 \r\n"
+    "0\r\nTEXT\r\n"
+    "8\r\nROUTE-7\r\n"
+    "10\r\n 13.31355\r\n"
+    "20\r\n 0\r\n"
+    "40\r\n .6071289\r\n"
+    "1\r\nROUTE: DESERT RUN\r\n"
+    "7\r\nSTANDARD\r\n"
+    "0\r\nCIRCLE\r\n"
+    "8\r\nROUTE-7\r\n"
+    "10\r\n 0 \r\n"
+    "20\r\n 0 \r\n"
+    "40\r\n 1.349175E-02\r\n"
+    "0\r\nTEXT\r\n"
+    "8\r\nROUTE-7\r\n"
+    "10\r\n 0 \r\n"
+    "20\r\n 0 \r\n"
+    "40\r\n .4047526\r\n"
+    "1\r\nSTART\r\n"
+    "7\r\nSTANDARD\r\n"
+    "0\r\nCIRCLE\r\n"
+    "8\r\nROUTE-7\r\n"
+    "10\r\n 26.94912 \r\n"
+    "20\r\n 22.18925 \r\n"
+    "40\r\n 1.349175E-02\r\n"
+    "0\r\nTEXT\r\n"
+    "8\r\nROUTE-7\r\n"
+    "10\r\n 26.94912 \r\n"
+    "20\r\n 22.18925 \r\n"
+    "40\r\n .4047526\r\n"
+    "1\r\nFINISH\r\n"
+    "7\r\nSTANDARD\r\n"
+    "0\r\nLINE\r\n"
+    "8\r\nROUTE-7\r\n"
+    "10\r\n 26.94912 \r\n"
+    "20\r\n 22.18925 \r\n"
+    "11\r\n 0 \r\n"
+    "21\r\n 0 \r\n"
+    "0\r\nENDSEC\r\n"
+    "0\r\nEOF\r\n"
+    ;
+
+TEST(Run, GoldenDrawingByteForByte) {
+  ScratchDir dir;
+  WriteFile("WEG.DAT", kGoldenInput);
+  Run run = RunIn("units=km plotmode=cross");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile("WEG.DXF"), kGoldenDrawing);
+  EXPECT_FALSE(fs::exists(kPoints));
+  EXPECT_FALSE(fs::exists(kReport));
+  EXPECT_EQ(ReadFile("WEG.DAT"), kGoldenInput);
+  const Console& c = *run.console;
+  EXPECT_EQ(c.RowText(7).substr(21, 3), " 1 ");
+  EXPECT_EQ(c.RowText(9).substr(21, 3), " 1 ");
+  EXPECT_EQ(c.RowText(11).substr(21, 3), " 2 ");
+  EXPECT_EQ(c.RowText(13).substr(21, 3), " 2 ");
+  EXPECT_EQ(TrimmedRow(c, 17), std::string(14, ' ') + "Writing output file (WEG.DXF)... completed!");
+  EXPECT_EQ(TrimmedRow(c, 20), kClosingNoticeLine1);
+  EXPECT_EQ(TrimmedRow(c, 21), kClosingNoticeLine2);
+  EXPECT_EQ(TrimmedRow(c, 22), "WEGPLOT Ver. 1.1");
+  EXPECT_EQ(c.row(), 23);
+  EXPECT_EQ(c.column(), 1);
+  EXPECT_EQ(c.bells(), 0);
+}
+
+TEST(Run, ZeroExtentsDrawEverythingAtTheOrigin) {
+  ScratchDir dir;
+  WriteFile("WEG.DAT",
+            "W  HOME   N10 00.000 E010 00.000 x\r\n"
+            "T  N10 00.000 E010 00.000 x\r\n"
+            "N10 00.000 E010 00.000 x");
+  Run run = RunIn("");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile("WEG.DXF"),
+            "0\r\nSECTION\r\n999\r\nWEGPLOT V1.1 1/96\r\n2\r\nHEADER\r\n9\r\n$TEXTSTYLE\r\n"
+            "7\r\nSTANDARD\r\n9\r\n$EXTMIN\r\n10\r\n 0 \r\n20\r\n 0 \r\n9\r\n$EXTMAX\r\n"
+            "10\r\n 0 \r\n20\r\n 0 \r\n0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n"
+            "0\r\nPOINT\r\n8\r\nWAYPOINT\r\n10\r\n 0 \r\n20\r\n 0 \r\n"
+            "0\r\nTEXT\r\n8\r\nWAYPOINT\r\n10\r\n 0 \r\n20\r\n 0 \r\n40\r\n 0\r\n1\r\nHOME\r\n"
+            "7\r\nSTANDARD\r\n"
+            "0\r\nCIRCLE\r\n8\r\nWAYPOINT\r\n10\r\n 0 \r\n20\r\n 0 \r\n40\r\n 0\r\n"
+            "0\r\nPOINT\r\n8\r\nTRACK\r\n10\r\n 0 \r\n20\r\n 0 \r\n"
+            "0\r\nPOINT\r\n8\r\nTRACK\r\n10\r\n 0 \r\n20\r\n 0 \r\n"
+            "0\r\nLINE\r\n8\r\nTRACK\r\n10\r\n 0 \r\n20\r\n 0 \r\n11\r\n 0 \r\n21\r\n 0 \r\n"
+            "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+  EXPECT_EQ(TrimmedRow(*run.console, 11), "    Tracklog Record: 2" + std::string(17, ' ') +
+                                              "Plotting: POINT w/connecting lines.");
+}
+
+TEST(Run, NoValidDataLeavesThePointFileAndAnEarlierDrawing) {
+  struct Case {
+    const char* input;
+    const char* point_file;
+    int comments;
+  } cases[] = {
+      {"just a comment\r\nanother\r\n\r\n", "", 3},
+      {"Route Data\r\nR  01 FIRST\r\nR  02\r\nE  END\r\n",
+       "Title,FIRST, 1 \r\nTitle,No Title, 2 \r\n", 0},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", c.input);
+    WriteFile("WEG.DXF", "earlier drawing");
+    Run run = RunIn("");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile("WEG.DXF"), "earlier drawing");
+    EXPECT_EQ(ReadFile(kPoints), c.point_file);
+    EXPECT_EQ(run.console->bells(), 1);
+    EXPECT_EQ(TrimmedRow(*run.console, 17), "No valid data present - processing halted.");
+    EXPECT_EQ(TrimmedRow(*run.console, 7).substr(0, 23),
+              "    Comment  Record: " + std::to_string(c.comments) + " ");
+    EXPECT_EQ(TrimmedRow(*run.console, 9), "    Waypoint Record:" + std::string(19, ' ') +
+                                               "Map Scale Factor:   1: 1");
+    EXPECT_EQ(TrimmedRow(*run.console, 22), "WEGPLOT Ver. 1.1");
+    EXPECT_EQ(run.console->row(), 23);
+  }
+}
+
+TEST(Run, ScaleRangeErrorTouchesNoFile) {
+  ScratchDir dir;
+  Run run = RunIn("SCALE=0");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_EQ(TrimmedRow(*run.console, 2), "Scale Range Error: < 0 >");
+  EXPECT_EQ(run.console->row(), 5);
+}
+
+TEST(Run, ScaleBeyondADoubleIsAnUnhandledFailure) {
+  ScratchDir dir;
+  WriteFile("WEG.DAT", "T  N36 00.000 W115 18.000 x\r\n");
+  Run run = RunIn("SCALE=1E400");
+  EXPECT_EQ(run.status, kUnhandledFailureStatus);
+  EXPECT_EQ(TrimmedRow(*run.console, 1), "Overflow");
+  EXPECT_FALSE(fs::exists(kPoints));
+  EXPECT_FALSE(fs::exists(kReport));
+}
+
+TEST(Run, FirstTrapFailures) {
+  {
+    ScratchDir dir;
+    Run run = RunIn("");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(TrimmedRow(*run.console, 5), "    Error:  Input data file WEG.DAT not found.");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+  }
+  {
+    ScratchDir dir;
+    fs::create_directory("WEG.DAT");
+    Run run = RunIn("");
+    EXPECT_EQ(TrimmedRow(*run.console, 5), "    Error:  Path and/or File access error.");
+    EXPECT_FALSE(fs::exists(kPoints));
+    EXPECT_FALSE(fs::exists(kReport));
+  }
+  {
+    // The point file cannot be created: a directory stands in its place.
+    ScratchDir dir;
+    WriteFile("WEG.DAT", "T  N36 00.000 W115 18.000 x\r\n");
+    fs::create_directory(kPoints);
+    Run run = RunIn("");
+    EXPECT_EQ(TrimmedRow(*run.console, 5), "    Error:  Path and/or File access error.");
+    EXPECT_EQ(run.console->bells(), 1);
+  }
+}
+
+TEST(Run, SecondTrapFailuresWriteTheReport) {
+  struct Case {
+    const char* name;
+    const char* input;
+    std::string report;
+    const char* point_file;
+  } cases[] = {
+      {"empty", "", ReportOf(62, "", 0, 0, 0), ""},
+      {"ctrl-z only", "\x1a rest", ReportOf(62, "", 0, 0, 0), ""},
+      {"route block without end", "c\r\nRoute Data\r\nR  01 A\r\nW  P1     N01 00.000 E001 00.000 x\r\nlast\r\n",
+       ReportOf(62, "last", 0, 0, 1), "Title,A, 1 \r\nR, 1 , 1 ,P1\r\n"},
+      {"malformed track", "T  N36 00.000 W115 18.000 x\r\nT  N36 00.000 W115 18.000\r\n",
+       ReportOf(5, "T  N36 00.000 W115 18.000", 0, 1, 0), "T, 36 ,-115.3 \r\n"},
+      {"unprefixed malformed", "W  HOME   N10 00.000 E010 00.000 x\r\nNorth\r\n",
+       ReportOf(5, "T  North", 1, 0, 0), "W, 10 , 10 ,HOME\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", c.input);
+    Run run = RunIn("");
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(ReadFile(kReport), c.report) << c.name;
+    EXPECT_EQ(ReadFile(kPoints), c.point_file) << c.name;
+    EXPECT_FALSE(fs::exists("WEG.DXF")) << c.name;
+    EXPECT_EQ(TrimmedRow(*run.console, 12), "Error file written.") << c.name;
+    EXPECT_EQ(run.console->row(), 24) << c.name;
+    EXPECT_EQ(ReadFile("WEG.DAT"), c.input) << c.name;
+  }
+}
+
+TEST(Run, FullDiskShowsAtTheWriteThatFillsTheBuffer) {
+  std::string input;
+  for (int i = 0; i < 100; ++i) input += "T  N36 12.000 W115 18.000 x\r\n";
+  {
+    // Each record "T, 36.2 ,-115.3 \r\n" has 18 bytes: the 29th fills the
+    // 512-byte buffer, so 28 are counted when the disk refuses it.
+    ScratchDir dir;
+    WriteFile("WEG.DAT", input);
+    fs::create_symlink("/dev/full", kPoints);
+    Run run = RunIn("");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(kReport),
+              ReportOf(61, "T  N36 12.000 W115 18.000 x", 0, 28, 0));
+    EXPECT_EQ(TrimmedRow(*run.console, 5), "    ERROR:  Error Code: 61");
+  }
+  {
+    // In pass 2 the point file stays when the drawing cannot be written.
+    ScratchDir dir;
+    WriteFile("WEG.DAT", input);
+    fs::create_symlink("/dev/full", "WEG.DXF");
+    Run run = RunIn("");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile(kReport),
+              ReportOf(61, "T  N36 12.000 W115 18.000 x", 0, 100, 0));
+    EXPECT_EQ(fs::file_size(kPoints), 1800u);
+    EXPECT_EQ(TrimmedRow(*run.console, 10), "T  N36 12.000 W115 18.000 x");
+  }
+}
+
+TEST(Run, ReportThatCannotBeWrittenEndsWithTheStandardMessage) {
+  ScratchDir dir;
+  WriteFile("WEG.DAT", "");
+  fs::create_directory(kReport);
+  Run run = RunIn("");
+  EXPECT_EQ(run.status, kUnhandledFailureStatus);
+  EXPECT_EQ(TrimmedRow(*run.console, 5), "    ERROR:  Error Code: 62");
+  EXPECT_EQ(TrimmedRow(*run.console, 6), "Path/File access error");
+}
+
+// The binary: the arguments joined into one tail, the exit status, and the
+// final screen printed as plain lines when the output is not a terminal.
+std::string RunBinary(const std::string& args, int* status) {
+  const std::string command = std::string(WEGPLOT_BINARY) + " " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string output;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  *status = WEXITSTATUS(pclose(pipe));
+  return output;
+}
+
+TEST(Binary, PlainOutputAndExitStatus) {
+  ScratchDir dir;
+  WriteFile("WEG.DAT", kGoldenInput);
+  int status = -1;
+  const std::string out = RunBinary("units=km  plotmode=cross", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile("WEG.DXF"), kGoldenDrawing);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out.find('\a'), std::string::npos);
+  EXPECT_NE(out.find("Conversion Units:   Kilometers\n"), std::string::npos);
+  EXPECT_NE(out.find("Writing output file (WEG.DXF)... completed!\n"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 17), "WEGPLOT Ver. 1.1\n");
+
+  fs::remove("WEG.DAT");
+  RunBinary("SCALE=1E400", &status);
+  EXPECT_EQ(status, kUnhandledFailureStatus);
+}
+
+}  // namespace
+}  // namespace wegplot
