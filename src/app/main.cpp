@@ -1,6 +1,9 @@
 // wegplot: converts WEG.DAT in the current directory into WEG.DXF.
+#include <unistd.h>
+
 #include <string>
 
+#include "app/help.h"
 #include "app/run.h"
 #include "platform/console.h"
 
@@ -11,6 +14,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (i > 1) tail.push_back(' ');
     tail += argv[i];
+  }
+  if (const auto help = wegplot::HelpText(tail)) {
+    return write(1, help->data(), help->size()) == static_cast<ssize_t>(help->size()) ? 0 : 1;
   }
   wegplot::Console console(wegplot::Console::OutputFor(1), 1);
   const int status = wegplot::RunWegplot(tail, console);
