@@ -38,6 +38,11 @@ struct HeaderLimits {
   float lower_x = 0, lower_y = 0, upper_x = 0, upper_y = 0;
 };
 
+// Rounds an extended-precision result once, to the single it is stored in.
+// A value beyond the range of a single fails with 6, so no infinity or NaN
+// is ever written.  StoreSingle(33.28...L) -> 33.28f;  1e39L -> Failure{6}
+float StoreSingle(long double value);
+
 // A value too large for the single it is stored in fails with 6.
 Projection SetUpProjection(const Extents& extents, std::string_view units_code,
                            double scale_denominator, double pi);

@@ -1,0 +1,265 @@
+#include "drawing/projection.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "platform/failure.h"
+
+namespace wegplot {
+namespace {
+
+using X = long double;
+
+const double kPi = 4 * std::atan(1.0);
+
+// lat 36.0..36.2, lon -115.3..-115.0: the longitude span is the larger.
+Extents WorkedExtents() {
+  Extents e;
+  e.min_latitude = 36.0;
+  e.max_latitude = 36.2;
+  e.min_longitude = -115.3;
+  e.max_longitude = -115.0;
+  return e;
+}
+
+int FailureCode(auto&& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return 0;
+}
+
+// Relative comparison for "to four significant digits".
+void ExpectFourDigits(double expected, float actual, const char* what) {
+  EXPECT_NEAR(actual, expected, std::fabs(expected) * 5e-4) << what;
+}
+
+TEST(ProjectionTest, WorkedExampleToFourDigits) {
+  const Projection p = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
+  ExpectFourDigits(0.1349, p.waypoint_radius, "waypoint radius");
+  ExpectFourDigits(0.01349, p.mark_size, "mark size");
+  ExpectFourDigits(0.4048, p.label_height, "label height");
+  EXPECT_EQ(p.x_low, 0.0f);
+  EXPECT_EQ(p.y_low, 0.0f);
+  ExpectFourDigits(33.28, p.x_high, "x high");
+  ExpectFourDigits(22.19, p.y_high, "y high");
+
+  const HeaderLimits limits = ComputeHeaderLimits(p);
+  ExpectFourDigits(-1.664, limits.lower_x, "lower x");
+  ExpectFourDigits(-1.109, limits.lower_y, "lower y");
+  ExpectFourDigits(34.95, limits.upper_x, "upper x");
+  ExpectFourDigits(23.30, limits.upper_y, "upper y");
+
+  const PlanePoint point = ProjectPoint(p, 36.1, -115.15);
+  ExpectFourDigits(13.49, point.x, "x");
+  ExpectFourDigits(11.09, point.y, "y");
+}
+
+// The same values to the last bit, the formulas written out in extended
+// precision with one rounding each.
+TEST(ProjectionTest, WorkedExampleExactSingles) {
+  const Projection p = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
+  const X pi = kPi;
+  const X polar = 6356.7523;
+  const X equatorial = 6378.137;
+  const X lon_span = X{-115.0} - X{-115.3};
+  const X lat_span = X{36.2} - X{36.0};
+  const double mid_latitude = static_cast<double>(lat_span * 0.5L + X{36.0});
+  const X reference = lon_span * std::cos(X{mid_latitude} * pi / 180) / (X{1} * 180);
+
+  EXPECT_EQ(p.polar_radius, 6356.7523);
+  EXPECT_EQ(p.equatorial_radius, 6378.137);
+  EXPECT_EQ(p.waypoint_radius, static_cast<float>(reference * X{0.005f} * pi * equatorial));
+  EXPECT_EQ(p.mark_size, static_cast<float>(reference * X{0.0005f} * pi * equatorial));
+  EXPECT_EQ(p.label_height, static_cast<float>(reference * X{0.015f} * pi * equatorial));
+  const float x_high = static_cast<float>(lon_span / (180 * X{1}) * pi * polar);
+  const float y_high = static_cast<float>(lat_span / (180 * X{1}) * pi * polar);
+  EXPECT_EQ(p.x_high, x_high);
+  EXPECT_EQ(p.y_high, y_high);
+
+  const HeaderLimits limits = ComputeHeaderLimits(p);
+  EXPECT_EQ(limits.lower_x, static_cast<float>(X{0} - (X{x_high} - 0) * X{0.05f} / 1));
+  EXPECT_EQ(limits.upper_y, static_cast<float>(X{y_high} + (X{y_high} - 0) * X{0.05f} / 1));
+
+  const PlanePoint point = ProjectPoint(p, 36.1, -115.15);
+  EXPECT_EQ(point.x, static_cast<float>((X{-115.15} - X{-115.3}) * std::cos(X{36.1} * pi / 180) /
+                                        (X{1} * 180) * pi * equatorial));
+  EXPECT_EQ(point.y, static_cast<float>((X{36.1} - X{36.0}) / (X{1} * 180) * pi * polar));
+}
+
+// Scales chosen so that the exact value lies within a double's last place
+// of halfway between two singles: evaluating in double, or rounding to
+// double before single, gives the single one step lower.
+TEST(ProjectionTest, ExtendedPrecisionDecidesTheLastBit) {
+  struct Case {
+    double scale;
+    float PlanePoint::*coordinate;
+    float expected;
+  };
+  const Case cases[] = {
+      {2.0002999330703424, &PlanePoint::x, 0x1.afabdep+2f},
+      {2.0008998331215939, &PlanePoint::y, 0x1.62de4ep+2f},
+  };
+  for (const Case& c : cases) {
+    const Projection p = SetUpProjection(WorkedExtents(), "KM", c.scale, kPi);
+    const PlanePoint point = ProjectPoint(p, 36.1, -115.15);
+    EXPECT_EQ(point.*c.coordinate, c.expected) << std::hexfloat << point.*c.coordinate;
+  }
+}
+
+TEST(ProjectionTest, ZeroExtentsGiveZeroSizesBoxAndLimits) {
+  Extents e;
+  e.min_latitude = e.max_latitude = 47.5;
+  e.min_longitude = e.max_longitude = 8.25;
+  const Projection p = SetUpProjection(e, "SM", 1, kPi);
+  for (float value : {p.waypoint_radius, p.mark_size, p.label_height, p.x_low, p.x_high,
+                      p.y_low, p.y_high}) {
+    EXPECT_EQ(value, 0.0f);
+  }
+  const HeaderLimits limits = ComputeHeaderLimits(p);
+  for (float value : {limits.lower_x, limits.lower_y, limits.upper_x, limits.upper_y}) {
+    EXPECT_EQ(value, 0.0f);
+  }
+  const PlanePoint point = ProjectPoint(p, 47.5, 8.25);
+  EXPECT_EQ(point.x, 0.0f);
+  EXPECT_EQ(point.y, 0.0f);
+}
+
+// Spans are compared in degrees: equal spans, and a region at 60 N that is
+// 1 degree high and 1.5 wide, take the longitude branch (cosine of the
+// mid-latitude, equatorial radius); only a strictly larger latitude span
+// takes the polar one.
+TEST(ProjectionTest, BranchChosenByDegreeSpans) {
+  struct Case {
+    double min_lat, max_lat, min_lon, max_lon;
+    bool latitude_branch;
+  };
+  const Case cases[] = {
+      {60.0, 61.0, 10.0, 11.0, false},
+      {60.0, 61.0, 10.0, 11.5, false},
+      {60.0, 61.0, 10.0, 10.5, true},
+  };
+  const X pi = kPi;
+  for (const Case& c : cases) {
+    Extents e{c.min_lat, c.max_lat, c.min_lon, c.max_lon};
+    const Projection p = SetUpProjection(e, "KM", 1, kPi);
+    const X lat_span = X{c.max_lat} - c.min_lat;
+    const X lon_span = X{c.max_lon} - c.min_lon;
+    const double mid = static_cast<double>(lat_span * 0.5L + c.min_lat);
+    const float by_latitude = static_cast<float>(lat_span / 180 * X{0.0005f} * pi * 6356.7523L);
+    const float by_longitude = static_cast<float>(lon_span * std::cos(X{mid} * pi / 180) / 180 *
+                                                  X{0.0005f} * pi * X{6378.137});
+    ASSERT_NE(by_latitude, by_longitude);
+    EXPECT_EQ(p.mark_size, c.latitude_branch ? by_latitude : by_longitude)
+        << c.min_lat << ".." << c.max_lat << " x " << c.min_lon << ".." << c.max_lon;
+  }
+}
+
+TEST(ProjectionTest, UnitFactorsScaleEveryValue) {
+  struct Case {
+    const char* code;
+    double factor;
+  };
+  const Case cases[] = {{"SM", 0.62137}, {"NM", 0.53961}, {"FT", 3280.8}};
+  const Projection km = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
+  const PlanePoint km_point = ProjectPoint(km, 36.1, -115.15);
+  const HeaderLimits km_limits = ComputeHeaderLimits(km);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const Projection p = SetUpProjection(WorkedExtents(), c.code, 1, kPi);
+    EXPECT_EQ(p.polar_radius, static_cast<double>(X{6356.7523} * c.factor));
+    EXPECT_EQ(p.equatorial_radius, static_cast<double>(X{6378.137} * c.factor));
+    const PlanePoint point = ProjectPoint(p, 36.1, -115.15);
+    const HeaderLimits limits = ComputeHeaderLimits(p);
+    const std::pair<float, float> pairs[] = {
+        {km.waypoint_radius, p.waypoint_radius}, {km.mark_size, p.mark_size},
+        {km.label_height, p.label_height},       {km.x_high, p.x_high},
+        {km.y_high, p.y_high},                   {km_point.x, point.x},
+        {km_point.y, point.y},                   {km_limits.lower_x, limits.lower_x},
+        {km_limits.upper_y, limits.upper_y}};
+    for (const auto& [in_km, in_unit] : pairs) {
+      const double expected = in_km * c.factor;
+      EXPECT_NEAR(in_unit, expected, std::fabs(expected) * 2 * FLT_EPSILON);
+    }
+  }
+}
+
+// At 1:1000 coordinates, sizes and box shrink a thousandfold, but the header
+// margins a millionfold: the margin is divided by the scale once more.
+TEST(ProjectionTest, ScaleDividesValuesAndMarginsTwice) {
+  const Projection one = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
+  const Projection thousand = SetUpProjection(WorkedExtents(), "KM", 1000, kPi);
+  const std::pair<float, float> pairs[] = {{one.waypoint_radius, thousand.waypoint_radius},
+                                           {one.mark_size, thousand.mark_size},
+                                           {one.label_height, thousand.label_height},
+                                           {one.x_high, thousand.x_high},
+                                           {one.y_high, thousand.y_high}};
+  for (const auto& [at_one, at_thousand] : pairs) {
+    EXPECT_NEAR(at_thousand, at_one / 1000.0, at_one / 1000.0 * 2 * FLT_EPSILON);
+  }
+  const PlanePoint p1 = ProjectPoint(one, 36.1, -115.15);
+  const PlanePoint p1000 = ProjectPoint(thousand, 36.1, -115.15);
+  EXPECT_NEAR(p1000.x, p1.x / 1000.0, p1.x / 1000.0 * 2 * FLT_EPSILON);
+  EXPECT_NEAR(p1000.y, p1.y / 1000.0, p1.y / 1000.0 * 2 * FLT_EPSILON);
+
+  const HeaderLimits l1 = ComputeHeaderLimits(one);
+  const HeaderLimits l1000 = ComputeHeaderLimits(thousand);
+  const double x_margin_one = static_cast<double>(l1.upper_x) - one.x_high;
+  const double x_margin_thousand = static_cast<double>(l1000.upper_x) - thousand.x_high;
+  // The upper limit is stored as a single, so its margin is known only to
+  // a last place of that single.
+  EXPECT_NEAR(x_margin_thousand, x_margin_one / 1e6, 2 * FLT_EPSILON * l1000.upper_x);
+  // The lower limit is the margin alone (the box starts at 0).
+  EXPECT_NEAR(l1000.lower_y, l1.lower_y / 1e6, 4 * FLT_EPSILON * -l1.lower_y / 1e6);
+}
+
+TEST(ProjectionTest, PointsOnTheMinimaLieOnTheAxes) {
+  const Projection p = SetUpProjection(WorkedExtents(), "NM", 2.5, kPi);
+  EXPECT_EQ(ProjectPoint(p, 36.2, -115.3).x, 0.0f);
+  EXPECT_EQ(ProjectPoint(p, 36.0, -115.0).y, 0.0f);
+  EXPECT_GT(ProjectPoint(p, 36.2, -115.3).y, 0.0f);
+  EXPECT_GT(ProjectPoint(p, 36.0, -115.0).x, 0.0f);
+}
+
+// A first point at 0,0 is left out of the extents; it maps to 10 degrees of
+// arc west and south of the origin, written as computed.
+TEST(ProjectionTest, PointOutsideTheExtentsGoesNegative) {
+  Extents e{10.0, 10.0, 10.0, 10.0};
+  const Projection p = SetUpProjection(e, "KM", 1, kPi);
+  EXPECT_EQ(p.mark_size, 0.0f);
+  const PlanePoint point = ProjectPoint(p, 0.0, 0.0);
+  EXPECT_NEAR(point.x, -1113.195, 0.001);
+  EXPECT_NEAR(point.y, -1109.4625, 0.001);
+  const X pi = kPi;
+  EXPECT_EQ(point.x, static_cast<float>((X{0} - 10) * std::cos(X{0} * pi / 180) / (X{1} * 180) *
+                                        pi * X{6378.137}));
+}
+
+TEST(ProjectionTest, ValuesBeyondSingleRangeFailWithOverflow) {
+  // A span of 1e300 degrees: the sizes cannot be stored.
+  Extents huge{0.0, 1e300, 0.0, 1.0};
+  EXPECT_EQ(FailureCode([&] { SetUpProjection(huge, "KM", 1, kPi); }), kOverflow);
+
+  const Projection p = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
+  EXPECT_EQ(FailureCode([&] { ProjectPoint(p, 1e300, -115.0); }), kOverflow);
+  EXPECT_EQ(FailureCode([&] { ProjectPoint(p, 36.0, 1e300); }), kOverflow);
+
+  // A plot box near the top of the single range: the margin at 1:0.1 pushes
+  // the upper limits beyond it.
+  Projection edge;
+  edge.x_high = 3e38f;
+  edge.y_high = 1.0f;
+  edge.scale_denominator = 0.1;
+  EXPECT_EQ(FailureCode([&] { ComputeHeaderLimits(edge); }), kOverflow);
+
+  EXPECT_EQ(StoreSingle(static_cast<long double>(FLT_MAX)), FLT_MAX);
+  EXPECT_EQ(FailureCode([] { StoreSingle(-1e39L); }), kOverflow);
+}
+
+}  // namespace
+}  // namespace wegplot
