@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with --tests, testing)
-# needs, when they are missing.
+# Installs the Debian packages that building needs (with --tests, also what
+# the tests need; with --pictures, what the README's pictures need), when
+# they are missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build)
-if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev python3 python3-pyte python3-ezdxf python3-gdal gdal-bin)
-fi
+case "${1:-}" in
+  --tests) packages+=(libgtest-dev libbenchmark-dev python3 python3-pyte python3-ezdxf python3-gdal gdal-bin) ;;
+  --pictures) packages+=(python3 python3-pyte python3-ezdxf python3-matplotlib fonts-dejavu-core) ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

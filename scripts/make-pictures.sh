@@ -2,6 +2,6 @@
 # Regenerates the README's pictures from a real run on the shipped sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh --tests
+scripts/install-deps.sh --pictures
 bash scripts/run-sample.sh >/dev/null
 /usr/bin/python3 scripts/make_pictures.py

@@ -11,15 +11,29 @@
 #include <string_view>
 
 #include "control/parameters.h"
+#include "drawing/projection.h"
 #include "input/extents.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace wegplot {
 
 inline constexpr const char* kDrawingFileName = "WEG.DXF";
 
+// Screen place of the pass-2 message.
+inline constexpr int kDrawingMessageRow = 17;
+inline constexpr int kDrawingMessageColumn = 15;
+
 void WriteDrawing(std::string_view units_code, double scale_denominator,
                   const Settings& settings, const Extents& extents, double pi,
                   Console& console);
+
+// The drawing itself, from open files: the 28 header lines, one group of
+// entities per record of the point file (read until its end), then
+// "0","ENDSEC","0","EOF". Uses settings.plot_mode and settings.connect_lines.
+// Neither file is closed here.
+//   "T, 36 ,-115 \r\n" (POINT, lines on) -> header, POINT on TRACK, end
+void WriteDrawingFrom(InputFile& point_file, OutputFile& drawing,
+                      const Projection& projection, const Settings& settings);
 
 }  // namespace wegplot

@@ -20,9 +20,23 @@ inline constexpr const char* kPointFileName = "WEGPLOT.$$$";
 
 void WriteTrackRecord(OutputFile& file, double latitude, double longitude);
 // tag is 'W' (stand-alone waypoint) or 'R' (route waypoint).
+//
+// A name or title is written as it is when reading it back as a string
+// field gives exactly that text; otherwise it is written between double
+// quotes, each double quote inside it turned into an apostrophe, so that it
+// still comes back as one field and no record is lost:
+// (texts shown as they stand, <sp> is a blank):
+//   RIVER -> RIVER     A,B -> "A,B"     "X -> "'X"     <sp><sp>AB -> "<sp><sp>AB"
+// Names and titles come from reads, so they hold no NUL and no Ctrl-Z.
 void WriteWaypointRecord(OutputFile& file, char tag, double latitude, double longitude,
                          std::string_view name);
 void WriteTitleRecord(OutputFile& file, std::string_view title, float route_number);
+
+// True when the text followed by CR LF, read as one string field, gives
+// exactly the text and the read stops at that line end.
+//   "RIVER" -> true   "A,B" -> false   " A" -> false   "A B" -> true
+//   "\"A\"" -> false  "A\"B" -> true  "A\n" -> false  "" -> true
+bool ReadsBackAsOneField(std::string_view text);
 
 enum class RecordKind { kTrack, kWaypoint, kTitle, kRouteWaypoint, kOther };
 

@@ -43,6 +43,19 @@ struct ParseTarget {
   Extents& extents;
 };
 
+// The text of `line` from 1-based `column` of `length` characters: empty
+// when the column lies beyond the end, cut at the end of the line. A column
+// below 1 or a negative length fails with 5.
+//   CutText("T  S12 34.5", 5, 2) -> "12"    CutText("ABC", 3, 9) -> "C"
+//   CutText("ABC", 9, 2) -> ""              CutText("ABC", 1, -1) -> Failure{5}
+std::string_view CutText(std::string_view line, int column, int length);
+
+// Degrees plus minutes / 60 from two number texts, summed in extended
+// precision and rounded once to double, negated when `negate`. A result
+// beyond the range of a double fails with 6.
+//   PositionFromTexts("12", "34.500", true) -> -12.575
+double PositionFromTexts(std::string_view degrees, std::string_view minutes, bool negate);
+
 void ScanSpaces(std::string_view line, SpacePositions& spaces);
 void ParseTrackPoint(std::string_view line, const SpacePositions& spaces, ParseTarget& target);
 void ParseWaypoint(std::string_view line, const SpacePositions& spaces, ParseTarget& target);

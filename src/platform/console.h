@@ -13,6 +13,11 @@
 // The model takes every write at once. A terminal gets only the cells that
 // changed, at most about 30 times a second and once at Finish, so a
 // million count updates cost no more on a terminal than redirected.
+//
+// Cells hold 8-bit characters. A terminal shows bytes 128..255 as the PC
+// character set (code page 437) in UTF-8: byte 0x81 -> "ü", 0xB0 -> "░".
+// A control character written as text (codes 0..31) is stored as '?', one
+// cell, except the bell character (7), which sounds the bell.
 #pragma once
 
 #include <array>
@@ -26,10 +31,19 @@ namespace wegplot {
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
 
+using ScreenCells = std::array<std::array<char, kScreenColumns>, kScreenRows>;
+
+// Every cell a blank.
+constexpr ScreenCells BlankScreenCells() {
+  ScreenCells cells{};
+  for (auto& row : cells) row.fill(' ');
+  return cells;
+}
+
 struct ScreenModel {
-  std::array<std::array<char, kScreenColumns>, kScreenRows> cells;
-  int row = 1;
-  int column = 1;
+  ScreenCells cells = BlankScreenCells();
+  int row = 1;     // 1..25
+  int column = 1;  // 1..80
 };
 
 enum class ConsoleOutput {
@@ -44,23 +58,32 @@ class Console {
   static ConsoleOutput OutputFor(int fd);
 
   explicit Console(ConsoleOutput output = ConsoleOutput::kNone, int fd = 1);
+  // Finishes the console if that has not been done.
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
   void Clear();
-  // Row 1..25, column 1..80.
+  // Row 1..25, column 1..80; anything else raises kIllegalFunctionCall.
   void PlaceCursor(int row, int column);
   // Shows the bytes from the cursor on; text that runs past column 80 goes on
-  // at column 1 of the next row, and running off the last row scrolls.
+  // at column 1 of the next row, and running off the last row scrolls: the
+  // top row goes, a blank row comes in at the bottom. A character written
+  // into column 80 moves the cursor on at once: "AB" at 3,79 -> cursor 4,1.
   void WriteText(std::string_view text);
   // Cursor to column 1 of the next row (scrolling on the last row).
   void EndLine();
   void Bell();
 
+  // Brings a terminal up to date now, outside the usual pace; for a caller
+  // about to work a long time without writing. No effect on other outputs.
+  void Update();
+
   // Brings the user's view up to date and, for plain output, prints the
-  // final screen: rows up to the cursor's row or the last non-blank row,
-  // trailing blanks trimmed. Idempotent.
+  // final screen: rows 1 up to the last row that holds a non-blank cell,
+  // trailing blanks trimmed, each line ending in "\n" (a blank screen prints
+  // nothing; blank rows under the cursor are not printed). Idempotent; after
+  // it, writes reach the model only.
   void Finish();
 
   const ScreenModel& model() const { return model_; }
@@ -72,16 +95,23 @@ class Console {
   std::int64_t bells() const { return bells_; }
 
  private:
+  void NextRow();
   void Scroll();
-  void MaybeRefresh();
-  void Refresh();
+  void NoteChange();
+  void CheckClock();
+  void Refresh(std::chrono::steady_clock::time_point now);
 
   ScreenModel model_;
-  ScreenModel shown_;
+  ScreenModel shown_;  // what the terminal shows
   ConsoleOutput output_;
   int fd_;
+  bool live_;  // a terminal that still gets updates
   bool finished_ = false;
+  bool terminal_unknown_ = true;  // nothing drawn yet: clear it first
   bool cleared_since_refresh_ = false;
+  bool changed_since_refresh_ = false;
+  int terminal_row_ = 0;     // the terminal's cursor; 0 when unknown
+  int terminal_column_ = 0;
   std::int64_t bells_ = 0;
   std::int64_t pending_bells_ = 0;
   std::uint32_t writes_since_clock_check_ = 0;

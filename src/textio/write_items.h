@@ -8,6 +8,7 @@
 //                                row first, since " 12345 " needs 7 columns
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string_view>
 
@@ -31,5 +32,17 @@ void WriteNumber(Console& console, std::int64_t value);
 void WriteNumber(Console& console, float value);
 void WriteNumber(Console& console, double value);
 inline void EndLine(Console& console) { console.EndLine(); }
+
+// Any other integer (a 16-bit count, an int) is written as the whole number
+// it is: WriteNumber(file, std::int16_t{7}) -> " 7 ". Without these an
+// int16_t argument would fit int64_t, float and double equally well.
+template <std::integral Integer>
+void WriteNumber(OutputFile& file, Integer value) {
+  WriteNumber(file, static_cast<std::int64_t>(value));
+}
+template <std::integral Integer>
+void WriteNumber(Console& console, Integer value) {
+  WriteNumber(console, static_cast<std::int64_t>(value));
+}
 
 }  // namespace wegplot

@@ -25,12 +25,12 @@ using testing::WriteFile;
 constexpr const char* kReport = "WEGPLOT.ER$";
 constexpr const char* kPoints = "WEGPLOT.$$$";
 
-struct Run {
+struct RunOutcome {
   int status;
   std::unique_ptr<Console> console;
 };
 
-Run RunIn(std::string_view tail) {
+RunOutcome RunIn(std::string_view tail) {
   auto console = std::make_unique<Console>();
   const int status = RunWegplot(tail, *console);
   return {status, std::move(console)};
@@ -161,7 +161,7 @@ const char kGoldenDrawing[] =
 TEST(Run, GoldenDrawingByteForByte) {
   ScratchDir dir;
   WriteFile("WEG.DAT", kGoldenInput);
-  Run run = RunIn("units=km plotmode=cross");
+  RunOutcome run = RunIn("units=km plotmode=cross");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile("WEG.DXF"), kGoldenDrawing);
   EXPECT_FALSE(fs::exists(kPoints));
@@ -187,7 +187,7 @@ TEST(Run, ZeroExtentsDrawEverythingAtTheOrigin) {
             "W  HOME   N10 00.000 E010 00.000 x\r\n"
             "T  N10 00.000 E010 00.000 x\r\n"
             "N10 00.000 E010 00.000 x");
-  Run run = RunIn("");
+  RunOutcome run = RunIn("");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile("WEG.DXF"),
             "0\r\nSECTION\r\n999\r\nWEGPLOT V1.1 1/96\r\n2\r\nHEADER\r\n9\r\n$TEXTSTYLE\r\n"
@@ -201,7 +201,7 @@ TEST(Run, ZeroExtentsDrawEverythingAtTheOrigin) {
             "0\r\nPOINT\r\n8\r\nTRACK\r\n10\r\n 0 \r\n20\r\n 0 \r\n"
             "0\r\nLINE\r\n8\r\nTRACK\r\n10\r\n 0 \r\n20\r\n 0 \r\n11\r\n 0 \r\n21\r\n 0 \r\n"
             "0\r\nENDSEC\r\n0\r\nEOF\r\n");
-  EXPECT_EQ(TrimmedRow(*run.console, 11), "    Tracklog Record: 2" + std::string(17, ' ') +
+  EXPECT_EQ(TrimmedRow(*run.console, 11), "    Tracklog Record:  2" + std::string(16, ' ') +
                                               "Plotting: POINT w/connecting lines.");
 }
 
@@ -212,21 +212,21 @@ TEST(Run, NoValidDataLeavesThePointFileAndAnEarlierDrawing) {
     int comments;
   } cases[] = {
       {"just a comment\r\nanother\r\n\r\n", "", 3},
-      {"Route Data\r\nR  01 FIRST\r\nR  02\r\nE  END\r\n",
+      {"Route Data\r\nR  01 FIRST\r\nR  2 X\r\nE  END\r\n",
        "Title,FIRST, 1 \r\nTitle,No Title, 2 \r\n", 0},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
     WriteFile("WEG.DAT", c.input);
     WriteFile("WEG.DXF", "earlier drawing");
-    Run run = RunIn("");
+    RunOutcome run = RunIn("");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile("WEG.DXF"), "earlier drawing");
     EXPECT_EQ(ReadFile(kPoints), c.point_file);
     EXPECT_EQ(run.console->bells(), 1);
     EXPECT_EQ(TrimmedRow(*run.console, 17), "No valid data present - processing halted.");
     EXPECT_EQ(TrimmedRow(*run.console, 7).substr(0, 23),
-              "    Comment  Record: " + std::to_string(c.comments) + " ");
+              "    Comment  Record:  " + std::to_string(c.comments));
     EXPECT_EQ(TrimmedRow(*run.console, 9), "    Waypoint Record:" + std::string(19, ' ') +
                                                "Map Scale Factor:   1: 1");
     EXPECT_EQ(TrimmedRow(*run.console, 22), "WEGPLOT Ver. 1.1");
@@ -236,7 +236,7 @@ TEST(Run, NoValidDataLeavesThePointFileAndAnEarlierDrawing) {
 
 TEST(Run, ScaleRangeErrorTouchesNoFile) {
   ScratchDir dir;
-  Run run = RunIn("SCALE=0");
+  RunOutcome run = RunIn("SCALE=0");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(fs::is_empty(dir.path()));
   EXPECT_EQ(TrimmedRow(*run.console, 2), "Scale Range Error: < 0 >");
@@ -246,7 +246,7 @@ TEST(Run, ScaleRangeErrorTouchesNoFile) {
 TEST(Run, ScaleBeyondADoubleIsAnUnhandledFailure) {
   ScratchDir dir;
   WriteFile("WEG.DAT", "T  N36 00.000 W115 18.000 x\r\n");
-  Run run = RunIn("SCALE=1E400");
+  RunOutcome run = RunIn("SCALE=1E400");
   EXPECT_EQ(run.status, kUnhandledFailureStatus);
   EXPECT_EQ(TrimmedRow(*run.console, 1), "Overflow");
   EXPECT_FALSE(fs::exists(kPoints));
@@ -256,7 +256,7 @@ TEST(Run, ScaleBeyondADoubleIsAnUnhandledFailure) {
 TEST(Run, FirstTrapFailures) {
   {
     ScratchDir dir;
-    Run run = RunIn("");
+    RunOutcome run = RunIn("");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(TrimmedRow(*run.console, 5), "    Error:  Input data file WEG.DAT not found.");
     EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -264,7 +264,7 @@ TEST(Run, FirstTrapFailures) {
   {
     ScratchDir dir;
     fs::create_directory("WEG.DAT");
-    Run run = RunIn("");
+    RunOutcome run = RunIn("");
     EXPECT_EQ(TrimmedRow(*run.console, 5), "    Error:  Path and/or File access error.");
     EXPECT_FALSE(fs::exists(kPoints));
     EXPECT_FALSE(fs::exists(kReport));
@@ -274,7 +274,7 @@ TEST(Run, FirstTrapFailures) {
     ScratchDir dir;
     WriteFile("WEG.DAT", "T  N36 00.000 W115 18.000 x\r\n");
     fs::create_directory(kPoints);
-    Run run = RunIn("");
+    RunOutcome run = RunIn("");
     EXPECT_EQ(TrimmedRow(*run.console, 5), "    Error:  Path and/or File access error.");
     EXPECT_EQ(run.console->bells(), 1);
   }
@@ -299,7 +299,7 @@ TEST(Run, SecondTrapFailuresWriteTheReport) {
   for (const Case& c : cases) {
     ScratchDir dir;
     WriteFile("WEG.DAT", c.input);
-    Run run = RunIn("");
+    RunOutcome run = RunIn("");
     EXPECT_EQ(run.status, 0) << c.name;
     EXPECT_EQ(ReadFile(kReport), c.report) << c.name;
     EXPECT_EQ(ReadFile(kPoints), c.point_file) << c.name;
@@ -319,7 +319,7 @@ TEST(Run, FullDiskShowsAtTheWriteThatFillsTheBuffer) {
     ScratchDir dir;
     WriteFile("WEG.DAT", input);
     fs::create_symlink("/dev/full", kPoints);
-    Run run = RunIn("");
+    RunOutcome run = RunIn("");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile(kReport),
               ReportOf(61, "T  N36 12.000 W115 18.000 x", 0, 28, 0));
@@ -330,7 +330,7 @@ TEST(Run, FullDiskShowsAtTheWriteThatFillsTheBuffer) {
     ScratchDir dir;
     WriteFile("WEG.DAT", input);
     fs::create_symlink("/dev/full", "WEG.DXF");
-    Run run = RunIn("");
+    RunOutcome run = RunIn("");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile(kReport),
               ReportOf(61, "T  N36 12.000 W115 18.000 x", 0, 100, 0));
@@ -343,7 +343,7 @@ TEST(Run, ReportThatCannotBeWrittenEndsWithTheStandardMessage) {
   ScratchDir dir;
   WriteFile("WEG.DAT", "");
   fs::create_directory(kReport);
-  Run run = RunIn("");
+  RunOutcome run = RunIn("");
   EXPECT_EQ(run.status, kUnhandledFailureStatus);
   EXPECT_EQ(TrimmedRow(*run.console, 5), "    ERROR:  Error Code: 62");
   EXPECT_EQ(TrimmedRow(*run.console, 6), "Path/File access error");

@@ -61,7 +61,7 @@ TEST(SecondErrorTrap, ReportsCodeLineAndCountsReached) {
   EXPECT_EQ(SecondErrorTrap(kIllegalFunctionCall, state, console), 0);
   EXPECT_EQ(console.bells(), 1);
   EXPECT_EQ(TrimmedRow(console, 5), "    ERROR:  Error Code: 5");
-  EXPECT_EQ(console.RowText(5).substr(4, 21), "ERROR:  Error Code: 5 ");
+  EXPECT_EQ(console.RowText(5).substr(4, 22), "ERROR:  Error Code: 5 ");
   EXPECT_EQ(TrimmedRow(console, 10), "T  N36 12.000");
   EXPECT_EQ(TrimmedRow(console, 12), "Error file written.");
   EXPECT_EQ(console.row(), 24);
