@@ -1,0 +1,199 @@
+#include "textio/read_number.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/failure.h"
+
+namespace wegplot {
+namespace {
+
+// An exponent beyond this magnitude counts as this magnitude: 1E99999 is 1E32767.
+constexpr int kMaxExponent = 32767;
+// Largest value of the & forms: 32 bits.
+constexpr std::uint64_t kMaxRadixValue = 0xFFFFFFFF;
+constexpr std::uint64_t kMaxShortRadixValue = 0xFFFF;
+
+// 10^0 .. 10^22 are exact doubles.
+constexpr int kMaxExactPower = 22;
+constexpr double kExactPowers[kMaxExactPower + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
+
+bool IsLeadingGap(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool IsInnerGap(char c) { return IsLeadingGap(c) || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A cursor over the text that passes over the gaps inside a decimal number.
+struct GapScanner {
+  std::string_view text;
+  std::size_t position = 0;
+
+  // The next character after any gaps, or '\0' at the end (a NUL in the
+  // text fits no rule either, so the two need not be told apart).
+  char Peek() {
+    while (position < text.size() && IsInnerGap(text[position])) ++position;
+    return position < text.size() ? text[position] : '\0';
+  }
+};
+
+// digits * 10^power as the nearest double, or Failure{6} beyond the largest
+// double. digit_count is the number of decimal digits of digits (> 0).
+double DecimalValue(std::uint64_t digits, int digit_count, int power) {
+  if (digits < kMaxExactMantissa && power >= -kMaxExactPower && power <= kMaxExactPower) {
+    // One correctly rounded operation on exact operands.
+    const double mantissa = static_cast<double>(digits);
+    return power < 0 ? mantissa / kExactPowers[-power] : mantissa * kExactPowers[power];
+  }
+  char text[48];  // "123456789012345678e-32767" at most
+  char* end = std::to_chars(text, text + kMaxSignificantDigits, digits).ptr;
+  *end++ = 'e';
+  end = std::to_chars(end, text + sizeof text, power).ptr;
+  double value = 0;
+  const auto result = std::from_chars(text, end, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    if (digit_count + power > 0) Raise(kOverflow);  // at least 1: too large
+    return 0;                                       // below every double
+  }
+  return value;
+}
+
+// After "&": &H1F -> 31, &O17 and &17 -> 15, &HFFFF -> -1, &HFFFF& -> 65535.
+// A sign before the digits negates the two's-complement reading: &H-1F -> -31.
+NumberReading ReadRadixNumber(std::string_view text) {
+  std::size_t i = 0;
+  int base = 8;
+  if (i < text.size() && (text[i] == 'H' || text[i] == 'h')) {
+    base = 16;
+    ++i;
+  } else if (i < text.size() && (text[i] == 'O' || text[i] == 'o')) {
+    ++i;
+  }
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint64_t value = 0;
+  bool any_digit = false;
+  bool too_large = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else {
+      break;
+    }
+    if (digit >= base) break;
+    any_digit = true;
+    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    if (value > kMaxRadixValue) {
+      too_large = true;
+      value = 0;  // keeps the arithmetic bounded; the digits still end the number
+    }
+  }
+  if (too_large) Raise(kOverflow);
+  const bool long_form = i < text.size() && text[i] == '&';
+  std::int64_t reading;
+  if (value <= kMaxShortRadixValue && !long_form) {
+    reading = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+  } else {
+    reading = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+  }
+  if (negative) reading = -reading;
+  return {static_cast<double>(reading), any_digit};
+}
+
+// The type mark after a number: "#" and "!" change nothing; "%" and "&" ask
+// for a whole number (digits, no point, no exponent) of 16 or 32 bits, else
+// Failure{13}. "5%" passes, "5.5%" and "40000%" fail.
+bool AsksForWhole(char mark) { return mark == '%' || mark == '&'; }
+
+void CheckWholeRange(char mark, double value) {
+  const double low = mark == '%' ? std::numeric_limits<std::int16_t>::min()
+                                 : std::numeric_limits<std::int32_t>::min();
+  const double high = mark == '%' ? std::numeric_limits<std::int16_t>::max()
+                                  : std::numeric_limits<std::int32_t>::max();
+  if (value < low || value > high) Raise(kTypeMismatch);
+}
+
+}  // namespace
+
+NumberReading ReadNumberDetailed(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && IsLeadingGap(text[start])) ++start;
+  if (start < text.size() && text[start] == '&') return ReadRadixNumber(text.substr(start + 1));
+
+  GapScanner scan{text.substr(start, kMaxNumberCharacters)};
+  bool negative = false;
+  char c = scan.Peek();
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    ++scan.position;
+  }
+
+  // Mantissa: up to 18 significant digits, scaled by `power`.
+  std::uint64_t digits = 0;
+  int digit_count = 0;
+  int power = 0;
+  bool any_digit = false;
+  bool point = false;
+  for (c = scan.Peek(); IsDigit(c) || (c == '.' && !point); c = scan.Peek()) {
+    ++scan.position;
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    any_digit = true;
+    if (digit_count == 0 && c == '0') {
+      if (point) --power;  // a leading zero only places the digits
+    } else if (digit_count < kMaxSignificantDigits) {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digit_count;
+      if (point) --power;
+    } else if (!point) {
+      ++power;  // dropped, but still a place before the point
+    }
+  }
+
+  bool exponent = false;
+  if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+    exponent = true;
+    ++scan.position;
+    bool exponent_negative = false;
+    c = scan.Peek();
+    if (c == '+' || c == '-') {
+      exponent_negative = c == '-';
+      ++scan.position;
+    }
+    int magnitude = 0;
+    for (c = scan.Peek(); IsDigit(c); c = scan.Peek()) {
+      ++scan.position;
+      magnitude = std::min(magnitude * 10 + (c - '0'), kMaxExponent);
+    }
+    power += exponent_negative ? -magnitude : magnitude;
+  }
+
+  const bool whole = any_digit && !point && !exponent;
+  // The type mark is judged before the value: "1E400%" is a type mismatch.
+  const char mark = scan.Peek();
+  if (AsksForWhole(mark) && !whole) Raise(kTypeMismatch);
+  NumberReading reading;
+  reading.whole = whole;
+  if (digits != 0) {
+    reading.value = DecimalValue(digits, digit_count, power);
+    if (negative) reading.value = -reading.value;
+  }
+  if (AsksForWhole(mark)) CheckWholeRange(mark, reading.value);
+  return reading;
+}
+
+double ReadNumber(std::string_view text) { return ReadNumberDetailed(text).value; }
+
+}  // namespace wegplot

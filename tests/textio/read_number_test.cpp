@@ -1,0 +1,268 @@
+#include "textio/read_number.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/failure.h"
+
+namespace wegplot {
+namespace {
+
+struct ReadCase {
+  std::string text;
+  double value;
+};
+
+void ExpectReads(const ReadCase& c) {
+  double value = std::nan("");
+  try {
+    value = ReadNumber(c.text);
+  } catch (const Failure& failure) {
+    ADD_FAILURE() << "\"" << c.text << "\" failed with " << failure.code();
+    return;
+  }
+  EXPECT_EQ(value, c.value) << "\"" << c.text << "\"";
+}
+
+int FailureCode(const std::string& text) {
+  try {
+    ReadNumber(text);
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return 0;
+}
+
+// The decimal value of a plain text, as the library reads it.
+double LibraryValue(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+TEST(ReadNumberTest, DecimalForms) {
+  const ReadCase cases[] = {
+      {"36", 36},
+      {"  12.345", 12.345},
+      {"-3.5", -3.5},
+      {".5", 0.5},
+      {"1 2 3", 123},
+      {"- 5", -5},
+      {"1,000", 1},
+      {"12abc", 12},
+      {"1.2.3", 1.2},
+      {"1.5E3", 1500},
+      {"1.5e3", 1500},
+      {"2D-2", 0.02},
+      {"2d-2", 0.02},
+      {"12E", 12},
+      {"12E+", 12},
+      {"1+2", 1},
+      {"", 0},
+      {"abc", 0},
+      {"-", 0},
+      {".", 0},
+      {"+7", 7},
+      {"\t\n 42", 42},
+      {"1\r2\t3\n4", 1234},
+      {"\r5", 5},
+      {" 1 . 5 e - 3 ", 0.0015},
+      {"0.000123", 0.000123},
+      {"000123", 123},
+      {"5.", 5},
+      {"1E2.5", 100},
+      {"1E-2E3", 0.01},
+      {"E5", 0},
+  };
+  for (const ReadCase& c : cases) ExpectReads(c);
+  EXPECT_FALSE(std::signbit(ReadNumber("-")));
+  EXPECT_FALSE(std::signbit(ReadNumber("-abc")));
+  EXPECT_EQ(ReadNumber("-0"), 0.0);
+}
+
+// Only 18 significant digits count; the dropped ones still place the point.
+// 1 + 2^-53 = 1.00000000000000011102... lies halfway between two doubles.
+TEST(ReadNumberTest, EighteenSignificantDigits) {
+  EXPECT_EQ(ReadNumber("1.00000000000000012"), 1 + 0x1p-52);  // 18th digit counts
+  EXPECT_EQ(ReadNumber("1.000000000000000111023"), 1.0);      // cut below halfway
+  EXPECT_EQ(LibraryValue("1.000000000000000111023"), 1 + 0x1p-52);
+  EXPECT_EQ(ReadNumber("0.0001000000000000000111023"), LibraryValue("100000000000000011e-21"));
+  EXPECT_EQ(ReadNumber("1234567890123456789012"), LibraryValue("123456789012345678e4"));
+  EXPECT_EQ(ReadNumber("12345678901234567890.12"), LibraryValue("123456789012345678e2"));
+  EXPECT_EQ(ReadNumber("9007199254740993"), 9007199254740992.0);  // halfway: to even
+  EXPECT_EQ(ReadNumber("9007199254740995"), 9007199254740996.0);
+}
+
+TEST(ReadNumberTest, ExponentLimits) {
+  EXPECT_EQ(FailureCode("1E400"), kOverflow);
+  EXPECT_EQ(FailureCode("-1E400"), kOverflow);
+  EXPECT_EQ(FailureCode("1E99999"), kOverflow);      // counts as 1E32767
+  EXPECT_EQ(FailureCode("1.8D308"), kOverflow);
+  EXPECT_EQ(FailureCode("0.01E311"), kOverflow);
+  EXPECT_EQ(ReadNumber("1.7976931348623157D308"), std::numeric_limits<double>::max());
+  EXPECT_EQ(ReadNumber("0E99999"), 0);
+  EXPECT_EQ(ReadNumber("1E-99999"), 0);
+  EXPECT_EQ(ReadNumber("1E-400"), 0);
+  EXPECT_EQ(ReadNumber("4.9406564584124654D-324"), std::numeric_limits<double>::denorm_min());
+  EXPECT_EQ(ReadNumber("2.2250738585072014E-308"), std::numeric_limits<double>::min());
+  EXPECT_EQ(ReadNumber("1000E-3"), 1);
+  // The exponent is added to the places of dropped digits before it is judged.
+  EXPECT_EQ(ReadNumber(std::string(200, '1') + "E-200"), LibraryValue("111111111111111111e-18"));
+}
+
+TEST(ReadNumberTest, OnlyTheFirst255CharactersCount) {
+  const std::string ones(255, '1');
+  const double expected = LibraryValue("111111111111111111e237");
+  EXPECT_EQ(ReadNumber(ones), expected);
+  EXPECT_EQ(ReadNumber("   \t" + ones + "9999"), expected);  // leading gaps do not count
+  EXPECT_EQ(ReadNumber(ones + "E-300"), expected);            // the exponent lies beyond
+  EXPECT_EQ(ReadNumber("5" + std::string(253, ' ') + "7"), 57);
+  EXPECT_EQ(ReadNumber("5" + std::string(254, ' ') + "7"), 5);
+  EXPECT_EQ(FailureCode("5.5" + std::string(251, ' ') + "%"), kTypeMismatch);
+  EXPECT_EQ(ReadNumber("5.5" + std::string(252, ' ') + "%"), 5.5);  // the mark lies beyond
+}
+
+TEST(ReadNumberTest, TypeMarks) {
+  const ReadCase accepted[] = {
+      {"5%", 5},
+      {"5 %", 5},
+      {"-32768%", -32768},
+      {"32767%", 32767},
+      {"1 2%", 12},
+      {"5#", 5},
+      {"5.5#", 5.5},
+      {"5.5!", 5.5},
+      {"1E3!", 1000},
+      {"2147483647&", 2147483647},
+      {"-2147483648&", -2147483648.0},
+      {"40000&", 40000},
+  };
+  for (const ReadCase& c : accepted) ExpectReads(c);
+  const char* const mismatches[] = {
+      "5.5%", "5.%", "1E2%", "32768%", "-32769%", "%", "-%",
+      "5.5&", "2147483648&", "1E400%", "1D1&", ".%",
+  };
+  for (const char* text : mismatches) EXPECT_EQ(FailureCode(text), kTypeMismatch) << text;
+}
+
+TEST(ReadNumberTest, HexadecimalAndOctal) {
+  const ReadCase cases[] = {
+      {"&H1F", 31},
+      {"&h1f", 31},
+      {"&O17", 15},
+      {"&o17", 15},
+      {"&17", 15},
+      {"  &H1F", 31},
+      {"&HFFFF", -1},
+      {"&H8000", -32768},
+      {"&H7FFF", 32767},
+      {"&H10000", 65536},
+      {"&HFFFF&", 65535},
+      {"&H1F&", 31},
+      {"&HFFFFFFFF", -1},
+      {"&H80000000", -2147483648.0},
+      {"&H7FFFFFFF", 2147483647},
+      {"&H00000000000000001F", 31},
+      {"&H-1F", -31},
+      {"&H+1F", 31},
+      {"&H1FG", 31},
+      {"&H 1F", 0},
+      {"&O8", 0},
+      {"&178", 15},
+      {"&", 0},
+      {"&H", 0},
+      {"&Hz", 0},
+      {"&177777", -1},
+      {"&37777777777", -1},
+  };
+  for (const ReadCase& c : cases) ExpectReads(c);
+  EXPECT_EQ(FailureCode("&H100000000"), kOverflow);
+  EXPECT_EQ(FailureCode("&HFFFFFFFFFFFFFFFFFFFF"), kOverflow);
+  EXPECT_EQ(FailureCode("&40000000000"), kOverflow);
+}
+
+TEST(ReadNumberTest, ReportsWholeNumbers) {
+  struct WholeCase {
+    const char* text;
+    bool whole;
+  };
+  const WholeCase cases[] = {
+      {"12", true},   {" 1 2 ", true}, {"-7", true},   {"0", true},     {"12abc", true},
+      {"&H1F", true}, {"12.", false},  {"1.5", false}, {"1E2", false},  {"12E", false},
+      {"", false},    {"-", false},    {"abc", false}, {"&H", false},   {".5", false},
+  };
+  for (const WholeCase& c : cases) {
+    EXPECT_EQ(ReadNumberDetailed(c.text).whole, c.whole) << "\"" << c.text << "\"";
+  }
+  EXPECT_EQ(ReadNumberDetailed("1 2 ").value, 12);
+}
+
+// Numbers written by the library, shortest or with 17 or 18 digits, read back
+// to the library's value, also with gaps put between their characters.
+TEST(ReadNumberTest, MatchesCorrectRoundingOfTheLibrary) {
+  std::mt19937_64 random(12345);
+  for (int i = 0; i < 200000; ++i) {
+    double value = std::bit_cast<double>(random());
+    if (!std::isfinite(value)) continue;
+    char text[64];
+    char* end;
+    switch (i % 3) {
+      case 0:
+        end = std::to_chars(text, text + sizeof text, value).ptr;
+        break;
+      case 1:
+        end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16).ptr;
+        break;
+      default:
+        end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 17).ptr;
+        break;
+    }
+    const std::string written(text, end);
+    const double expected = LibraryValue(written);
+    ASSERT_EQ(ReadNumber(written), expected) << written;
+    if (i % 16 == 0) {
+      std::string spaced;
+      for (char c : written) {
+        spaced += c;
+        spaced += " \t\r\n"[random() % 4];
+      }
+      ASSERT_EQ(ReadNumber(spaced), expected) << written;
+    }
+  }
+}
+
+// Whatever the bytes, the reading stays inside the text (an exactly sized
+// heap copy lets the address sanitizer see any overrun) and either gives a
+// value or fails with one of its two codes.
+TEST(ReadNumberTest, AnyTextIsSafe) {
+  const char letters[] = "0123456789.+-eEdDhHoO &%#!\t\r\nxF";
+  const std::string alphabet(letters, sizeof letters);  // with the NUL
+  std::mt19937_64 random(99);
+  for (int i = 0; i < 100000; ++i) {
+    const std::size_t length = random() % 24;
+    auto bytes = std::make_unique<char[]>(length);
+    for (std::size_t k = 0; k < length; ++k) {
+      bytes[k] = (i % 4 == 0) ? static_cast<char>(random())
+                              : alphabet[random() % alphabet.size()];
+    }
+    try {
+      const NumberReading reading = ReadNumberDetailed(std::string_view(bytes.get(), length));
+      ASSERT_FALSE(std::isnan(reading.value));
+      ASSERT_TRUE(std::isfinite(reading.value));
+    } catch (const Failure& failure) {
+      ASSERT_TRUE(failure.code() == kOverflow || failure.code() == kTypeMismatch)
+          << failure.code();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wegplot
