@@ -1,0 +1,233 @@
+// The console on a real pseudo-terminal, its byte stream played on a
+// terminal emulator and compared with the screen model.
+#include <errno.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+
+namespace wegplot {
+namespace {
+
+constexpr int kCountUpdates = 200000;
+
+// A run of the progress screen in miniature: the static text, a flood of
+// count updates with bells among them, then a cleared error screen with
+// 8-bit characters, a bell inside a text and a wrap that scrolls.
+void DriveScreen(Console& console) {
+  console.Clear();
+  console.PlaceCursor(1, 15);
+  console.WriteText("Route/Waypoint/Tracklog --> DXF Conversion");
+  console.PlaceCursor(1, 70);
+  console.WriteText("Ver. 1.1");
+  console.PlaceCursor(2, 14);
+  console.WriteText("+ + + + + + + + + + + + + + + + + + + + + + + + + +");
+  console.EndLine();
+  console.PlaceCursor(7, 5);
+  console.WriteText("Comment  Record:");
+  console.PlaceCursor(11, 5);
+  console.WriteText("Tracklog Record:");
+  for (int i = 1; i <= kCountUpdates; ++i) {
+    console.PlaceCursor(11, 22);
+    console.WriteText(" " + std::to_string(i) + " ");
+    if (i % 997 == 0) {
+      console.PlaceCursor(7, 22);
+      console.WriteText(" " + std::to_string(i / 997) + " ");
+    }
+    if (i % 25000 == 0) console.Bell();
+    if (i == kCountUpdates / 2) console.Bell();  // two in a row
+  }
+  console.PlaceCursor(17, 15);
+  console.WriteText("Writing WEG.DXF");
+  console.Clear();
+  console.Bell();
+  console.PlaceCursor(5, 5);
+  console.WriteText("ERROR:  Error Code: 62 ");
+  console.EndLine();
+  console.PlaceCursor(10, 1);
+  console.WriteText("T  N38 Z\x81rich \xB0\xDB\tend\a");
+  console.EndLine();
+  console.PlaceCursor(12, 1);
+  console.WriteText("Error file written.");
+  console.EndLine();
+  console.PlaceCursor(25, 75);
+  console.WriteText("0123456789");
+  console.PlaceCursor(24, 1);
+}
+
+bool PyteAvailable() {
+  return std::system("/usr/bin/python3 -c 'import pyte' >/dev/null 2>&1") == 0;
+}
+
+// Every escape sequence must be one of: attributes off, clear, home,
+// cursor placement. Returns the ones that are not.
+std::vector<std::string> ForeignEscapes(const std::string& bytes) {
+  std::vector<std::string> foreign;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b') continue;
+    std::size_t end = i + 1;
+    if (end < bytes.size() && bytes[end] == '[') {
+      ++end;
+      while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) ||
+                                    bytes[end] == ';')) {
+        ++end;
+      }
+    }
+    const std::string sequence = bytes.substr(i, end + 1 - i);
+    const std::string params = sequence.size() >= 3 ? sequence.substr(2, sequence.size() - 3) : "";
+    const char final = sequence.back();
+    const bool placement =
+        final == 'H' && (params.empty() || std::count(params.begin(), params.end(), ';') == 1);
+    if (!(sequence == "\x1b[0m" || sequence == "\x1b[2J" || placement)) {
+      foreign.push_back(sequence);
+    }
+    i = end;
+  }
+  return foreign;
+}
+
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+TEST(ConsoleTerminalTest, OutputForTellsTerminalsFromPipes) {
+  int master, slave;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Console::OutputFor(slave), ConsoleOutput::kTerminal);
+  ::close(master);
+  ::close(slave);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  EXPECT_EQ(Console::OutputFor(fds[1]), ConsoleOutput::kPlain);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+TEST(ConsoleTerminalTest, EmulatedTerminalShowsTheModelAndEveryBell) {
+  if (!PyteAvailable()) {
+    GTEST_SKIP() << "/usr/bin/python3 cannot import pyte (install python3-pyte)";
+  }
+  Console expected;
+  DriveScreen(expected);
+
+  winsize size{};
+  size.ws_row = kScreenRows;
+  size.ws_col = kScreenColumns;
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(child, 0) << "forkpty failed";
+  if (child == 0) {
+    if (Console::OutputFor(1) != ConsoleOutput::kTerminal) ::_exit(3);
+    {
+      Console console(Console::OutputFor(1), 1);
+      DriveScreen(console);
+      console.Finish();
+    }
+    ::_exit(0);
+  }
+  std::string stream;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      stream.append(buffer, n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the child has closed the terminal
+    }
+  }
+  ::close(master);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+  EXPECT_EQ(std::count(stream.begin(), stream.end(), '\a'), expected.bells());
+  EXPECT_EQ(expected.bells(), 11);
+  // Sending each update would take over 10 bytes per update.
+  EXPECT_LT(stream.size(), static_cast<std::size_t>(kCountUpdates)) << "updates are not merged";
+  EXPECT_EQ(ForeignEscapes(stream), std::vector<std::string>{});
+
+  const std::string stream_path = ::testing::TempDir() + "console_terminal_stream.bin";
+  {
+    std::ofstream file(stream_path, std::ios::binary);
+    file << stream;
+  }
+  const std::string command = "/usr/bin/python3 " WEGPLOT_SOURCE_DIR
+                              "/tests/platform/terminal_screen.py '" + stream_path + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string shown;
+  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) shown.append(buffer, n);
+  ASSERT_EQ(::pclose(pipe), 0) << "emulator failed:\n" << shown;
+  std::remove(stream_path.c_str());
+
+  std::istringstream lines(shown);
+  std::string line;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(FromHex(line), expected.RowText(r)) << "row " << r;
+  }
+  int cursor_row = 0, cursor_column = 0;
+  lines >> cursor_row >> cursor_column;
+  EXPECT_EQ(cursor_row, expected.row());
+  EXPECT_EQ(cursor_column, expected.column());
+  // The model itself: the error screen moved up one row by the wrap.
+  EXPECT_EQ(expected.RowText(4).substr(4, 23), "ERROR:  Error Code: 62 ");
+  EXPECT_EQ(expected.RowText(9).substr(0, 20), "T  N38 Z\x81rich \xB0\xDB?end");
+  EXPECT_EQ(expected.RowText(24).substr(74), "012345");
+  EXPECT_EQ(expected.RowText(25).substr(0, 5), "6789 ");
+}
+
+TEST(ConsoleTerminalTest, AnUpdateSendsOnlyTheChangedCells) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  auto drain = [&] {
+    std::string bytes;
+    char buffer[8192];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+    return bytes;
+  };
+  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  Console console(ConsoleOutput::kTerminal, fds[1]);
+  for (int r = 1; r <= 20; ++r) {
+    console.PlaceCursor(r, 1);
+    console.WriteText(std::string(kScreenColumns, 'a' + r));
+  }
+  console.PlaceCursor(11, 22);
+  console.WriteText(" 9 ");
+  console.Update();
+  EXPECT_GT(drain().size(), static_cast<std::size_t>(20 * kScreenColumns));
+  console.Update();
+  EXPECT_EQ(drain(), "") << "nothing changed";
+  console.PlaceCursor(11, 22);
+  console.WriteText(" 10 ");
+  console.Update();
+  const std::string update = drain();
+  EXPECT_NE(update.find("10"), std::string::npos) << update;
+  EXPECT_LE(update.size(), 20u) << update;
+  console.Finish();
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+}  // namespace
+}  // namespace wegplot
