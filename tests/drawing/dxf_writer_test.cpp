@@ -1,0 +1,406 @@
+#include "drawing/dxf_writer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "input/point_file.h"
+#include "platform/failure.h"
+#include "textio/number_text.h"
+
+namespace wegplot {
+namespace {
+
+const double kPi = 4 * std::atan(1.0);
+
+// lat 36.0..36.2, lon -115.3..-115.0 in KM at 1:1.
+Extents WorkedExtents() { return Extents{36.0, 36.2, -115.3, -115.0}; }
+Projection WorkedProjection() { return SetUpProjection(WorkedExtents(), "KM", 1, kPi); }
+
+Settings MakeSettings(const char* plot_mode, bool connect_lines) {
+  Settings settings;
+  settings.units_code = "KM";
+  settings.plot_mode = plot_mode;
+  settings.connect_lines = connect_lines;
+  return settings;
+}
+
+// Lines joined, each ended by CR LF.
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text.append(line);
+    text.append("\r\n");
+  }
+  return text;
+}
+
+// The 28 header lines for the given limit texts (F form, trailing blank).
+std::string Header(std::string_view lower_x, std::string_view lower_y, std::string_view upper_x,
+                   std::string_view upper_y) {
+  return Lines({"0", "SECTION", "999", "WEGPLOT V1.1 1/96", "2", "HEADER", "9", "$TEXTSTYLE",
+                "7", "STANDARD", "9", "$EXTMIN", "10", lower_x, "20", lower_y, "9", "$EXTMAX",
+                "10", upper_x, "20", upper_y, "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"});
+}
+const std::string kWorkedHeader = Header("-1.664194 ", "-1.109463 ", " 34.94807 ", " 23.29871 ");
+const std::string kEnd = Lines({"0", "ENDSEC", "0", "EOF"});
+
+std::string ReadFileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFileBytes(const std::string& name, std::string_view bytes) {
+  std::ofstream out(name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <typename Action>
+int FailureCode(Action&& action) {
+  try {
+    action();
+  } catch (const Failure& failure) {
+    return failure.code();
+  }
+  return 0;
+}
+
+// Every test runs in a fresh temporary directory.
+class DrawingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buffer[PATH_MAX];
+    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
+    previous_directory_ = buffer;
+    char pattern[] = "/tmp/wegplot_drawing_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    ASSERT_EQ(chdir(directory_.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(previous_directory_.c_str()), 0);
+    std::filesystem::remove_all(directory_);
+  }
+
+  // WriteDrawingFrom over a point file of the given bytes; the drawing's bytes.
+  std::string Draw(std::string_view point_file_bytes, const Settings& settings,
+                   const Projection& projection = WorkedProjection()) {
+    WriteFileBytes("points.txt", point_file_bytes);
+    InputFile points("points.txt");
+    OutputFile drawing("out.dxf");
+    WriteDrawingFrom(points, drawing, projection, settings);
+    points.Close();
+    drawing.Close();
+    return ReadFileBytes("out.dxf");
+  }
+
+  std::string previous_directory_;
+  std::string directory_;
+};
+
+// --- Exact bytes, written by hand from the entity layouts -----------------
+
+// T, W, Title 3, R, R, T with POINT marks and lines on. The last track point
+// is joined to the last route waypoint through the shared previous point;
+// the first route waypoint of the file draws no line.
+TEST_F(DrawingTest, MixedFileExactBytes) {
+  const std::string points =
+      "T, 36.1 ,-115.15 \r\n"
+      "W, 36 ,-115.3 ,RIVER\r\n"
+      "Title,LAKE LOOP, 3 \r\n"
+      "R, 36.2 ,-115 ,A\r\n"
+      "R, 36 ,-115 ,B\r\n"
+      "T, 36.1 ,-115.15 \r\n";
+  const std::string expected =
+      kWorkedHeader +
+      Lines({"0", "POINT", "8", "TRACK", "10", " 13.49175 ", "20", " 11.09463 "}) +
+      Lines({"0", "POINT", "8", "WAYPOINT", "10", " 0 ", "20", " 0 "}) +
+      Lines({"0", "TEXT", "8", "WAYPOINT", "10", " 0 ", "20", " 0 ", "40", " .4047526", "1",
+             "RIVER", "7", "STANDARD"}) +
+      Lines({"0", "CIRCLE", "8", "WAYPOINT", "10", " 0 ", "20", " 0 ", "40", " .1349175"}) +
+      Lines({"0", "TEXT", "8", "ROUTE-3", "10", " 13.31355", "20", " 0", "40", " .6071289", "1",
+             "ROUTE: LAKE LOOP", "7", "STANDARD"}) +
+      Lines({"0", "CIRCLE", "8", "ROUTE-3", "10", " 26.94912 ", "20", " 22.18925 ", "40",
+             " 1.349175E-02"}) +
+      Lines({"0", "TEXT", "8", "ROUTE-3", "10", " 26.94912 ", "20", " 22.18925 ", "40",
+             " .4047526", "1", "A", "7", "STANDARD"}) +
+      Lines({"0", "CIRCLE", "8", "ROUTE-3", "10", " 27.01781 ", "20", " 0 ", "40",
+             " 1.349175E-02"}) +
+      Lines({"0", "TEXT", "8", "ROUTE-3", "10", " 27.01781 ", "20", " 0 ", "40", " .4047526",
+             "1", "B", "7", "STANDARD"}) +
+      Lines({"0", "LINE", "8", "ROUTE-3", "10", " 27.01781 ", "20", " 0 ", "11", " 26.94912 ",
+             "21", " 22.18925 "}) +
+      Lines({"0", "POINT", "8", "TRACK", "10", " 13.49175 ", "20", " 11.09463 "}) +
+      Lines({"0", "LINE", "8", "TRACK", "10", " 13.49175 ", "20", " 11.09463 ", "11",
+             " 27.01781 ", "21", " 0 "}) +
+      kEnd;
+  EXPECT_EQ(Draw(points, MakeSettings("POINT", true)), expected);
+}
+
+// Track marks by plot mode for T at (36.1, -115.15), then T at the origin.
+TEST_F(DrawingTest, TrackMarksExactBytes) {
+  const std::string points =
+      "T, 36.1 ,-115.15 \r\n"
+      "T, 36 ,-115.3 \r\n";
+  const std::string connect_second =
+      Lines({"0", "LINE", "8", "TRACK", "10", " 0 ", "20", " 0 ", "11", " 13.49175 ", "21",
+             " 11.09463 "});
+  struct Case {
+    const char* plot_mode;
+    bool connect_lines;
+    std::string entities;
+  };
+  const Case cases[] = {
+      {"CROSS", true,
+       Lines({"0", "LINE", "8", "TRACK", "10", " 13.46477 ", "20", " 11.09463 ", "11",
+              " 13.51874 ", "21", " 11.09463 "}) +
+           Lines({"0", "LINE", "8", "TRACK", "10", " 13.49175 ", "20", " 11.06764 ", "11",
+                  " 13.49175 ", "21", " 11.12161 "}) +
+           Lines({"0", "LINE", "8", "TRACK", "10", "-2.698351E-02 ", "20", " 0 ", "11",
+                  " 2.698351E-02 ", "21", " 0 "}) +
+           Lines({"0", "LINE", "8", "TRACK", "10", " 0 ", "20", "-2.698351E-02 ", "11", " 0 ",
+                  "21", " 2.698351E-02 "}) +
+           connect_second},
+      {"CIRCLE", false,
+       Lines({"0", "CIRCLE", "8", "TRACK", "10", " 13.49175 ", "20", " 11.09463 ", "40",
+              " 1.349175E-02"}) +
+           Lines({"0", "CIRCLE", "8", "TRACK", "10", " 0 ", "20", " 0 ", "40",
+                  " 1.349175E-02"})},
+      {"POINT", true,
+       Lines({"0", "POINT", "8", "TRACK", "10", " 13.49175 ", "20", " 11.09463 "}) +
+           Lines({"0", "POINT", "8", "TRACK", "10", " 0 ", "20", " 0 "}) + connect_second},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plot_mode);
+    EXPECT_EQ(Draw(points, MakeSettings(c.plot_mode, c.connect_lines)),
+              kWorkedHeader + c.entities + kEnd);
+  }
+}
+
+// Extents of zero size: limits, sizes and coordinates all 0; both sections
+// are written even when there are only waypoints.
+TEST_F(DrawingTest, ZeroExtentsWaypointOnlyExactBytes) {
+  Extents e{47.5, 47.5, 8.25, 8.25};
+  const Projection projection = SetUpProjection(e, "SM", 1, kPi);
+  const std::string expected =
+      Header(" 0 ", " 0 ", " 0 ", " 0 ") +
+      Lines({"0", "POINT", "8", "WAYPOINT", "10", " 0 ", "20", " 0 "}) +
+      Lines({"0", "TEXT", "8", "WAYPOINT", "10", " 0 ", "20", " 0 ", "40", " 0", "1", "", "7",
+             "STANDARD"}) +
+      Lines({"0", "CIRCLE", "8", "WAYPOINT", "10", " 0 ", "20", " 0 ", "40", " 0"}) + kEnd;
+  EXPECT_EQ(Draw("W, 47.5 , 8.25 ,\r\n", MakeSettings("POINT", true), projection), expected);
+}
+
+// --- Entity sequences -------------------------------------------------------
+
+// Positions of the records of the sequence cases, by label.
+struct Position {
+  const char* label;
+  double latitude, longitude;
+};
+const Position kPositions[] = {
+    {"a", 36.05, -115.25}, {"b", 36.10, -115.20}, {"c", 36.15, -115.10},
+    {"d", 36.20, -115.05}, {"e", 36.00, -115.00}, {"f", 36.12, -115.30},
+};
+
+// A record of the given tag at a labelled position: T("a") ->
+// "T, 36.05 ,-115.25 \r\n"; W and R records take the label as their name.
+std::string Record(std::string_view tag, std::string_view label) {
+  for (const Position& p : kPositions) {
+    if (label != p.label) continue;
+    std::string record(tag);
+    record += "," + NumberText(p.latitude) + " ," + NumberText(p.longitude) + " ";
+    if (tag != "T") record += "," + std::string(label);
+    return record + "\r\n";
+  }
+  ADD_FAILURE() << "no position " << label;
+  return "";
+}
+std::string T(std::string_view label) { return Record("T", label); }
+std::string W(std::string_view label) { return Record("W", label); }
+std::string R(std::string_view label) { return Record("R", label); }
+std::string Title(int number) {
+  return "Title,LOOP " + std::to_string(number) + "," + NumberText(static_cast<float>(number)) +
+         " \r\n";
+}
+
+// The entities of a drawing, one line each: name, layer, then "@x" for the
+// labelled position its groups 10/20 name and ">y" for groups 11/21.
+//   "0 LINE 8 TRACK 10 <b> 20 <b> 11 <a> 21 <a>" -> "LINE TRACK @b >a"
+std::vector<std::string> EntitySummary(const std::string& dxf) {
+  std::map<std::string, std::string> labels;  // "x y" texts -> label
+  const Projection projection = WorkedProjection();
+  for (const Position& p : kPositions) {
+    const PlanePoint point = ProjectPoint(projection, p.latitude, p.longitude);
+    labels[NumberText(point.x) + " |" + NumberText(point.y) + " "] = p.label;
+  }
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = dxf.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(dxf.substr(start, end - start));
+  }
+  std::vector<std::string> summary;
+  std::size_t i = 28;  // after the header
+  while (i + 1 < lines.size() && !(lines[i] == "0" && lines[i + 1] == "ENDSEC")) {
+    std::map<std::string, std::string> groups;
+    const std::string name = lines[i + 1];
+    for (i += 2; i + 1 < lines.size() && lines[i] != "0"; i += 2) groups[lines[i]] = lines[i + 1];
+    std::string text = name + " " + groups["8"];
+    auto label = [&](const char* x, const char* y) {
+      auto found = labels.find(groups[x] + "|" + groups[y]);
+      return found == labels.end() ? std::string() : found->second;
+    };
+    if (const std::string at = label("10", "20"); !at.empty()) text += " @" + at;
+    if (const std::string to = label("11", "21"); !to.empty()) text += " >" + to;
+    summary.push_back(text);
+  }
+  return summary;
+}
+
+TEST_F(DrawingTest, EntitySequences) {
+  struct Case {
+    const char* what;
+    std::string points;
+    const char* plot_mode;
+    bool connect_lines;
+    std::vector<std::string> entities;
+  };
+  const Case cases[] = {
+      {"track, lines on", T("a") + T("b") + T("c"), "POINT", true,
+       {"POINT TRACK @a", "POINT TRACK @b", "LINE TRACK @b >a", "POINT TRACK @c",
+        "LINE TRACK @c >b"}},
+      {"track, lines off", T("a") + T("b") + T("c"), "POINT", false,
+       {"POINT TRACK @a", "POINT TRACK @b", "POINT TRACK @c"}},
+      {"crosses, the connecting line after the cross", T("a") + T("b"), "CROSS", true,
+       {"LINE TRACK", "LINE TRACK", "LINE TRACK", "LINE TRACK", "LINE TRACK @b >a"}},
+      {"waypoints only", W("a") + W("b"), "POINT", true,
+       {"POINT WAYPOINT @a", "TEXT WAYPOINT @a", "CIRCLE WAYPOINT @a", "POINT WAYPOINT @b",
+        "TEXT WAYPOINT @b", "CIRCLE WAYPOINT @b"}},
+      {"two routes, lines off: route 2 starts from route 1's last waypoint",
+       Title(1) + R("a") + R("b") + Title(2) + R("c") + R("d"), "POINT", false,
+       {"TEXT ROUTE-1", "CIRCLE ROUTE-1 @a", "TEXT ROUTE-1 @a", "CIRCLE ROUTE-1 @b",
+        "TEXT ROUTE-1 @b", "LINE ROUTE-1 @b >a", "TEXT ROUTE-2", "CIRCLE ROUTE-2 @c",
+        "TEXT ROUTE-2 @c", "LINE ROUTE-2 @c >b", "CIRCLE ROUTE-2 @d", "TEXT ROUTE-2 @d",
+        "LINE ROUTE-2 @d >c"}},
+      {"tracks then a route then a track: one shared previous point",
+       T("a") + T("b") + Title(1) + R("c") + R("d") + T("e"), "POINT", true,
+       {"POINT TRACK @a", "POINT TRACK @b", "LINE TRACK @b >a", "TEXT ROUTE-1",
+        "CIRCLE ROUTE-1 @c", "TEXT ROUTE-1 @c", "CIRCLE ROUTE-1 @d", "TEXT ROUTE-1 @d",
+        "LINE ROUTE-1 @d >c", "POINT TRACK @e", "LINE TRACK @e >d"}},
+      {"a route then tracks: the first track point draws no line",
+       Title(4) + R("a") + R("b") + T("c") + T("d") + R("e"), "POINT", true,
+       {"TEXT ROUTE-4", "CIRCLE ROUTE-4 @a", "TEXT ROUTE-4 @a", "CIRCLE ROUTE-4 @b",
+        "TEXT ROUTE-4 @b", "LINE ROUTE-4 @b >a", "POINT TRACK @c", "POINT TRACK @d",
+        "LINE TRACK @d >c", "CIRCLE ROUTE-4 @e", "TEXT ROUTE-4 @e", "LINE ROUTE-4 @e >d"}},
+      {"the same with lines off: tracks leave the previous point alone",
+       Title(4) + R("a") + T("c") + R("e"), "POINT", false,
+       {"TEXT ROUTE-4", "CIRCLE ROUTE-4 @a", "TEXT ROUTE-4 @a", "POINT TRACK @c",
+        "CIRCLE ROUTE-4 @e", "TEXT ROUTE-4 @e", "LINE ROUTE-4 @e >a"}},
+      {"a route waypoint before any title: empty layer", R("a") + R("b"), "POINT", true,
+       {"CIRCLE  @a", "TEXT  @a", "CIRCLE  @b", "TEXT  @b", "LINE  @b >a"}},
+      {"route numbers: sign blank dropped, minus kept",
+       Title(12) + Title(-2) + "Title,X, 32767 \r\n", "POINT", true,
+       {"TEXT ROUTE-12", "TEXT ROUTE--2", "TEXT ROUTE-32767"}},
+      {"unknown tags are skipped, field by field",
+       "X, 1 ,2 \r\nQ\r\n" + T("a") + "t, 36 ,-115 \r\nTITLE,Y, 5 \r\n" + T("b"), "POINT", true,
+       {"POINT TRACK @a", "POINT TRACK @b", "LINE TRACK @b >a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(EntitySummary(Draw(c.points, MakeSettings(c.plot_mode, c.connect_lines))),
+              c.entities);
+  }
+}
+
+// The counts never wrap: the 65,537th track point is still joined to the
+// one before it, like every point after the first.
+TEST_F(DrawingTest, TrackCountDoesNotWrapAt16Bits) {
+  constexpr int kTrackPoints = 65537;
+  std::string points;
+  for (int i = 0; i < kTrackPoints; ++i) points += "T, 36 ,-115.3 \r\n";
+  const std::string dxf = Draw(points, MakeSettings("POINT", true));
+  const std::string point_entity = Lines({"0", "POINT", "8", "TRACK", "10", " 0 ", "20", " 0 "});
+  const std::string line_entity = Lines(
+      {"0", "LINE", "8", "TRACK", "10", " 0 ", "20", " 0 ", "11", " 0 ", "21", " 0 "});
+  std::string entities = point_entity;
+  for (int i = 1; i < kTrackPoints; ++i) entities += point_entity + line_entity;
+  EXPECT_TRUE(dxf == kWorkedHeader + entities + kEnd) << "size " << dxf.size();
+}
+
+// A position whose plane value does not fit a single fails with Overflow;
+// nothing of it reaches the drawing.
+TEST_F(DrawingTest, PlaneValueBeyondSingleFailsWithOverflow) {
+  WriteFileBytes("points.txt", "T, 36 ,-115 \r\nT, 1D+300 ,-115 \r\n");
+  InputFile points("points.txt");
+  OutputFile drawing("out.dxf");
+  EXPECT_EQ(FailureCode([&] {
+              WriteDrawingFrom(points, drawing, WorkedProjection(), MakeSettings("POINT", true));
+            }),
+            kOverflow);
+  drawing.Close();
+  const std::string dxf = ReadFileBytes("out.dxf");
+  EXPECT_EQ(dxf.find("inf"), std::string::npos);
+  EXPECT_EQ(dxf.find("nan"), std::string::npos);
+  EXPECT_EQ(dxf.find("LINE"), std::string::npos);
+}
+
+// --- The whole pass ---------------------------------------------------------
+
+TEST_F(DrawingTest, WriteDrawingWritesTheFileDeletesThePointFileAndReports) {
+  const std::string points = T("a") + W("b");
+  WriteFileBytes(kPointFileName, points);
+  Console console(ConsoleOutput::kNone);
+  const Settings settings = MakeSettings("CIRCLE", true);
+  WriteDrawing("KM", 1, settings, WorkedExtents(), kPi, console);
+
+  EXPECT_FALSE(std::filesystem::exists(kPointFileName));
+  const std::string dxf = ReadFileBytes(kDrawingFileName);
+  EXPECT_EQ(dxf, Draw(points, settings));
+  EXPECT_EQ(console.RowText(17),
+            std::string(14, ' ') + "Writing output file (WEG.DXF)... completed!" +
+                std::string(80 - 14 - 43, ' '));
+  EXPECT_EQ(console.row(), 18);
+  EXPECT_EQ(console.column(), 1);
+}
+
+TEST_F(DrawingTest, WriteDrawingFailures) {
+  Console console(ConsoleOutput::kNone);
+  const Settings settings = MakeSettings("POINT", true);
+
+  // No point file: nothing is created, though the message is on the screen.
+  EXPECT_EQ(FailureCode([&] { WriteDrawing("KM", 1, settings, WorkedExtents(), kPi, console); }),
+            kFileNotFound);
+  EXPECT_FALSE(std::filesystem::exists(kDrawingFileName));
+  EXPECT_NE(console.RowText(17).find("Writing output file (WEG.DXF)... "), std::string::npos);
+
+  // The point file ends inside a record: the drawing holds what was written
+  // and the point file stays.
+  WriteFileBytes(kPointFileName, "T, 36 \r\n");
+  EXPECT_EQ(FailureCode([&] { WriteDrawing("KM", 1, settings, WorkedExtents(), kPi, console); }),
+            kInputPastEndOfFile);
+  EXPECT_TRUE(std::filesystem::exists(kPointFileName));
+  EXPECT_EQ(ReadFileBytes(kDrawingFileName), kWorkedHeader);
+
+  // The set-up fails before the screen message and before any file is opened.
+  std::filesystem::remove(kDrawingFileName);
+  Console fresh(ConsoleOutput::kNone);
+  const Extents huge{0.0, 1e300, 0.0, 1.0};
+  EXPECT_EQ(FailureCode([&] { WriteDrawing("KM", 1, settings, huge, kPi, fresh); }), kOverflow);
+  EXPECT_EQ(fresh.RowText(17), std::string(80, ' '));
+  EXPECT_FALSE(std::filesystem::exists(kDrawingFileName));
+}
+
+}  // namespace
+}  // namespace wegplot
