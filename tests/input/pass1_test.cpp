@@ -1,0 +1,207 @@
+#include "input/pass1.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "input/point_file.h"
+#include "platform/failure.h"
+#include "textio/field_input.h"
+#include "support/scratch_dir.h"
+
+namespace wegplot {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::TrimmedRow;
+using testing::WriteFile;
+
+// Pass 1 over one WEG.DAT in a scratch directory.
+struct Pass1Run {
+  explicit Pass1Run(std::string_view data) {
+    WriteFile(kDataFileName, data);
+    console.Clear();
+    {
+      InputFile in(kDataFileName);
+      OutputFile out(kPointFileName);
+      try {
+        RunPass1(in, out, state, console);
+      } catch (const Failure& failure) {
+        code = failure.code();
+      }
+      out.Close();
+    }
+    points = ReadFile(kPointFileName);
+  }
+
+  ScratchDir dir;
+  Console console;
+  Pass1State state;
+  std::string points;
+  int code = 0;
+};
+
+std::string CountCell(std::int64_t count) {
+  return std::string(kCountColumn - 1, ' ') + " " + std::to_string(count);
+}
+
+struct Counts {
+  std::int64_t comments, waypoints, tracks, routes;
+};
+
+void ExpectCounts(const Counters& c, Counts expected) {
+  EXPECT_EQ(c.comments, expected.comments);
+  EXPECT_EQ(c.waypoints, expected.waypoints);
+  EXPECT_EQ(c.tracks, expected.tracks);
+  EXPECT_EQ(c.routes, expected.routes);
+}
+
+TEST(RunPass1, ClassifiesEveryLine) {
+  struct Case {
+    const char* what;
+    const char* data;
+    Counts counts;
+    const char* points;
+  };
+  const Case cases[] = {
+      {"hemisphere letters start unprefixed track points",
+       "N36 12.000 W115 18.000 x\r\nS01 30.000 E002 00.000 x\r\n", {0, 0, 2, 0},
+       "T, 36.2 ,-115.3 \r\nT,-1.5 , 2 \r\n"},
+      {"prefixed track point and waypoint",
+       "T  N01 00.000 E002 00.000 x\r\nW  RIVER  N40 15.000 W075 30.000 x\r\n", {0, 1, 1, 0},
+       "T, 1 , 2 \r\nW, 40.25 ,-75.5 ,RIVER\r\n"},
+      {"small letters, one blank, a leading blank",
+       "n36 12.000 W115 18.000 x\r\ns01 30.000 E002 00.000 x\r\nT N01 00.000 E002 00.000 x\r\n"
+       " T  N01 00.000 E002 00.000 x\r\nW RIVER\r\n",
+       {5, 0, 0, 0}, ""},
+      {"Route Data only exactly",
+       "Route data\r\nRoute Data \r\n Route Data\r\nROUTE DATA\r\n", {4, 0, 0, 0}, ""},
+      {"route lines outside a block", "E  END\r\nR  01 X\r\n", {2, 0, 0, 0}, ""},
+      {"short lines", "T\r\nW \r\nTT\r\n", {3, 0, 0, 0}, ""},
+      {"a final empty line is a comment", "A\r\n\r\n", {2, 0, 0, 0}, ""},
+      {"a last line without a line break", "A\r\nT  N01 00.000 E002 00.000 x", {1, 0, 1, 0},
+       "T, 1 , 2 \r\n"},
+      {"Ctrl-Z ends the data", "A\r\nB\x1AN01 00.000 E002 00.000 x\r\n", {2, 0, 0, 0}, ""},
+      {"a route block",
+       "Route Data\r\nR  07 DESERT RUN\r\nW  START  N36 00.000 W115 18.000 x\r\nE  END\r\n",
+       {0, 0, 0, 1}, "Title,DESERT RUN, 7 \r\nR, 36 ,-115.3 ,START\r\n"},
+      {"a route block read by fields",
+       "Route Data\r\n"
+       "  R  01 A\r\n"                                          // indented: still a header
+       "\r\n"                                                   // empty field: passed over
+       "free text\r\n"                                          // passed over
+       "W  P      N01 00.000 E002 00.000 x,junk\r\n"             // cut at the comma
+       "E   \r\n"                                               // "E": not the end
+       "Route Data\r\n"                                         // passed over
+       "\tW  Q      N05 00.000 E006 00.000 x\r\n"               // TAB dropped
+       "E  END,tail\r\n"                                        // "tail" is a main line
+       "W  S      N07 00.000 E008 00.000 x\r\n",
+       {1, 1, 0, 2}, "Title,A, 1 \r\nR, 1 , 2 ,P\r\nR, 5 , 6 ,Q\r\nW, 7 , 8 ,S\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pass1Run run(c.data);
+    EXPECT_EQ(run.code, 0);
+    ExpectCounts(run.state.counters, c.counts);
+    EXPECT_EQ(run.points, c.points);
+  }
+}
+
+TEST(RunPass1, ShowsEachCountAtItsRowAndFoldsOnlyPoints) {
+  Pass1Run run(
+      "WEG.DAT\r\n"
+      "W  CAMP   N36 06.000 W115 09.000 Camp\r\n"
+      "T  N36 00.000 W115 18.000 first\r\n"
+      "N36 12.000 W115 00.000 second\r\n"
+      "Route Data\r\n"
+      "R  07 DESERT RUN\r\n"
+      "W  START  N35 30.000 W116 00.000 x\r\n"
+      "W  FINISH N36 30.000 W114 30.000 x\r\n"
+      "E  END\r\n"
+      "last\r\n");
+  EXPECT_EQ(run.code, 0);
+  ExpectCounts(run.state.counters, {2, 1, 2, 2});
+  EXPECT_EQ(TrimmedRow(run.console, kCommentCountRow), CountCell(2));
+  EXPECT_EQ(TrimmedRow(run.console, kWaypointCountRow), CountCell(1));
+  EXPECT_EQ(TrimmedRow(run.console, kTrackCountRow), CountCell(2));
+  EXPECT_EQ(TrimmedRow(run.console, kRouteCountRow), CountCell(2));
+  EXPECT_EQ(run.state.extents.min_latitude, 35.5);
+  EXPECT_EQ(run.state.extents.max_latitude, 36.5);
+  EXPECT_EQ(run.state.extents.min_longitude, -116.0);
+  EXPECT_EQ(run.state.extents.max_longitude, -114.5);
+  EXPECT_EQ(run.state.record_line, "last");
+}
+
+TEST(RunPass1, ARouteBlockChangesTheScreenOnlyAtTheRouteCount) {
+  Pass1Run run("Route Data\r\nR  01 A\r\nW  P      N01 00.000 E002 00.000 x\r\nE  END\r\n");
+  EXPECT_EQ(run.code, 0);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(TrimmedRow(run.console, row), row == kRouteCountRow ? CountCell(1) : "");
+  }
+}
+
+TEST(RunPass1, FailuresLeaveTheLineAndWhatWasDoneBefore) {
+  struct Case {
+    const char* what;
+    const char* data;
+    int code;
+    const char* record_line;
+    Counts counts;
+    const char* points;
+  };
+  const Case cases[] = {
+      {"an empty file", "", kInputPastEndOfFile, "", {0, 0, 0, 0}, ""},
+      {"only a Ctrl-Z", "\x1A", kInputPastEndOfFile, "", {0, 0, 0, 0}, ""},
+      {"a route block without end marker",
+       "Route Data\r\nR  01 A\r\nW  P      N01 00.000 E002 00.000 x\r\n", kInputPastEndOfFile,
+       "W  P      N01 00.000 E002 00.000 x", {0, 0, 0, 1}, "Title,A, 1 \r\nR, 1 , 2 ,P\r\n"},
+      {"a block that ends in E and blanks", "Route Data\r\nE  \r\n", kInputPastEndOfFile, "E",
+       {0, 0, 0, 0}, ""},
+      {"a prefixed track line without its last blank",
+       "A\r\nT  N01 00.000 E002 00.000 x\r\nN01 00.000 E002 00.000\r\nB\r\n",
+       kIllegalFunctionCall, "T  N01 00.000 E002 00.000", {1, 0, 1, 0}, "T, 1 , 2 \r\n"},
+      {"a comment that begins with N", "Notes\r\n", kIllegalFunctionCall, "T  Notes",
+       {0, 0, 0, 0}, ""},
+      {"a route waypoint field cut right after its minutes",
+       "Route Data\r\nW  P      N01 00.000 E002 00.000,x\r\nE  END\r\n", kIllegalFunctionCall,
+       "W  P      N01 00.000 E002 00.000", {0, 0, 0, 0}, ""},
+      {"a waypoint without coordinates", "W  RIVER\r\n", kIllegalFunctionCall, "W  RIVER",
+       {0, 0, 0, 0}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pass1Run run(c.data);
+    EXPECT_EQ(run.code, c.code);
+    EXPECT_EQ(run.state.record_line, c.record_line);
+    ExpectCounts(run.state.counters, c.counts);
+    EXPECT_EQ(run.points, c.points);
+  }
+}
+
+TEST(RunPass1, APrefixThatWouldOverfillTheLineFails) {
+  // 32767 characters is the longest line; the prefix may not make it longer.
+  const std::string longest = "N" + std::string(kMaxLineLength - 1, 'x');
+  Pass1Run too_long(longest + "\r\n");
+  EXPECT_EQ(too_long.code, kIllegalFunctionCall);
+  EXPECT_EQ(too_long.state.record_line, longest);
+
+  const std::string fits = "N" + std::string(kMaxLineLength - 4, 'x');
+  Pass1Run prefixed(fits + "\r\n");
+  EXPECT_EQ(prefixed.code, kIllegalFunctionCall);  // no blanks: the parser fails
+  EXPECT_EQ(prefixed.state.record_line, "T  " + fits);
+}
+
+TEST(RunPass1, CountsDoNotWrapAtSixteenBits) {
+  constexpr int kTracks = 40000;
+  std::string data;
+  for (int i = 0; i < kTracks; ++i) data += "N01 00.000 E002 00.000 x\r\n";
+  Pass1Run run(data);
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.state.counters.tracks, kTracks);
+  EXPECT_EQ(TrimmedRow(run.console, kTrackCountRow), CountCell(kTracks));
+}
+
+}  // namespace
+}  // namespace wegplot

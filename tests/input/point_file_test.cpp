@@ -1,0 +1,199 @@
+#include "input/point_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "support/scratch_dir.h"
+#include "textio/field_input.h"
+
+namespace wegplot {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+
+std::string Written(const std::function<void(OutputFile&)>& write) {
+  {
+    OutputFile file(kPointFileName);
+    write(file);
+    file.Close();
+  }
+  return ReadFile(kPointFileName);
+}
+
+std::vector<PointRecord> ReadAllRecords() {
+  InputFile file(kPointFileName);
+  std::vector<PointRecord> records;
+  do {
+    records.emplace_back();
+    ReadPointRecord(file, records.back());
+  } while (!AtEndOfFile(file));
+  return records;
+}
+
+TEST(PointFileWrite, EachRecordKindHasItsExactBytes) {
+  struct Case {
+    std::function<void(OutputFile&)> write;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {[](OutputFile& f) { WriteTrackRecord(f, -12.575, -45.1); }, "T,-12.575 ,-45.1 \r\n"},
+      {[](OutputFile& f) { WriteTrackRecord(f, 0.5, 10); }, "T, .5 , 10 \r\n"},
+      {[](OutputFile& f) { WriteTrackRecord(f, 0, -0.0); }, "T, 0 , 0 \r\n"},
+      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 40.25, -75.5, "RIVER"); },
+       "W, 40.25 ,-75.5 ,RIVER\r\n"},
+      {[](OutputFile& f) { WriteWaypointRecord(f, 'R', -40.25, 75.5, "A B"); },
+       "R,-40.25 , 75.5 ,A B\r\n"},
+      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 1, 2, ""); }, "W, 1 , 2 ,\r\n"},
+      {[](OutputFile& f) { WriteTitleRecord(f, "LAKE LOOP", 3.0f); }, "Title,LAKE LOOP, 3 \r\n"},
+      {[](OutputFile& f) { WriteTitleRecord(f, "<No Title>", -5.0f); }, "Title,<No Title>,-5 \r\n"},
+      // Texts that would not read back as one field are quoted.
+      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 1, 2, "A,B"); }, "W, 1 , 2 ,\"A,B\"\r\n"},
+      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 1, 2, "\"X"); }, "W, 1 , 2 ,\"'X\"\r\n"},
+      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 1, 2, "\"AB\""); },
+       "W, 1 , 2 ,\"'AB'\"\r\n"},
+      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 1, 2, "  AB"); }, "W, 1 , 2 ,\"  AB\"\r\n"},
+      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 1, 2, "A\"B"); }, "W, 1 , 2 ,A\"B\r\n"},
+      {[](OutputFile& f) { WriteTitleRecord(f, "\"GO\" NORTH", 1.0f); },
+       "Title,\"'GO' NORTH\", 1 \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ScratchDir dir;
+    EXPECT_EQ(Written(c.write), c.bytes);
+  }
+}
+
+TEST(ReadsBackAsOneField, FollowsTheStringFieldRules) {
+  struct Case {
+    const char* text;
+    bool reads_back;
+  };
+  const Case cases[] = {
+      {"RIVER", true},     {"", true},          {"A B", true},      {"A\"B", true},
+      {"AB\t", true},      {"AB\"", true},      {"Title", true},    {"<No Title>", true},
+      {"A,B", false},      {",", false},        {" A", false},      {" ", false},
+      {"AB ", false},      {"\tAB", false},     {"\"", false},      {"\"A\"", false},
+      {"\"AB", false},     {"\t\"A\"B", false}, {"A\rB", false},    {"AB\r", false},
+      {"AB\n", false},     {"A\nB", false},     {"\"A\" B", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadsBackAsOneField(c.text), c.reads_back);
+  }
+}
+
+TEST(PointFileRead, ReadsEachKindAndSkipsUnknownTags) {
+  ScratchDir dir;
+  // Written by hand: an unknown tag, then a comma-separated rest that is
+  // read as one more unknown tag, then one record of each kind.
+  WriteFile(kPointFileName,
+            "X,junk\r\n"
+            "T,-12.575 ,-45.1 \r\n"
+            "Title,LAKE LOOP, 3 \r\n"
+            "R, 40.25 ,-75.5 ,RIVER\r\n"
+            "W, 1 , 2 ,\r\n");
+  const std::vector<PointRecord> records = ReadAllRecords();
+  ASSERT_EQ(records.size(), 6u);
+  EXPECT_EQ(records[0].kind, RecordKind::kOther);
+  EXPECT_EQ(records[0].tag, "X");
+  EXPECT_EQ(records[1].kind, RecordKind::kOther);
+  EXPECT_EQ(records[1].tag, "junk");
+  EXPECT_EQ(records[2].kind, RecordKind::kTrack);
+  EXPECT_EQ(records[2].latitude, -12.575);
+  EXPECT_EQ(records[2].longitude, -45.1);
+  EXPECT_EQ(records[3].kind, RecordKind::kTitle);
+  EXPECT_EQ(records[3].title, "LAKE LOOP");
+  EXPECT_EQ(records[3].route_number, 3);
+  EXPECT_EQ(records[4].kind, RecordKind::kRouteWaypoint);
+  EXPECT_EQ(records[4].latitude, 40.25);
+  EXPECT_EQ(records[4].longitude, -75.5);
+  EXPECT_EQ(records[4].name, "RIVER");
+  EXPECT_EQ(records[5].kind, RecordKind::kWaypoint);
+  EXPECT_EQ(records[5].name, "");
+}
+
+TEST(PointFileRead, TagsAreComparedExactly) {
+  ScratchDir dir;
+  WriteFile(kPointFileName, "t, 1 , 2 \r\nTITLE,X, 1 \r\n");
+  const std::vector<PointRecord> records = ReadAllRecords();
+  // Each unknown tag reads no further, so its fields come as tags too.
+  std::vector<std::string> tags;
+  for (const PointRecord& r : records) {
+    EXPECT_EQ(r.kind, RecordKind::kOther);
+    tags.push_back(r.tag);
+  }
+  EXPECT_EQ(tags, (std::vector<std::string>{"t", "1", "2", "TITLE", "X", "1"}));
+}
+
+TEST(PointFile, EveryNameAndTitleComesBackAsOneFieldInItsRecord) {
+  // Names that come back unchanged, and those whose double quotes come
+  // back as apostrophes because they had to be quoted.
+  struct Case {
+    const char* text;
+    const char* back;
+  };
+  const Case cases[] = {
+      {"RIVER", "RIVER"},
+      {"", ""},
+      {"A,B", "A,B"},
+      {",", ","},
+      {"A,", "A,"},
+      {"\"X", "'X"},
+      {"\"AB\"", "'AB'"},
+      {"\"A\"B", "'A'B"},
+      {"\"", "'"},
+      {"A\"B", "A\"B"},
+      {"AB\"", "AB\""},
+      {"  AB", "  AB"},
+      {" ", " "},
+      {"AB  ", "AB  "},
+      {"\tAB", "\tAB"},
+      {"\t\"A", "\t'A"},
+      {"AB\t", "AB\t"},
+      {"A\rB", "A\rB"},
+      {"AB\r", "AB\r"},
+      {"AB\n", "AB\n"},
+      {"A\n\rB", "A\n\rB"},
+      {"T", "T"},
+      {"W, 1 , 2 ,X", "W, 1 , 2 ,X"},
+      {"Title", "Title"},
+      {"E  X", "E  X"},
+      {"\xDF\xE9", "\xDF\xE9"},
+  };
+  ScratchDir dir;
+  Written([&](OutputFile& f) {
+    for (const Case& c : cases) {
+      WriteWaypointRecord(f, 'W', 1.5, -2.5, c.text);
+      WriteTitleRecord(f, c.text, 7.0f);
+      WriteWaypointRecord(f, 'R', -3.25, 4.75, c.text);
+      WriteTrackRecord(f, 0.125, 0.5);
+    }
+  });
+  const std::vector<PointRecord> records = ReadAllRecords();
+  ASSERT_EQ(records.size(), 4 * std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].text);
+    const PointRecord* r = &records[4 * i];
+    EXPECT_EQ(r[0].kind, RecordKind::kWaypoint);
+    EXPECT_EQ(r[0].latitude, 1.5);
+    EXPECT_EQ(r[0].longitude, -2.5);
+    EXPECT_EQ(r[0].name, cases[i].back);
+    EXPECT_EQ(r[1].kind, RecordKind::kTitle);
+    EXPECT_EQ(r[1].title, cases[i].back);
+    EXPECT_EQ(r[1].route_number, 7);
+    EXPECT_EQ(r[2].kind, RecordKind::kRouteWaypoint);
+    EXPECT_EQ(r[2].latitude, -3.25);
+    EXPECT_EQ(r[2].name, cases[i].back);
+    EXPECT_EQ(r[3].kind, RecordKind::kTrack);
+    EXPECT_EQ(r[3].longitude, 0.5);
+  }
+}
+
+}  // namespace
+}  // namespace wegplot
