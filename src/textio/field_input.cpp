@@ -1,0 +1,258 @@
+#include "textio/field_input.h"
+
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include "platform/failure.h"
+#include "textio/read_number.h"
+
+namespace wegplot {
+
+namespace {
+
+constexpr char kNul = 0;
+constexpr char kTab = 9;
+constexpr char kLineFeed = 10;
+constexpr char kCarriageReturn = 13;
+constexpr char kBlank = 32;
+constexpr char kQuote = 34;
+constexpr char kComma = 44;
+
+constexpr double kInt16Min = -32768;
+constexpr double kInt16Max = 32767;
+
+// Appends span, failing with 5 when the text would outgrow a string.
+void AppendChecked(std::string& out, std::string_view span) {
+  if (span.size() > kMaxLineLength - out.size()) Raise(kIllegalFunctionCall);
+  out.append(span);
+}
+
+void PushChecked(std::string& out, char c) {
+  if (out.size() >= kMaxLineLength) Raise(kIllegalFunctionCall);
+  out.push_back(c);
+}
+
+// Appends span without its NULs: "a\0b" -> "ab".
+void AppendWithoutNuls(std::string& out, std::string_view span) {
+  while (const void* nul = std::memchr(span.data(), kNul, span.size())) {
+    std::size_t taken = static_cast<std::size_t>(static_cast<const char*>(nul) - span.data());
+    AppendChecked(out, span.substr(0, taken));
+    span.remove_prefix(taken + 1);
+  }
+  AppendChecked(out, span);
+}
+
+// After a CR that ended a line or a field, a LF goes with it; any other
+// byte stays for the next read.
+void TakeLineFeedAfterCr(InputFile& file) {
+  if (file.Peek() == kLineFeed) file.Skip();
+}
+
+// Passes over blanks (code 32 only); returns the next byte, not consumed.
+int SkipBlanks(InputFile& file) {
+  int c;
+  while ((c = file.Peek()) == kBlank) file.Skip();
+  return c;
+}
+
+// Every field begins after the blanks before it; nothing but blanks left
+// is a read past the end.
+void StartField(InputFile& file) {
+  if (SkipBlanks(file) == kEndOfData) Raise(kInputPastEndOfFile);
+}
+
+// After a field that ended at its closing quote or at a blank: blanks are
+// passed over, then a comma or a CR (with its LF) is taken; anything else
+// begins the next field.  `" ,x` -> next read at "x"; `  y` -> at "y".
+void FinishField(InputFile& file) {
+  int c = SkipBlanks(file);
+  if (c == kComma) {
+    file.Skip();
+  } else if (c == kCarriageReturn) {
+    file.Skip();
+    TakeLineFeedAfterCr(file);
+  }
+}
+
+// A quoted string field, its opening quote consumed: every byte up to the
+// next quote, line ends and commas included, NULs dropped.
+void ReadQuotedField(InputFile& file, std::string& out) {
+  for (std::string_view span = file.Available(); !span.empty(); span = file.Available()) {
+    const void* quote = std::memchr(span.data(), kQuote, span.size());
+    std::size_t taken =
+        quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - span.data()) : span.size();
+    AppendWithoutNuls(out, span.substr(0, taken));
+    if (quote == nullptr) {
+      file.Consume(taken);
+      continue;
+    }
+    file.Consume(taken + 1);
+    FinishField(file);
+    return;
+  }
+}
+
+// The byte ends the collecting of an unquoted string field, or is dropped.
+bool IsUnquotedStop(char c) {
+  return c == kComma || c == kCarriageReturn || c == kLineFeed || c == kNul;
+}
+
+// An unquoted string field: the bytes up to a comma, a CR or the end.  LFs,
+// NULs and a CR right after a LF are dropped and end nothing.
+void CollectUnquotedField(InputFile& file, std::string& out) {
+  bool after_line_feed = false;
+  for (std::string_view span = file.Available(); !span.empty(); span = file.Available()) {
+    std::size_t taken = 0;
+    while (taken < span.size() && !IsUnquotedStop(span[taken])) ++taken;
+    if (taken > 0) {
+      AppendChecked(out, span.substr(0, taken));
+      after_line_feed = false;
+    }
+    if (taken == span.size()) {
+      file.Consume(taken);
+      continue;
+    }
+    char stop = span[taken];
+    file.Consume(taken + 1);
+    if (stop == kComma) return;
+    if (stop == kLineFeed) {
+      after_line_feed = true;
+    } else if (stop == kCarriageReturn) {
+      if (!after_line_feed) {
+        TakeLineFeedAfterCr(file);
+        return;
+      }
+      after_line_feed = false;
+    }
+  }
+}
+
+// The value of an unquoted field: without leading blanks and TABs and
+// without trailing blanks; when it then begins with a quote, the text
+// between that quote and the next one (or the end).
+//   "\t x  " -> "x";   "\t\"a b\" c" -> "a b";   "\t\"a b " -> "a b"
+void TrimUnquotedField(std::string& out) {
+  std::size_t first = out.find_first_not_of(std::string_view("\t ", 2));
+  if (first == std::string::npos) {
+    out.clear();
+    return;
+  }
+  std::size_t last = out.find_last_not_of(kBlank);
+  std::string_view value(out.data() + first, last + 1 - first);
+  if (value.front() == kQuote) {
+    value.remove_prefix(1);
+    value = value.substr(0, value.find(kQuote));
+  }
+  if (value.data() != out.data() || value.size() != out.size()) {
+    std::memmove(out.data(), value.data(), value.size());
+    out.resize(value.size());
+  }
+}
+
+// A numeric field's text: the bytes up to a blank, a comma, a CR or the end.
+// A LF is kept (the number reading passes over it); NULs and a CR right
+// after a LF are dropped.  "12 34" -> "12" (next read at "34").
+void CollectNumericField(InputFile& file, std::string& text) {
+  StartField(file);
+  bool after_line_feed = false;
+  for (int c = file.Peek(); c != kEndOfData; c = file.Peek()) {
+    if (c == kBlank) {
+      FinishField(file);
+      return;
+    }
+    file.Skip();
+    if (c == kComma) return;
+    if (c == kCarriageReturn) {
+      if (!after_line_feed) {
+        TakeLineFeedAfterCr(file);
+        return;
+      }
+      after_line_feed = false;
+      continue;
+    }
+    if (c == kNul) continue;
+    after_line_feed = c == kLineFeed;
+    PushChecked(text, static_cast<char>(c));
+  }
+}
+
+// Rounds to the nearest whole number, a tie going to the even one:
+// 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
+double RoundHalfToEven(double value) {
+  double floor = std::floor(value);
+  double fraction = value - floor;
+  if (fraction > 0.5) return floor + 1;
+  if (fraction < 0.5) return floor;
+  return std::fmod(floor, 2) == 0 ? floor : floor + 1;
+}
+
+}  // namespace
+
+void ReadLine(InputFile& file, std::string& out) {
+  out.clear();
+  std::string_view span = file.Available();
+  if (span.empty()) Raise(kInputPastEndOfFile);
+  for (; !span.empty(); span = file.Available()) {
+    const void* cr = std::memchr(span.data(), kCarriageReturn, span.size());
+    std::size_t taken =
+        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - span.data()) : span.size();
+    AppendWithoutNuls(out, span.substr(0, taken));
+    if (cr == nullptr) {
+      file.Consume(taken);
+      continue;
+    }
+    file.Consume(taken + 1);
+    // A CR right after a LF (NULs between do not count) belongs to the line.
+    if (!out.empty() && out.back() == kLineFeed) {
+      PushChecked(out, kCarriageReturn);
+      continue;
+    }
+    TakeLineFeedAfterCr(file);
+    return;
+  }
+}
+
+std::string ReadLine(InputFile& file) {
+  std::string out;
+  ReadLine(file, out);
+  return out;
+}
+
+void ReadStringField(InputFile& file, std::string& out) {
+  out.clear();
+  StartField(file);
+  if (file.Peek() == kQuote) {
+    file.Skip();
+    ReadQuotedField(file, out);
+    return;
+  }
+  CollectUnquotedField(file, out);
+  TrimUnquotedField(out);
+}
+
+std::string ReadStringField(InputFile& file) {
+  std::string out;
+  ReadStringField(file, out);
+  return out;
+}
+
+void ReadNumberField(InputFile& file, double& out) {
+  std::string text;
+  CollectNumericField(file, text);
+  out = ReadNumber(text);
+}
+
+void ReadNumberField(InputFile& file, std::int16_t& out) {
+  std::string text;
+  CollectNumericField(file, text);
+  NumberReading reading = ReadNumberDetailed(text);
+  double value = reading.value;
+  if (!(reading.whole && value >= kInt16Min && value <= kInt16Max)) value = RoundHalfToEven(value);
+  if (!(value >= kInt16Min && value <= kInt16Max)) Raise(kOverflow);
+  out = static_cast<std::int16_t>(value);
+}
+
+bool AtEndOfFile(InputFile& file) { return file.Peek() == kEndOfData; }
+
+}  // namespace wegplot
