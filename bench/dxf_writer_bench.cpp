@@ -1,0 +1,93 @@
+// Pass 2 throughput: WriteDrawingFrom over a point file of track points (the
+// hot path: read, project, format, write), and the heap allocations it makes
+// per record, which should be none once the record's strings have grown.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "drawing/dxf_writer.h"
+#include "drawing/projection.h"
+#include "input/point_file.h"
+#include "platform/files.h"
+
+namespace {
+
+std::int64_t allocations = 0;
+
+}  // namespace
+
+// Counting replacements of the global allocation functions; GCC takes the
+// free of a pointer from this operator new for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using namespace wegplot;
+
+constexpr const char* kBenchPoints = "dxf_writer_bench.points";
+constexpr const char* kBenchDrawing = "dxf_writer_bench.dxf";
+
+// Track points spread over the extents, five decimals as pass 1 writes them;
+// every tenth record a route waypoint.
+void WritePointFile(int records) {
+  OutputFile out(kBenchPoints);
+  WriteTitleRecord(out, "BENCH", 1.0f);
+  for (int i = 0; i < records; ++i) {
+    const double lat = 36.0 + (i % 2000) * 0.0001;
+    const double lon = -115.3 + (i % 3000) * 0.0001;
+    if (i % 10 == 9) {
+      WriteWaypointRecord(out, 'R', lat, lon, "WPT001");
+    } else {
+      WriteTrackRecord(out, lat, lon);
+    }
+  }
+  out.Close();
+}
+
+void BM_WriteDrawingFrom(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  WritePointFile(records);
+  const Projection projection =
+      SetUpProjection(Extents{36.0, 36.2, -115.3, -115.0}, "KM", 1, 4 * std::atan(1.0));
+  Settings settings;
+  settings.plot_mode = state.range(1) ? "CROSS" : "POINT";
+  settings.connect_lines = true;
+  std::int64_t allocations_in_loop = 0;
+  for (auto _ : state) {
+    InputFile points(kBenchPoints);
+    OutputFile drawing(kBenchDrawing);
+    const std::int64_t before = allocations;
+    WriteDrawingFrom(points, drawing, projection, settings);
+    allocations_in_loop += allocations - before;
+    points.Close();
+    drawing.Close();
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+  state.counters["allocs_per_record"] =
+      static_cast<double>(allocations_in_loop) / static_cast<double>(state.iterations() * records);
+  std::remove(kBenchPoints);
+  std::remove(kBenchDrawing);
+}
+BENCHMARK(BM_WriteDrawingFrom)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
