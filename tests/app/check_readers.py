@@ -79,7 +79,6 @@ def near(a, b):
 doc = ezdxf.readfile(dxf_path)
 msp = doc.modelspace()
 kinds = Counter((e.dxftype(), e.dxf.layer) for e in msp)
-n_route_wpts = sum(len(r) for _, r in routes)
 expected = Counter()
 expected[("POINT", "WAYPOINT")] = len(waypoints)
 expected[("TEXT", "WAYPOINT")] = len(waypoints)
@@ -127,10 +126,13 @@ if ds is not None:
         text = feature.GetField("Text")
         if text and feature.GetField("Layer") == "WAYPOINT":
             ogr_text[text] = (geom.GetX(), geom.GetY())
-    check(ogr_kinds[("POINT", "TRACK")] == len(tracks), "OGR track points %s" % dict(ogr_kinds))
-    check(ogr_kinds[("LINESTRING", "TRACK")] == len(tracks) - 1, "OGR track lines %s" % dict(ogr_kinds))
-    route_lines = sum(v for (g, l), v in ogr_kinds.items() if g == "LINESTRING" and l.startswith("ROUTE-"))
-    check(route_lines == n_route_wpts - 1, "OGR route lines %s" % dict(ogr_kinds))
+    # OGR reads TEXT entities as points and CIRCLE entities as line strings.
+    ogr_expected = Counter()
+    for (kind, layer_name), count in expected.items():
+        geometry = {"POINT": "POINT", "TEXT": "POINT", "LINE": "LINESTRING",
+                    "CIRCLE": "LINESTRING"}[kind]
+        ogr_expected[(geometry, layer_name)] += count
+    check(ogr_kinds == ogr_expected, "OGR entity counts %s != %s" % (dict(ogr_kinds), dict(ogr_expected)))
     for name, (lat, lon) in waypoints:
         x, y = project(lat, lon)
         got = ogr_text.get(name)

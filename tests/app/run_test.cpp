@@ -226,7 +226,8 @@ TEST(Run, NoValidDataLeavesThePointFileAndAnEarlierDrawing) {
     EXPECT_EQ(run.console->bells(), 1);
     EXPECT_EQ(TrimmedRow(*run.console, 17), "No valid data present - processing halted.");
     EXPECT_EQ(TrimmedRow(*run.console, 7).substr(0, 23),
-              "    Comment  Record:  " + std::to_string(c.comments));
+              c.comments ? "    Comment  Record:  " + std::to_string(c.comments)
+                         : "    Comment  Record:   ");
     EXPECT_EQ(TrimmedRow(*run.console, 9), "    Waypoint Record:" + std::string(19, ' ') +
                                                "Map Scale Factor:   1: 1");
     EXPECT_EQ(TrimmedRow(*run.console, 22), "WEGPLOT Ver. 1.1");
