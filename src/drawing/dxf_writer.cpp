@@ -266,6 +266,9 @@ void WriteDrawing(std::string_view units_code, double scale_denominator,
   const Projection projection = SetUpProjection(extents, units_code, scale_denominator, pi);
   console.PlaceCursor(kDrawingMessageRow, kDrawingMessageColumn);
   WriteText(console, "Writing output file (WEG.DXF)... ");
+  // Pass 2 writes nothing more to the screen until it ends: show the final
+  // counts and this message now rather than after the whole drawing.
+  console.Update();
 
   InputFile point_file(kPointFileName);
   OutputFile drawing(kDrawingFileName);
