@@ -95,7 +95,8 @@ void ReadQuotedField(InputFile& file, std::string& out) {
 
 // The byte ends the collecting of an unquoted string field, or is dropped.
 bool IsUnquotedStop(char c) {
-  return c == kComma || c == kCarriageReturn || c == kLineFeed || c == kNul;
+  return c == kComma || (static_cast<unsigned char>(c) <= kCarriageReturn &&
+                         (c == kCarriageReturn || c == kLineFeed || c == kNul));
 }
 
 // An unquoted string field: the bytes up to a comma, a CR or the end.  LFs,
@@ -133,13 +134,15 @@ void CollectUnquotedField(InputFile& file, std::string& out) {
 // between that quote and the next one (or the end).
 //   "\t x  " -> "x";   "\t\"a b\" c" -> "a b";   "\t\"a b " -> "a b"
 void TrimUnquotedField(std::string& out) {
-  std::size_t first = out.find_first_not_of(std::string_view("\t ", 2));
-  if (first == std::string::npos) {
+  std::size_t first = 0;
+  while (first < out.size() && (out[first] == kBlank || out[first] == kTab)) ++first;
+  if (first == out.size()) {
     out.clear();
     return;
   }
-  std::size_t last = out.find_last_not_of(kBlank);
-  std::string_view value(out.data() + first, last + 1 - first);
+  std::size_t end = out.size();
+  while (out[end - 1] == kBlank) --end;
+  std::string_view value(out.data() + first, end - first);
   if (value.front() == kQuote) {
     value.remove_prefix(1);
     value = value.substr(0, value.find(kQuote));
@@ -150,30 +153,48 @@ void TrimUnquotedField(std::string& out) {
   }
 }
 
+// The byte ends the collecting of a numeric field, or needs a closer look
+// (a LF, a NUL).
+bool IsNumericStop(char c) {
+  return c == kComma || (static_cast<unsigned char>(c) <= kBlank &&
+                         (c == kBlank || c == kCarriageReturn || c == kLineFeed || c == kNul));
+}
+
 // A numeric field's text: the bytes up to a blank, a comma, a CR or the end.
 // A LF is kept (the number reading passes over it); NULs and a CR right
 // after a LF are dropped.  "12 34" -> "12" (next read at "34").
 void CollectNumericField(InputFile& file, std::string& text) {
   StartField(file);
   bool after_line_feed = false;
-  for (int c = file.Peek(); c != kEndOfData; c = file.Peek()) {
-    if (c == kBlank) {
+  for (std::string_view span = file.Available(); !span.empty(); span = file.Available()) {
+    std::size_t taken = 0;
+    while (taken < span.size() && !IsNumericStop(span[taken])) ++taken;
+    if (taken > 0) {
+      AppendChecked(text, span.substr(0, taken));
+      after_line_feed = false;
+    }
+    if (taken == span.size()) {
+      file.Consume(taken);
+      continue;
+    }
+    char stop = span[taken];
+    if (stop == kBlank) {
+      file.Consume(taken);
       FinishField(file);
       return;
     }
-    file.Skip();
-    if (c == kComma) return;
-    if (c == kCarriageReturn) {
+    file.Consume(taken + 1);
+    if (stop == kComma) return;
+    if (stop == kLineFeed) {
+      PushChecked(text, kLineFeed);
+      after_line_feed = true;
+    } else if (stop == kCarriageReturn) {
       if (!after_line_feed) {
         TakeLineFeedAfterCr(file);
         return;
       }
       after_line_feed = false;
-      continue;
     }
-    if (c == kNul) continue;
-    after_line_feed = c == kLineFeed;
-    PushChecked(text, static_cast<char>(c));
   }
 }
 
