@@ -1,7 +1,9 @@
 #include "input/record_parsers.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "input/point_file.h"
 #include "platform/failure.h"
@@ -99,13 +101,31 @@ double PositionFromTexts(std::string_view degrees, std::string_view minutes, boo
 
 void ScanSpaces(std::string_view line, SpacePositions& spaces) {
   spaces.entries.fill(0);
-  // The last column is never examined, so a trailing blank is not recorded.
+  // The last column of the line is never examined, so a trailing blank is
+  // not recorded.
   const std::size_t last = line.empty() ? 0 : line.size() - 1;
   int count = 0;
-  for (std::size_t i = 0; i < last; ++i) {
+  std::size_t i = 0;
+  // Eight columns at a time: a word whose blank bytes have their top bit
+  // set (exact, no false hits), then one entry per set bit.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  for (; i + 8 <= last; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + i, sizeof word);
+    const std::uint64_t x = word ^ kBlanks;
+    std::uint64_t hits = ~(((x & kLow7) + kLow7) | x | kLow7);
+    while (hits != 0) {
+      const std::size_t column = i + static_cast<std::size_t>(std::countr_zero(hits) / 8) + 1;
+      spaces.entries[++count] = static_cast<std::int16_t>(column);
+      if (count == kMaxSpacePositions) return;
+      hits &= hits - 1;
+    }
+  }
+  for (; i < last; ++i) {
     if (line[i] != ' ') continue;
     spaces.entries[++count] = static_cast<std::int16_t>(i + 1);
-    if (count == kMaxSpacePositions) break;
+    if (count == kMaxSpacePositions) return;
   }
 }
 

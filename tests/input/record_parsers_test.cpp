@@ -83,10 +83,36 @@ TEST(ScanSpaces, RecordsTheFirstFifteenBlanksButNeverTheLastColumn) {
       {"ABC", {}},
       {"A  ", {2}},
       {"a b c d e f g h i j k l m n o p q r", {2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30}},
+      {"                    ", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {"abcdefg  ", {8}},
+      {"abcdefghijklmno  ", {16}},
+      {"abcdefgh x", {9}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(RecordedColumns(c.line), c.columns);
+  }
+}
+
+TEST(ScanSpaces, AgreesWithTheColumnByColumnScanOnEveryMixOfBlanks) {
+  // The column-by-column scan: examine columns 1 to length - 1, stop at 15.
+  auto reference = [](const std::string& line) {
+    std::vector<int> columns;
+    for (std::size_t column = 1; column < line.size() && columns.size() < 15; ++column) {
+      if (line[column - 1] == ' ') columns.push_back(static_cast<int>(column));
+    }
+    return columns;
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 5000; ++round) {
+    std::string line(2 + next() % 60, 'x');
+    const std::uint32_t density = next() % 4;  // from few blanks to mostly blanks
+    for (char& c : line) {
+      if (next() % 4 <= density) c = ' ';
+    }
+    SCOPED_TRACE("\"" + line + "\"");
+    ASSERT_EQ(RecordedColumns(line), reference(line));
   }
 }
 
