@@ -9,6 +9,7 @@
 
 Usage: bash scripts/make-pictures.sh  (builds, runs the sample, then this)
 """
+import logging
 import os
 import pty
 import shutil
@@ -18,6 +19,9 @@ import tempfile
 import ezdxf
 import matplotlib
 matplotlib.use("Agg")
+# The drawing names the DXF text style STANDARD, for which matplotlib finds
+# no font of that name and falls back to its default quietly enough.
+logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
 import matplotlib.pyplot as plt
 import pyte
 from ezdxf.addons.drawing import matplotlib as dxf_matplotlib
@@ -73,7 +77,7 @@ save_screen(terminal_screen(), os.path.join(images, "progress-screen.png"))
 
 dxf = os.path.join(root, "out", "sample", "WEG.DXF")
 doc = ezdxf.readfile(dxf)
-dxf_matplotlib.qsave(doc.modelspace(), os.path.join(images, "sample-drawing.png"), bg="#FFFFFF",
+dxf_matplotlib.qsave(doc.modelspace(), os.path.join(images, "sample-drawing.png"), bg="#0C1014",
                      dpi=120)
 print("wrote", os.path.join(images, "progress-screen.png"), "and",
       os.path.join(images, "sample-drawing.png"))
