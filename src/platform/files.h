@@ -96,7 +96,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(std::string_view bytes) {
-    if (bytes.size() < kBufferSize - used_) {
+    // Both bounds spelled out, so the compiler sees the copy stays inside.
+    if (bytes.size() < kBufferSize && used_ < kBufferSize - bytes.size()) {
       if (!bytes.empty()) std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
       return;
