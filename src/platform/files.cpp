@@ -104,7 +104,8 @@ int ErrorCodeForErrno(int os_error, FileOperation operation) {
   }
 }
 
-InputFile::InputFile(const std::string& name) {
+InputFile::InputFile(const std::string& name)
+    : buffer_(std::make_unique<unsigned char[]>(kReadChunk)) {
   int fd;
   do {
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -117,7 +118,6 @@ InputFile::InputFile(const std::string& name) {
     CloseDescriptor(fd);
     Raise(ErrorCodeForErrno(os_error, FileOperation::kOpenRead));
   }
-  buffer_ = std::make_unique<unsigned char[]>(kReadChunk);
   fd_ = fd;
 }
 
