@@ -1,30 +1,55 @@
 #include "textio/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace wegplot {
 namespace {
+
+using Wide = unsigned __int128;
 
 // Significant digits kept of any floating value before a single is cut.
 constexpr int kKeptDigits = 16;
 constexpr int kSinglePrecision = 7;
 constexpr int kDoublePrecision = 16;
 
-constexpr std::uint64_t kTen16 = 10000000000000000ULL;
-constexpr std::uint64_t kTen17 = 100000000000000000ULL;
+// 10^0 .. 10^38, all below 2^128.
+constexpr int kMaxWidePower = 38;
+constexpr std::array<Wide, kMaxWidePower + 1> kTens = [] {
+  std::array<Wide, kMaxWidePower + 1> tens{};
+  Wide ten = 1;
+  for (Wide& t : tens) {
+    t = ten;
+    ten *= 10;
+  }
+  return tens;
+}();
 
-// The significant digits of a positive value: digits[0..count) as ASCII,
-// the value being 0.d1d2... times 10 to the power exponent.
-struct DecimalDigits {
-  char digits[kKeptDigits];
-  int count;
-  int exponent;
-};
+// 5^0 .. 5^55, all below 2^128, and for each the largest mantissa whose
+// product with it still fits 128 bits.
+constexpr int kMaxFivePower = 55;
+constexpr std::array<Wide, kMaxFivePower + 1> kFives = [] {
+  std::array<Wide, kMaxFivePower + 1> fives{};
+  Wide five = 1;
+  for (Wide& f : fives) {
+    f = five;
+    five *= 5;
+  }
+  return fives;
+}();
+constexpr std::array<Wide, kMaxFivePower + 1> kFiveLimits = [] {
+  std::array<Wide, kMaxFivePower + 1> limits{};
+  for (int i = 0; i <= kMaxFivePower; ++i) limits[i] = ~Wide{0} / kFives[i];
+  return limits;
+}();
+
+constexpr std::uint64_t Ten(int power) { return static_cast<std::uint64_t>(kTens[power]); }
 
 // A double as odd_mantissa * 2^binary_exponent (zero has mantissa 0).
 struct BinaryParts {
@@ -49,144 +74,150 @@ BinaryParts SplitDouble(double magnitude) {
   return {mantissa, exponent};
 }
 
-void WriteDigits16(char* out, std::uint64_t value) {
-  for (int i = kKeptDigits - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
+// Decimal digits of a positive value: 1 -> 1, 10^38 -> 39.
+int DigitCount(Wide value) {
+  const auto high = static_cast<std::uint64_t>(value >> 64);
+  const int bits = high != 0 ? 128 - std::countl_zero(high)
+                             : 64 - std::countl_zero(static_cast<std::uint64_t>(value));
+  const int count = ((bits * 1233) >> 12) + 1;  // 1233 / 4096 ~ log10(2)
+  return value < kTens[count - 1] ? count - 1 : count;
 }
 
-// Half-up rounding differs from the library's half-even rounding only on an
-// exact tie: a value whose whole expansion has 17 significant digits, the
-// last a 5. m * 2^-q (m odd, q > 0) is m * 5^q / 10^q and m * 5^q ends in 5,
-// so it is a tie exactly when m * 5^q has 17 digits; a whole double either
-// has at most 16 digits or too many trailing zero bits to end in 5 at the
-// 17th. 2^-24 = 5.9604644775390625E-08 is a tie.
-// Returns true and fills `out` with the rounded-up 16 digits on a tie.
-bool RoundTieUp(double magnitude, DecimalDigits& out) {
-  const BinaryParts parts = SplitDouble(magnitude);
-  constexpr int kLargestTieShift = 24;  // 5^25 alone already has 18 digits
-  if (parts.exponent >= 0 || parts.exponent < -kLargestTieShift) return false;
-  const int shift = -parts.exponent;
-  unsigned __int128 expansion = parts.mantissa;
-  for (int i = 0; i < shift; ++i) expansion *= 5;
-  if (expansion < kTen16 || expansion >= kTen17) return false;
-  std::uint64_t kept = static_cast<std::uint64_t>(expansion / 10) + 1;
-  out.exponent = 17 - shift;
-  if (kept == kTen16) {
-    kept = kTen16 / 10;
-    ++out.exponent;
+// The significant digits of a positive value as laid out: text[0..count),
+// no trailing zero, the value being 0.d1d2... times 10 to the power exponent.
+// 1/3 -> "3333333333333333", 0; 1E+16 -> "1", 17.
+struct Digits {
+  char text[kKeptDigits];
+  int count;
+  int exponent;
+};
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// From 16 digits held as a number in [10^15, 10^16): a single cut to 7 by
+// its d8, trailing zeros dropped, the rest written.
+// 2500000000000000, E=0 -> "25"; single 9999999500000000, E=0 -> "1", E=1.
+Digits DigitsOfSignificand(std::uint64_t value, int exponent, bool single) {
+  int count = kKeptDigits;
+  if (single) {
+    constexpr std::uint64_t kCut = 1000000000;  // 10^(16 - 7)
+    value = value / kCut + (value % kCut >= kCut / 2 ? 1 : 0);
+    count = kSinglePrecision;
+    if (value == Ten(kSinglePrecision)) {
+      value = Ten(kSinglePrecision - 1);
+      ++exponent;
+    }
   }
-  WriteDigits16(out.digits, kept);
-  out.count = kKeptDigits;
+  // Up to 15 zeros in steps of 8, 4, 2, 1; constant divisors stay cheap.
+  auto drop = [&](std::uint64_t ten, int step) {
+    if (count > step && value % ten == 0) {
+      value /= ten;
+      count -= step;
+    }
+  };
+  drop(100000000, 8);
+  drop(10000, 4);
+  drop(100, 2);
+  drop(10, 1);
+  Digits digits;
+  digits.count = count;
+  digits.exponent = exponent;
+  int i = count;
+  for (; i >= 2; i -= 2) {
+    std::memcpy(digits.text + i - 2, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (i == 1) digits.text[0] = static_cast<char>('0' + value);
+  return digits;
+}
+
+// From 16 digit characters: a single cut to 7 by d8, carrying through
+// nines; then trailing zeros dropped. "9999999500000000", E=0 -> "1", E=1.
+void FinishDigitText(Digits& digits, bool single) {
+  digits.count = kKeptDigits;
+  if (single) {
+    const bool round_up = digits.text[kSinglePrecision] >= '5';
+    digits.count = kSinglePrecision;
+    int i = kSinglePrecision - 1;
+    if (round_up) {
+      while (i >= 0 && digits.text[i] == '9') digits.text[i--] = '0';
+      if (i >= 0) {
+        ++digits.text[i];
+      } else {
+        digits.text[0] = '1';
+        digits.count = 1;
+        ++digits.exponent;
+      }
+    }
+  }
+  while (digits.count > 1 && digits.text[digits.count - 1] == '0') --digits.count;
+}
+
+// The exact fast path: when the whole expansion fits 128 bits, as
+// m * 2^e or as m * 5^q (the digits of m * 2^-q, moved q places), the 16
+// digits come from one division. Half up needs only the 17th digit:
+// 12345670009765625 (1234567.0009765625) -> 1234567000976563.
+// Every exact tie (17 digits, the last a 5) takes this path: it is m * 2^-q
+// with q at most 24 and m below 2^53, far inside 128 bits.
+bool DigitsByIntegers(double magnitude, bool single, Digits& out) {
+  const BinaryParts parts = SplitDouble(magnitude);
+  Wide expansion;
+  int shift = 0;
+  if (parts.exponent >= 0) {
+    if (std::bit_width(parts.mantissa) + parts.exponent > 128) return false;
+    expansion = Wide{parts.mantissa} << parts.exponent;
+  } else {
+    if (-parts.exponent > kMaxFivePower || parts.mantissa > kFiveLimits[-parts.exponent]) {
+      return false;
+    }
+    expansion = Wide{parts.mantissa} * kFives[-parts.exponent];
+    shift = parts.exponent;
+  }
+  int count = DigitCount(expansion);
+  std::uint64_t significand;
+  if (count > kKeptDigits) {
+    const Wide divisor = kTens[count - kKeptDigits - 1];
+    const std::uint64_t seventeen =
+        (expansion >> 64) == 0
+            ? static_cast<std::uint64_t>(expansion) / static_cast<std::uint64_t>(divisor)
+            : static_cast<std::uint64_t>(expansion / divisor);
+    significand = seventeen / 10 + (seventeen % 10 >= 5 ? 1 : 0);
+    if (significand == Ten(kKeptDigits)) {
+      significand = Ten(kKeptDigits - 1);
+      ++count;
+    }
+  } else {
+    significand = static_cast<std::uint64_t>(expansion) * Ten(kKeptDigits - count);
+  }
+  out = DigitsOfSignificand(significand, count + shift, single);
   return true;
 }
 
-// 16 digits of a finite positive double, rounded half up from its exact
-// value: 1/3 -> "3333333333333333", exponent 0.
-void FastDigits(double magnitude, DecimalDigits& out) {
-  if (RoundTieUp(magnitude, out)) return;
-  // "d.ddddddddddddddde+XX": correctly rounded, and off a tie half-even and
-  // half-up agree.
-  char text[32];
-  std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
-                kKeptDigits - 1);
-  out.digits[0] = text[0];
-  std::memcpy(out.digits + 1, text + 2, kKeptDigits - 1);
+// The rest: the library's correctly rounded 16 digits. It rounds ties to
+// even, but no value left for it is a tie (see DigitsByIntegers).
+Digits DigitsByLibrary(double magnitude, bool single) {
+  char text[32];  // "d.ddddddddddddddde+XXX"
+  const char* end = std::to_chars(text, text + sizeof text, magnitude,
+                                  std::chars_format::scientific, kKeptDigits - 1).ptr;
+  Digits digits;
+  digits.text[0] = text[0];
+  std::memcpy(digits.text + 1, text + 2, kKeptDigits - 1);
   const char* p = text + kKeptDigits + 2;  // the exponent sign
   const bool negative = *p == '-';
   int power = 0;
-  for (++p; *p >= '0' && *p <= '9'; ++p) power = power * 10 + (*p - '0');
-  out.exponent = (negative ? -power : power) + 1;
-  out.count = kKeptDigits;
+  for (++p; p < end; ++p) power = power * 10 + (*p - '0');
+  digits.exponent = (negative ? -power : power) + 1;
+  FinishDigitText(digits, single);
+  return digits;
 }
 
-// Cuts 16 digits to 7 by a second half-up rounding on the 8th digit.
-// "9999999500000000" E=0 -> "1" E=1.
-void CutToSingle(DecimalDigits& value) {
-  const bool round_up = value.digits[kSinglePrecision] >= '5';
-  value.count = kSinglePrecision;
-  if (!round_up) return;
-  int i = kSinglePrecision - 1;
-  while (i >= 0 && value.digits[i] == '9') value.digits[i--] = '0';
-  if (i >= 0) {
-    ++value.digits[i];
-  } else {
-    value.digits[0] = '1';
-    value.count = 1;
-    ++value.exponent;
-  }
-}
-
-void DropTrailingZeros(DecimalDigits& value) {
-  while (value.count > 1 && value.digits[value.count - 1] == '0') --value.count;
-}
-
-// Lays out sign and digits in the fixed or the exponent form.
-// "25", E=-299, double -> "2.5D-300"; "5", E=0 -> ".5"; "1", E=17 -> "1D+16".
-std::size_t Lay(char* out, bool negative, const DecimalDigits& value, int precision,
-                char letter) {
-  char* p = out;
-  *p++ = negative ? '-' : ' ';
-  const int n = value.count;
-  const int e = value.exponent;
-  if (e <= precision && e - n >= -precision) {
-    if (e <= 0) {
-      *p++ = '.';
-      std::memset(p, '0', static_cast<std::size_t>(-e));
-      p += -e;
-      std::memcpy(p, value.digits, static_cast<std::size_t>(n));
-      p += n;
-    } else if (e < n) {
-      std::memcpy(p, value.digits, static_cast<std::size_t>(e));
-      p += e;
-      *p++ = '.';
-      std::memcpy(p, value.digits + e, static_cast<std::size_t>(n - e));
-      p += n - e;
-    } else {
-      std::memcpy(p, value.digits, static_cast<std::size_t>(n));
-      p += n;
-      std::memset(p, '0', static_cast<std::size_t>(e - n));
-      p += e - n;
-    }
-  } else {
-    *p++ = value.digits[0];
-    if (n > 1) {
-      *p++ = '.';
-      std::memcpy(p, value.digits + 1, static_cast<std::size_t>(n - 1));
-      p += n - 1;
-    }
-    *p++ = letter;
-    int power = e - 1;
-    *p++ = power < 0 ? '-' : '+';
-    if (power < 0) power = -power;
-    if (power >= 100) {
-      *p++ = static_cast<char>('0' + power / 100);
-      power %= 100;
-    }
-    *p++ = static_cast<char>('0' + power / 10);
-    *p++ = static_cast<char>('0' + power % 10);
-  }
-  return static_cast<std::size_t>(p - out);
-}
-
-// Zero, infinity and NaN; returns 0 for every other value.
-std::size_t LaySpecial(char* out, double value) {
-  const char sign = std::signbit(value) ? '-' : ' ';
-  if (value == 0) {
-    std::memcpy(out, " 0", 2);
-    return 2;
-  }
-  if (std::isinf(value)) {
-    out[0] = sign;
-    std::memcpy(out + 1, "INF", 3);
-    return 4;
-  }
-  if (std::isnan(value)) {
-    std::memcpy(out, " NAN", 4);
-    return 4;
-  }
-  return 0;
+Digits DigitsFast(double magnitude, bool single) {
+  Digits digits;
+  if (DigitsByIntegers(magnitude, single, digits)) return digits;
+  return DigitsByLibrary(magnitude, single);
 }
 
 // The full decimal expansion of a finite positive double, most significant
@@ -194,8 +225,8 @@ std::size_t LaySpecial(char* out, double value) {
 // Arithmetic in base 10^9 limbs, least significant first.
 std::string ExactExpansion(double magnitude, int& exponent) {
   constexpr std::uint64_t kLimbBase = 1000000000;
-  constexpr int kTwoStep = 29;                   // 2^29 * 10^9 fits 64 bits
-  constexpr int kFiveStep = 13;                  // 5^13 * 10^9 fits 64 bits
+  constexpr int kTwoStep = 29;   // 2^29 * 10^9 fits 64 bits
+  constexpr int kFiveStep = 13;  // 5^13 * 10^9 fits 64 bits
   const BinaryParts parts = SplitDouble(magnitude);
   std::vector<std::uint64_t> limbs;
   for (std::uint64_t m = parts.mantissa; m != 0; m /= kLimbBase) limbs.push_back(m % kLimbBase);
@@ -223,19 +254,18 @@ std::string ExactExpansion(double magnitude, int& exponent) {
   }
   std::string text = std::to_string(limbs.back());
   for (std::size_t i = limbs.size() - 1; i-- > 0;) {
-    char group[10];
-    const std::string part = std::to_string(limbs[i]);
-    std::memset(group, '0', 9);
-    std::memcpy(group + 9 - part.size(), part.data(), part.size());
-    text.append(group, 9);
+    const std::string group = std::to_string(limbs[i]);
+    text.append(9 - group.size(), '0');
+    text += group;
   }
   exponent = static_cast<int>(text.size()) + decimal_shift;
   return text;
 }
 
-void ExactDigits(double magnitude, DecimalDigits& out) {
-  int exponent = 0;
-  std::string expansion = ExactExpansion(magnitude, exponent);
+// The exact slow path: every digit written out, rounded by hand on d17.
+Digits DigitsExactly(double magnitude, bool single) {
+  Digits digits;
+  std::string expansion = ExactExpansion(magnitude, digits.exponent);
   const bool round_up = expansion.size() > kKeptDigits && expansion[kKeptDigits] >= '5';
   expansion.resize(kKeptDigits, '0');
   if (round_up) {
@@ -245,21 +275,83 @@ void ExactDigits(double magnitude, DecimalDigits& out) {
       ++expansion[i];
     } else {
       expansion[0] = '1';
-      ++exponent;
+      ++digits.exponent;
     }
   }
-  std::memcpy(out.digits, expansion.data(), kKeptDigits);
-  out.count = kKeptDigits;
-  out.exponent = exponent;
+  std::memcpy(digits.text, expansion.data(), kKeptDigits);
+  FinishDigitText(digits, single);
+  return digits;
+}
+
+// Lays out sign and digits in the fixed or the exponent form.
+// "25", E=-299, double -> "2.5D-300"; "5", E=0 -> ".5"; "1", E=17 -> "1D+16".
+std::size_t Lay(char* out, bool negative, const Digits& value, int precision, char letter) {
+  char* p = out;
+  *p++ = negative ? '-' : ' ';
+  const int n = value.count;
+  const int e = value.exponent;
+  if (e <= precision && e - n >= -precision) {
+    if (e <= 0) {
+      *p++ = '.';
+      std::memset(p, '0', static_cast<std::size_t>(-e));
+      p += -e;
+      std::memcpy(p, value.text, static_cast<std::size_t>(n));
+      p += n;
+    } else if (e < n) {
+      std::memcpy(p, value.text, static_cast<std::size_t>(e));
+      p += e;
+      *p++ = '.';
+      std::memcpy(p, value.text + e, static_cast<std::size_t>(n - e));
+      p += n - e;
+    } else {
+      std::memcpy(p, value.text, static_cast<std::size_t>(n));
+      p += n;
+      std::memset(p, '0', static_cast<std::size_t>(e - n));
+      p += e - n;
+    }
+  } else {
+    *p++ = value.text[0];
+    if (n > 1) {
+      *p++ = '.';
+      std::memcpy(p, value.text + 1, static_cast<std::size_t>(n - 1));
+      p += n - 1;
+    }
+    *p++ = letter;
+    int power = e - 1;
+    *p++ = power < 0 ? '-' : '+';
+    if (power < 0) power = -power;
+    if (power >= 100) {
+      *p++ = static_cast<char>('0' + power / 100);
+      power %= 100;
+    }
+    std::memcpy(p, kDigitPairs + 2 * power, 2);
+    p += 2;
+  }
+  return static_cast<std::size_t>(p - out);
+}
+
+// Zero, infinity and NaN; returns 0 for every other value.
+std::size_t LaySpecial(char* out, double value) {
+  if (value == 0) {
+    std::memcpy(out, " 0", 2);
+    return 2;
+  }
+  if (std::isinf(value)) {
+    out[0] = value < 0 ? '-' : ' ';
+    std::memcpy(out + 1, "INF", 3);
+    return 4;
+  }
+  if (std::isnan(value)) {
+    std::memcpy(out, " NAN", 4);
+    return 4;
+  }
+  return 0;
 }
 
 template <typename DigitsOf>
 std::size_t FormatFloating(char* out, double value, bool single, DigitsOf digits_of) {
   if (const std::size_t special = LaySpecial(out, value)) return special;
-  DecimalDigits digits;
-  digits_of(std::fabs(value), digits);
-  if (single) CutToSingle(digits);
-  DropTrailingZeros(digits);
+  const Digits digits = digits_of(std::fabs(value), single);
   return Lay(out, std::signbit(value), digits, single ? kSinglePrecision : kDoublePrecision,
              single ? 'E' : 'D');
 }
@@ -277,11 +369,11 @@ std::size_t FormatNumberText(char* out, std::int64_t value) {
 }
 
 std::size_t FormatNumberText(char* out, float value) {
-  return FormatFloating(out, static_cast<double>(value), true, FastDigits);
+  return FormatFloating(out, static_cast<double>(value), true, DigitsFast);
 }
 
 std::size_t FormatNumberText(char* out, double value) {
-  return FormatFloating(out, value, false, FastDigits);
+  return FormatFloating(out, value, false, DigitsFast);
 }
 
 std::string NumberText(std::int16_t value) { return NumberText(std::int64_t{value}); }
@@ -304,12 +396,12 @@ std::string NumberText(double value) {
 
 std::string NumberTextExact(float value) {
   char text[kMaxNumberTextLength];
-  return AsString(text, FormatFloating(text, static_cast<double>(value), true, ExactDigits));
+  return AsString(text, FormatFloating(text, static_cast<double>(value), true, DigitsExactly));
 }
 
 std::string NumberTextExact(double value) {
   char text[kMaxNumberTextLength];
-  return AsString(text, FormatFloating(text, value, false, ExactDigits));
+  return AsString(text, FormatFloating(text, value, false, DigitsExactly));
 }
 
 }  // namespace wegplot

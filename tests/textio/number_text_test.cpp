@@ -15,7 +15,7 @@ namespace {
 
 // Sanitizers slow the exact path down by an order of magnitude.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kRandomRounds = 100000;
+constexpr int kRandomRounds = 300000;
 #else
 constexpr int kRandomRounds = 1500000;
 #endif
@@ -97,6 +97,8 @@ TEST(NumberTextTest, SingleRoundsTwiceAndCarriesThroughNines) {
       {-9.999999680285692e+37f, "-1E+38"},
       // 2^-24: the 16 digits are rounded up from a tie, the 8th digit is 4.
       {5.9604644775390625e-08f, " 5.960464E-08"},
+      {1.0000005e-09f, " 1.000001E-09"},  // 1000000526829581: d8 5 goes up
+      {3.0000005e-12f, " 3E-12"},         // 3000000421693461: d8 4 stays
   };
   for (const SingleCase& c : cases) ExpectSingle(c);
 }
