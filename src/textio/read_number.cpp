@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/failure.h"
@@ -41,23 +42,32 @@ struct GapScanner {
   }
 };
 
-// digits * 10^power as the nearest double, or Failure{6} beyond the largest
-// double. digit_count is the number of decimal digits of digits (> 0).
-double DecimalValue(std::uint64_t digits, int digit_count, int power) {
-  if (digits < kMaxExactMantissa && power >= -kMaxExactPower && power <= kMaxExactPower) {
+// The significant digits read so far: at most 18, kept both as a number
+// and as text, "1234" -> {1234, "1234", 4}.
+struct Significand {
+  std::uint64_t value = 0;
+  int count = 0;
+  char text[kMaxSignificantDigits];
+};
+
+// significand * 10^power as the nearest double, or Failure{6} beyond the
+// largest double.
+double DecimalValue(const Significand& digits, int power) {
+  if (digits.value < kMaxExactMantissa && power >= -kMaxExactPower && power <= kMaxExactPower) {
     // One correctly rounded operation on exact operands.
-    const double mantissa = static_cast<double>(digits);
+    const double mantissa = static_cast<double>(digits.value);
     return power < 0 ? mantissa / kExactPowers[-power] : mantissa * kExactPowers[power];
   }
-  char text[48];  // "123456789012345678e-32767" at most
-  char* end = std::to_chars(text, text + kMaxSignificantDigits, digits).ptr;
+  char text[32];  // "123456789012345678e-32767" at most
+  std::memcpy(text, digits.text, static_cast<std::size_t>(digits.count));
+  char* end = text + digits.count;
   *end++ = 'e';
   end = std::to_chars(end, text + sizeof text, power).ptr;
   double value = 0;
   const auto result = std::from_chars(text, end, value);
   if (result.ec == std::errc::result_out_of_range) {
-    if (digit_count + power > 0) Raise(kOverflow);  // at least 1: too large
-    return 0;                                       // below every double
+    if (digits.count + power > 0) Raise(kOverflow);  // at least 1: too large
+    return 0;                                         // below every double
   }
   return value;
 }
@@ -139,27 +149,30 @@ NumberReading ReadNumberDetailed(std::string_view text) {
   }
 
   // Mantissa: up to 18 significant digits, scaled by `power`.
-  std::uint64_t digits = 0;
-  int digit_count = 0;
+  Significand digits;
   int power = 0;
   bool any_digit = false;
   bool point = false;
-  for (c = scan.Peek(); IsDigit(c) || (c == '.' && !point); c = scan.Peek()) {
-    ++scan.position;
-    if (c == '.') {
-      point = true;
-      continue;
-    }
+  auto take_digit = [&](char digit) {
     any_digit = true;
-    if (digit_count == 0 && c == '0') {
+    if (digits.count == 0 && digit == '0') {
       if (point) --power;  // a leading zero only places the digits
-    } else if (digit_count < kMaxSignificantDigits) {
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      ++digit_count;
+    } else if (digits.count < kMaxSignificantDigits) {
+      digits.value = digits.value * 10 + static_cast<std::uint64_t>(digit - '0');
+      digits.text[digits.count++] = digit;
       if (point) --power;
     } else if (!point) {
       ++power;  // dropped, but still a place before the point
     }
+  };
+  for (;;) {
+    const std::string_view& t = scan.text;
+    while (scan.position < t.size() && IsDigit(t[scan.position])) take_digit(t[scan.position++]);
+    c = scan.Peek();
+    if (IsDigit(c)) continue;
+    if (c != '.' || point) break;
+    point = true;
+    ++scan.position;
   }
 
   bool exponent = false;
@@ -186,8 +199,8 @@ NumberReading ReadNumberDetailed(std::string_view text) {
   if (AsksForWhole(mark) && !whole) Raise(kTypeMismatch);
   NumberReading reading;
   reading.whole = whole;
-  if (digits != 0) {
-    reading.value = DecimalValue(digits, digit_count, power);
+  if (digits.value != 0) {
+    reading.value = DecimalValue(digits, power);
     if (negative) reading.value = -reading.value;
   }
   if (AsksForWhole(mark)) CheckWholeRange(mark, reading.value);

@@ -1,0 +1,184 @@
+// Number text and number reading beside the standard library on the same
+// values: plane coordinates as the drawing writes them (singles of a few
+// thousand units with three decimals), and random bit patterns.
+#include <benchmark/benchmark.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "textio/number_text.h"
+#include "textio/read_number.h"
+
+namespace {
+
+constexpr std::size_t kValueCount = 4096;
+
+std::vector<double> CoordinateDoubles() {
+  std::mt19937_64 random(1);
+  std::uniform_real_distribution<double> spread(-5000.0, 5000.0);
+  std::vector<double> values(kValueCount);
+  for (double& value : values) value = std::round(spread(random) * 1000.0) / 1000.0;
+  return values;
+}
+
+std::vector<double> RandomDoubles() {
+  std::mt19937_64 random(2);
+  std::vector<double> values;
+  while (values.size() < kValueCount) {
+    const double value = std::bit_cast<double>(random());
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  return values;
+}
+
+template <typename T>
+std::vector<float> AsSingles(const std::vector<T>& values) {
+  std::vector<float> singles;
+  for (T value : values) {
+    const float single = static_cast<float>(value);
+    singles.push_back(std::isfinite(single) ? single : 1.0f);
+  }
+  return singles;
+}
+
+std::vector<float> RandomSingles() {
+  std::mt19937_64 random(3);
+  std::vector<float> values;
+  while (values.size() < kValueCount) {
+    const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  return values;
+}
+
+template <typename T>
+void RunNumberText(benchmark::State& state, const std::vector<T>& values) {
+  char text[wegplot::kMaxNumberTextLength];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(wegplot::FormatNumberText(text, values[i++ % kValueCount]));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+template <typename T>
+void RunToChars(benchmark::State& state, const std::vector<T>& values) {
+  char text[64];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::to_chars(text, text + sizeof text, values[i++ % kValueCount],
+                                           std::chars_format::general, 16));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_NumberTextSingleCoordinates(benchmark::State& state) {
+  static const auto values = AsSingles(CoordinateDoubles());
+  RunNumberText(state, values);
+}
+void BM_ToCharsSingleCoordinates(benchmark::State& state) {
+  static const auto values = AsSingles(CoordinateDoubles());
+  RunToChars(state, values);
+}
+void BM_NumberTextSingleRandomBits(benchmark::State& state) {
+  static const auto values = RandomSingles();
+  RunNumberText(state, values);
+}
+void BM_ToCharsSingleRandomBits(benchmark::State& state) {
+  static const auto values = RandomSingles();
+  RunToChars(state, values);
+}
+void BM_NumberTextDoubleCoordinates(benchmark::State& state) {
+  static const auto values = CoordinateDoubles();
+  RunNumberText(state, values);
+}
+void BM_ToCharsDoubleCoordinates(benchmark::State& state) {
+  static const auto values = CoordinateDoubles();
+  RunToChars(state, values);
+}
+void BM_NumberTextDoubleRandomBits(benchmark::State& state) {
+  static const auto values = RandomDoubles();
+  RunNumberText(state, values);
+}
+void BM_ToCharsDoubleRandomBits(benchmark::State& state) {
+  static const auto values = RandomDoubles();
+  RunToChars(state, values);
+}
+void BM_NumberTextInteger(benchmark::State& state) {
+  std::int64_t value = 0;
+  char text[wegplot::kMaxNumberTextLength];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(wegplot::FormatNumberText(text, value++ % 40000));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Texts that both readers take: the shortest form of each value.
+std::vector<std::string> Texts(const std::vector<double>& values) {
+  std::vector<std::string> texts;
+  for (double value : values) {
+    char text[64];
+    texts.emplace_back(text, std::to_chars(text, text + sizeof text, value).ptr);
+  }
+  return texts;
+}
+
+void RunReadNumber(benchmark::State& state, const std::vector<std::string>& texts) {
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(wegplot::ReadNumber(texts[i++ % kValueCount]));
+  state.SetItemsProcessed(state.iterations());
+}
+
+void RunFromChars(benchmark::State& state, const std::vector<std::string>& texts) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::string& text = texts[i++ % kValueCount];
+    double value;
+    benchmark::DoNotOptimize(std::from_chars(text.data(), text.data() + text.size(), value));
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ReadNumberCoordinates(benchmark::State& state) {
+  static const auto texts = Texts(CoordinateDoubles());
+  RunReadNumber(state, texts);
+}
+void BM_FromCharsCoordinates(benchmark::State& state) {
+  static const auto texts = Texts(CoordinateDoubles());
+  RunFromChars(state, texts);
+}
+void BM_ReadNumberRandomBits(benchmark::State& state) {
+  static const auto texts = Texts(RandomDoubles());
+  RunReadNumber(state, texts);
+}
+void BM_FromCharsRandomBits(benchmark::State& state) {
+  static const auto texts = Texts(RandomDoubles());
+  RunFromChars(state, texts);
+}
+
+BENCHMARK(BM_NumberTextSingleCoordinates);
+BENCHMARK(BM_ToCharsSingleCoordinates);
+BENCHMARK(BM_NumberTextSingleRandomBits);
+BENCHMARK(BM_ToCharsSingleRandomBits);
+BENCHMARK(BM_NumberTextDoubleCoordinates);
+BENCHMARK(BM_ToCharsDoubleCoordinates);
+BENCHMARK(BM_NumberTextDoubleRandomBits);
+BENCHMARK(BM_ToCharsDoubleRandomBits);
+BENCHMARK(BM_NumberTextInteger);
+BENCHMARK(BM_ReadNumberCoordinates);
+BENCHMARK(BM_FromCharsCoordinates);
+BENCHMARK(BM_ReadNumberRandomBits);
+BENCHMARK(BM_FromCharsRandomBits);
+
+}  // namespace
+
+BENCHMARK_MAIN();
