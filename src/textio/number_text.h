@@ -14,6 +14,8 @@
 // the last significant digit at most P places after it (P = 7 for single,
 // 16 for double); otherwise the exponent layout with E (single) or D
 // (double).
+// Infinity and NaN, which the program never produces, give " INF", "-INF"
+// and " NAN".
 #pragma once
 
 #include <cstddef>

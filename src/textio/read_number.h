@@ -6,7 +6,10 @@
 //   ReadNumber("5.5%")     -> Failure{13} ReadNumber("1E400")  -> Failure{6}
 //
 // Text that is merely not a number never fails: it reads as far as it holds
-// a number, or as zero.
+// a number, or as zero. The & forms read 16- or 32-bit two's complement
+// ("&HFFFF" -> -1, "&HFFFF&" -> 65535, a sign negates: "&H-1F" -> -31); one
+// that needs more than 32 bits fails with 6. The 255-character window
+// applies to decimal numbers.
 #pragma once
 
 #include <cstddef>
