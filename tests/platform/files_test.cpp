@@ -225,6 +225,10 @@ TEST(OutputFile, ReadOnlyFileMayNotBeCreated) {
 }
 
 TEST(OutputFile, NoFreeDescriptorIsTooManyFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks of the thrown object need a free descriptor.
+  GTEST_SKIP() << "needs free descriptors under the sanitizers";
+#endif
   ScratchDir dir;
   struct rlimit saved;
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
