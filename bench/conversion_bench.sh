@@ -8,7 +8,7 @@
 # Usage: bench/conversion_bench.sh [build-dir] [runs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-3}
 binary=$build/wegplot
 [[ -x $binary ]] || { echo "no $binary: build first" >&2; exit 1; }
@@ -20,12 +20,15 @@ median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 # Runs a command `runs` times; prints "median_seconds peak_kib".
 measure() {
-  local times=() peak=0 t m
+  local times=() peak=0 t m stats
+  stats=$(mktemp)
   for ((i = 0; i < runs; i++)); do
-    read -r t m < <( { /usr/bin/time -f "%e %M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    /usr/bin/time -o "$stats" -f "%e %M" "$@" >/dev/null 2>&1
+    read -r t m <"$stats"
     times+=("$t")
-    ((m > peak)) && peak=$m
+    if ((m > peak)); then peak=$m; fi
   done
+  rm -f "$stats"
   echo "$(printf '%s\n' "${times[@]}" | median) $peak"
 }
 

@@ -42,7 +42,7 @@ def main():
         for r in (1, 2):
             w("R  %02d ROUTE NUMBER %d\r\n" % (r, r))
             for i in range(25):
-                w("W  R%d%03d  %s\r\n" % (r, i, position(lat + rnd.uniform(-0.2, 0.2),
+                w("W  R%d%03d  %s route\r\n" % (r, i, position(lat + rnd.uniform(-0.2, 0.2),
                                                          lon + rnd.uniform(-0.3, 0.3))))
         w("E  END OF ROUTES\r\n")
 

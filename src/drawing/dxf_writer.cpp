@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "input/point_file.h"
@@ -33,6 +34,7 @@ struct PassState {
   std::int64_t route_waypoints_read = 0;
   PlanePoint previous_point;  // shared by track points and route waypoints
   std::string route_layer;
+  std::unique_ptr<LatitudeCosines> cosines = std::make_unique<LatitudeCosines>();
 };
 
 // One line: the text and CR LF.  WriteLine(f, "0") -> "0\r\n"
@@ -168,7 +170,8 @@ void ConnectToPrevious(OutputFile& out, PassState& state, std::string_view layer
 
 void WriteTrackPoint(OutputFile& out, PassState& state, const Projection& projection,
                      TrackMark mark, bool connect_lines, const PointRecord& record) {
-  const PlanePoint point = ProjectPoint(projection, record.latitude, record.longitude);
+  const PlanePoint point =
+      ProjectPoint(projection, *state.cosines, record.latitude, record.longitude);
   ++state.track_points_read;
   switch (mark) {
     case TrackMark::kPoint: WritePoint(out, "TRACK", point); break;
@@ -179,8 +182,10 @@ void WriteTrackPoint(OutputFile& out, PassState& state, const Projection& projec
   if (connect_lines) ConnectToPrevious(out, state, "TRACK", state.track_points_read, point);
 }
 
-void WriteWaypoint(OutputFile& out, const Projection& projection, const PointRecord& record) {
-  const PlanePoint point = ProjectPoint(projection, record.latitude, record.longitude);
+void WriteWaypoint(OutputFile& out, PassState& state, const Projection& projection,
+                   const PointRecord& record) {
+  const PlanePoint point =
+      ProjectPoint(projection, *state.cosines, record.latitude, record.longitude);
   WritePoint(out, "WAYPOINT", point);
   WriteLabel(out, "WAYPOINT", point, projection.label_height, record.name);
   WriteCircle(out, "WAYPOINT", point, projection.waypoint_radius);
@@ -220,7 +225,8 @@ void WriteRouteTitle(OutputFile& out, const PassState& state, const Projection& 
 
 void WriteRouteWaypoint(OutputFile& out, PassState& state, const Projection& projection,
                         const PointRecord& record) {
-  const PlanePoint point = ProjectPoint(projection, record.latitude, record.longitude);
+  const PlanePoint point =
+      ProjectPoint(projection, *state.cosines, record.latitude, record.longitude);
   ++state.route_waypoints_read;
   WriteCircle(out, state.route_layer, point, projection.mark_size);
   WriteLabel(out, state.route_layer, point, projection.label_height, record.name);
@@ -242,7 +248,7 @@ void WriteDrawingFrom(InputFile& point_file, OutputFile& drawing,
       case RecordKind::kTrack:
         WriteTrackPoint(drawing, state, projection, mark, settings.connect_lines, record);
         break;
-      case RecordKind::kWaypoint: WriteWaypoint(drawing, projection, record); break;
+      case RecordKind::kWaypoint: WriteWaypoint(drawing, state, projection, record); break;
       case RecordKind::kTitle:
         SetRouteLayer(state, record.route_number);
         WriteRouteTitle(drawing, state, projection, record);

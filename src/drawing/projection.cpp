@@ -1,5 +1,6 @@
 #include "drawing/projection.h"
 
+#include <bit>
 #include <cmath>
 
 #include "platform/failure.h"
@@ -98,17 +99,41 @@ Projection SetUpProjection(const Extents& extents, std::string_view units_code,
   return p;
 }
 
-PlanePoint ProjectPoint(const Projection& projection, double latitude, double longitude) {
+namespace {
+
+Extended LatitudeCosine(const Projection& projection, double latitude) {
+  return std::cos(Extended{latitude} * Extended{projection.pi} / 180);
+}
+
+PlanePoint ProjectWithCosine(const Projection& projection, double latitude, double longitude,
+                             Extended cosine) {
   const Extended lat = latitude;
   const Extended scale = projection.scale_denominator;
   const Extended pi = projection.pi;
   PlanePoint point;
-  point.x = StoreSingle((longitude - Extended{projection.min_longitude}) *
-                        std::cos(lat * pi / 180) / (scale * 180) * pi *
-                        projection.equatorial_radius);
+  point.x = StoreSingle((longitude - Extended{projection.min_longitude}) * cosine /
+                        (scale * 180) * pi * projection.equatorial_radius);
   point.y = StoreSingle((lat - projection.min_latitude) / (scale * 180) * pi *
                         projection.polar_radius);
   return point;
+}
+
+}  // namespace
+
+PlanePoint ProjectPoint(const Projection& projection, double latitude, double longitude) {
+  return ProjectWithCosine(projection, latitude, longitude, LatitudeCosine(projection, latitude));
+}
+
+PlanePoint ProjectPoint(const Projection& projection, LatitudeCosines& cosines, double latitude,
+                        double longitude) {
+  const auto bits = std::bit_cast<std::uint64_t>(latitude);
+  const std::size_t slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 50);
+  static_assert(LatitudeCosines::kSlots == std::size_t{1} << 14);
+  if (cosines.latitude_bits[slot] != bits) {
+    cosines.latitude_bits[slot] = bits;
+    cosines.cosine[slot] = LatitudeCosine(projection, latitude);
+  }
+  return ProjectWithCosine(projection, latitude, longitude, cosines.cosine[slot]);
 }
 
 HeaderLimits ComputeHeaderLimits(const Projection& projection) {

@@ -196,6 +196,49 @@ bool DigitsByIntegers(double magnitude, bool single, Digits& out) {
   return true;
 }
 
+// A fraction m * 2^-k whose 16 digits are floor(m * 10^p / 2^k), p = 16 - E:
+// exact, with the remainder deciding half up, while m * 10^p fits 128 bits
+// (p at most 22, so values from about 1E-6 to 1E+16). Coordinates and most
+// everyday values take this path.
+// 36.1 (m = 0x120CCCCCCCCCCD, k = 47) -> 3610000000000000, E=2.
+bool DigitsByScaling(double magnitude, bool single, Digits& out) {
+  constexpr int kMaxScalePower = 22;
+  const BinaryParts parts = SplitDouble(magnitude);
+  if (parts.exponent >= 0 || parts.mantissa == 0) return false;
+  const int k = -parts.exponent;
+  // 2^(bits - 1) <= magnitude < 2^bits; E estimated from it, then corrected.
+  const int bits = std::bit_width(parts.mantissa) - k;
+  int exponent = bits > 0 ? ((bits * 1233) >> 12) + 1 : -((-bits * 1233) >> 12);
+  const std::uint64_t low = Ten(kKeptDigits - 1);
+  const std::uint64_t high = Ten(kKeptDigits);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int p = kKeptDigits - exponent;
+    if (p < 0 || p > kMaxScalePower) return false;
+    if (k >= 128) return false;
+    // 10^19 is the last power of ten below 2^64: one 64 x 64 multiply.
+    const Wide scaled = p <= 19 ? Wide{parts.mantissa} * Ten(p) : Wide{parts.mantissa} * kTens[p];
+    const Wide quotient = scaled >> k;
+    if (quotient >= high) {
+      ++exponent;
+      continue;
+    }
+    if (quotient < low) {
+      --exponent;
+      continue;
+    }
+    std::uint64_t significand = static_cast<std::uint64_t>(quotient);
+    const Wide remainder = scaled & ((Wide{1} << k) - 1);
+    if (remainder >= (Wide{1} << (k - 1))) ++significand;
+    if (significand == high) {
+      significand = low;
+      ++exponent;
+    }
+    out = DigitsOfSignificand(significand, exponent, single);
+    return true;
+  }
+  return false;
+}
+
 // The rest: the library's correctly rounded 16 digits. It rounds ties to
 // even, but no value left for it is a tie (see DigitsByIntegers).
 Digits DigitsByLibrary(double magnitude, bool single) {
@@ -216,6 +259,10 @@ Digits DigitsByLibrary(double magnitude, bool single) {
 
 Digits DigitsFast(double magnitude, bool single) {
   Digits digits;
+  // Scaling needs no division and is exact wherever it applies, ties
+  // included; the integer path covers whole numbers and the rest of what fits
+  // 128 bits.
+  if (DigitsByScaling(magnitude, single, digits)) return digits;
   if (DigitsByIntegers(magnitude, single, digits)) return digits;
   return DigitsByLibrary(magnitude, single);
 }

@@ -133,9 +133,46 @@ void CheckWholeRange(char mark, double value) {
   if (value < low || value > high) Raise(kTypeMismatch);
 }
 
+// The shape of nearly every number the program reads back: an optional
+// sign, at most 16 digits worth at most 2^53 with at most one point among
+// them, and nothing after. Exact by one correctly rounded division.
+// "-115.15" -> -115.15; "12 3", "1E5", "5%" or 17 digits -> false (the
+// general reading).
+bool ReadPlainNumber(std::string_view text, NumberReading& reading) {
+  constexpr std::size_t kMaxPlainDigits = 16;
+  std::size_t i = 0;
+  const std::size_t size = text.size();
+  bool negative = false;
+  if (i < size && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::uint64_t value = 0;
+  std::size_t digits = 0;
+  std::size_t fraction = 0;
+  bool point = false;
+  for (; i < size; ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+      ++digits;
+      if (point) ++fraction;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > kMaxPlainDigits || value > kMaxExactMantissa) return false;
+  double result = static_cast<double>(value);
+  if (fraction != 0) result /= kExactPowers[fraction];
+  reading.value = value == 0 ? 0.0 : (negative ? -result : result);
+  reading.whole = !point;
+  return true;
+}
+
 }  // namespace
 
 NumberReading ReadNumberDetailed(std::string_view text) {
+  NumberReading plain;
+  if (ReadPlainNumber(text, plain)) return plain;
   std::size_t start = 0;
   while (start < text.size() && IsLeadingGap(text[start])) ++start;
   if (start < text.size() && text[start] == '&') return ReadRadixNumber(text.substr(start + 1));

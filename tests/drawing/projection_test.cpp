@@ -4,6 +4,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "platform/failure.h"
@@ -238,6 +240,24 @@ TEST(ProjectionTest, PointOutsideTheExtentsGoesNegative) {
   const X pi = kPi;
   EXPECT_EQ(point.x, static_cast<float>((X{0} - 10) * std::cos(X{0} * pi / 180) / (X{1} * 180) *
                                         pi * X{6378.137}));
+}
+
+// The cosine table only remembers: a million points over a few thousand
+// latitudes, met in an order that makes slots change hands, project exactly
+// as without it.
+TEST(ProjectionTest, CosineTableGivesTheUncachedResult) {
+  const Extents extents{44.0, 49.0, 3.8, 9.3};
+  const Projection p = SetUpProjection(extents, "KM", 1.0, 3.141592653589793);
+  auto cosines = std::make_unique<LatitudeCosines>();
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 1000000; ++i) {
+    const double lat = 44.0 + static_cast<double>(random() % 300000) / 60000.0;
+    const double lon = 3.8 + static_cast<double>(random() % 330000) / 60000.0;
+    const PlanePoint cached = ProjectPoint(p, *cosines, lat, lon);
+    const PlanePoint direct = ProjectPoint(p, lat, lon);
+    ASSERT_EQ(cached.x, direct.x) << lat << " " << lon;
+    ASSERT_EQ(cached.y, direct.y) << lat << " " << lon;
+  }
 }
 
 TEST(ProjectionTest, ValuesBeyondSingleRangeFailWithOverflow) {

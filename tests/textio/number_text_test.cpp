@@ -171,13 +171,15 @@ TEST(NumberTextTest, ZerosAndNonFiniteValues) {
 class ValueSource {
  public:
   double NextDouble() {
-    switch (kind_++ % 4) {
+    switch (kind_++ % 5) {
       case 0:
         return FiniteFromBits();
       case 1:
         return ExactTie();
       case 2:
         return NearDecimal(17);
+      case 3:
+        return Everyday();
       default:
         return NearPowerOfTen(false);
     }
@@ -244,6 +246,20 @@ class ValueSource {
       return std::bit_cast<float>(static_cast<std::uint32_t>(std::bit_cast<std::uint32_t>(near) + Offset()));
     }
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(ten) + Offset());
+  }
+
+  // Values of everyday size, where most numbers of a run fall: random bits
+  // from about 1E-8 to 1E+18, and positions as degrees + minutes / 60.
+  double Everyday() {
+    if (random_() % 2) {
+      const double minutes = static_cast<double>(random_() % 60000) / 1000.0;
+      const double degrees = static_cast<double>(random_() % 181);
+      return static_cast<double>(static_cast<long double>(degrees) +
+                                 static_cast<long double>(minutes) / 60.0L);
+    }
+    const int power = static_cast<int>(random_() % 87) - 27;  // 2^-27 .. 2^59
+    return std::ldexp(1.0 + static_cast<double>(random_() >> 12) * 0x1p-52, power) *
+           (random_() % 2 ? 1 : -1);
   }
 
   // -3 .. +3 in two's complement.

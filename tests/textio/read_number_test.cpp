@@ -239,6 +239,24 @@ TEST(ReadNumberTest, MatchesCorrectRoundingOfTheLibrary) {
   }
 }
 
+// Plain decimals of 1 to 17 digits with the point anywhere, the texts of the
+// point file and of record fields, read back to the library's value.
+TEST(ReadNumberTest, PlainDecimalsMatchTheLibrary) {
+  std::mt19937_64 random(777);
+  for (int i = 0; i < 300000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    std::string text = random() % 2 ? "-" : "";
+    std::string body;
+    for (int d = 0; d < digits; ++d) body += static_cast<char>('0' + random() % 10);
+    const std::size_t point = random() % (body.size() + 2);
+    if (point <= body.size()) body.insert(point, ".");
+    text += body;
+    const double expected = body == "." ? 0 : LibraryValue(text);
+    ASSERT_EQ(ReadNumber(text), expected) << text;
+    EXPECT_EQ(ReadNumberDetailed(text).whole, point > body.size()) << text;
+  }
+}
+
 // Whatever the bytes, the reading stays inside the text (an exactly sized
 // heap copy lets the address sanitizer see any overrun) and either gives a
 // value or fails with one of its two codes.
