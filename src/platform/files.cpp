@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "platform/failure.h"
 
@@ -172,8 +174,16 @@ OutputFile::OutputFile(const std::string& name) {
 OutputFile::~OutputFile() {
   if (fd_ < 0) return;
   // Nothing can be reported from here; what reached the disk stays.
-  WriteOut();
+  Finish();
   CloseDescriptor(fd_);
+}
+
+int OutputFile::WriteStage() {
+  const std::size_t size = staged_;
+  staged_ = 0;
+  if (size == 0) return 0;
+  written_ += static_cast<std::int64_t>(size);
+  return WriteAll(fd_, stage_.get(), size);
 }
 
 int OutputFile::WriteOut() {
@@ -183,7 +193,42 @@ int OutputFile::WriteOut() {
   used_ = 0;
   if (size == 0) return 0;
   if (fd_ < 0) return kDeviceIoError;
+  const std::int64_t end = written_ + static_cast<std::int64_t>(staged_ + size);
+  if (reserving_ && end > reserved_) {
+    // KEEP_SIZE: the space is the file's, its length stays what was written.
+    const int result =
+        ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, reserved_, static_cast<off_t>(kReserveChunk));
+    if (result == 0) {
+      reserved_ += static_cast<std::int64_t>(kReserveChunk);
+    } else {
+      reserving_ = false;
+    }
+  }
+  if (reserving_) {
+    if (!stage_) stage_ = std::make_unique<char[]>(kStageSize);
+    std::memcpy(stage_.get() + staged_, buffer_, size);
+    staged_ += size;
+    return staged_ + kBufferSize > kStageSize ? WriteStage() : 0;
+  }
+  if (const int code = WriteStage()) return code;
+  written_ += static_cast<std::int64_t>(size);
   return WriteAll(fd_, buffer_, size);
+}
+
+int OutputFile::Finish() {
+  const int code = WriteOut();
+  const int stage_code = WriteStage();
+  // What was reserved beyond the end goes back to the disk: cutting the
+  // file at its own length frees the blocks past it. The length is asked
+  // for, not assumed, so a write that failed halfway is never padded.
+  struct stat info;
+  if (reserved_ > 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+    while (::ftruncate(fd_, info.st_size) != 0 && errno == EINTR) {
+    }
+  }
+  reserved_ = 0;
+  reserving_ = false;
+  return code != 0 ? code : stage_code;
 }
 
 void OutputFile::Flush() {
@@ -202,7 +247,7 @@ void OutputFile::WriteSlow(std::string_view bytes) {
 
 void OutputFile::Close() {
   if (fd_ < 0) return;
-  int code = WriteOut();
+  int code = Finish();
   int os_error = CloseDescriptor(fd_);
   fd_ = -1;
   if (code != 0) Raise(code);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -83,11 +84,22 @@ class InputFile {
 
 // A file open for writing, created empty (an earlier one is replaced).
 // Output goes through a buffer of 512 bytes, written out when it is full and
-// when the file is closed, so a failing disk shows at the write that fills
-// the buffer or at Close.
+// when the file is closed, so a full disk shows at the write that fills the
+// buffer or at Close.
+//
+// Handing every 512 bytes to the system on its own costs more than all the
+// rest of a large conversion, so the file reserves its disk space ahead
+// (1 MiB at a time) and buffers whose space is already reserved wait in a
+// larger stage and go to the disk together: the disk cannot refuse them for
+// lack of space. Once a reservation fails (a full disk, or a file that
+// cannot reserve, such as /dev/full) every buffer goes to the disk on its
+// own again, and a full disk shows at the very buffer that finds no room.
+// The reservation left over is given back at Close.
 class OutputFile {
  public:
   static constexpr std::size_t kBufferSize = 512;
+  static constexpr std::size_t kStageSize = 64 * 1024;
+  static constexpr std::size_t kReserveChunk = 1024 * 1024;
 
   explicit OutputFile(const std::string& name);
   // Writes out what is buffered (ignoring failures) and closes.
@@ -119,12 +131,23 @@ class OutputFile {
   void Flush();
   // Writes out and empties the buffer; returns 0 or the error code.
   int WriteOut();
+  // Writes out the stage; returns 0 or the error code.
+  int WriteStage();
+  // Everything out, the unused reservation given back; 0 or the error code.
+  int Finish();
   // Fills the buffer, writing it out each time it is full.
   void WriteSlow(std::string_view bytes);
 
   int fd_ = -1;
   std::size_t used_ = 0;
   char buffer_[kBufferSize];
+  // Bytes handed to the system, and the end of the space reserved for the
+  // file; reserving stops for good at the first failure.
+  std::int64_t written_ = 0;
+  std::int64_t reserved_ = 0;
+  bool reserving_ = true;
+  std::size_t staged_ = 0;
+  std::unique_ptr<char[]> stage_;
 };
 
 // Deletes the named file: 53 when it does not exist, 75 when it may not be

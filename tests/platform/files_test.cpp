@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,17 +186,55 @@ TEST(OutputFile, WritesEveryByteInOrderAndReplacesAnEarlierFile) {
   EXPECT_EQ(ReadFile("out"), expected);
 }
 
-TEST(OutputFile, WritesOutOnlyFullBuffersUntilClose) {
+// Buffers whose space is reserved reach the disk a stage at a time; at
+// Close the file holds exactly what was written and keeps no reserved space.
+TEST(OutputFile, ReservedBuffersReachTheDiskInStagesAndCloseGivesSpaceBack) {
   ScratchDir dir;
   OutputFile out("out");
-  out.Write(std::string(OutputFile::kBufferSize - 1, 'a'));
-  EXPECT_EQ(SizeOnDisk("out"), 0);
-  out.Put('b');
-  EXPECT_EQ(SizeOnDisk("out"), 512);
+  out.Write(std::string(OutputFile::kBufferSize, 'a'));
+  const std::int64_t staged = SizeOnDisk("out");
+  EXPECT_TRUE(staged == 0 || staged == 512);  // 512 where reserving is refused
+  out.Write(std::string(OutputFile::kStageSize, 'b'));
+  EXPECT_GE(SizeOnDisk("out"), 64 * 1024);
   out.Write(std::string(700, 'c'));
-  EXPECT_EQ(SizeOnDisk("out"), 1024);
   out.Close();
-  EXPECT_EQ(SizeOnDisk("out"), 1212);
+  EXPECT_EQ(SizeOnDisk("out"), 512 + 64 * 1024 + 700);
+  struct stat info;
+  ASSERT_EQ(::stat("out", &info), 0);
+  EXPECT_LE(info.st_blocks * 512, 128 * 1024) << "reserved space kept after Close";
+  EXPECT_EQ(ReadFile("out"),
+            std::string(512, 'a') + std::string(64 * 1024, 'b') + std::string(700, 'c'));
+}
+
+// A small filesystem of its own shows that reserving ahead never moves the
+// failure of a full disk: the write that fills the buffer that finds no room
+// fails, and the file keeps every byte that fitted.
+TEST(OutputFile, FullDiskShowsAtTheSameBufferWithReservation) {
+  ScratchDir dir;
+  std::filesystem::create_directory("small");
+  // 4 MiB: the first reservations succeed, a later one finds no room.
+  constexpr std::int64_t kCapacity = 4 * 1024 * 1024;
+  if (::mount("tmpfs", "small", "tmpfs", 0, "size=4m") != 0) {
+    GTEST_SKIP() << "cannot mount a small filesystem here";
+  }
+  int code = 0;
+  std::int64_t written_before_failure = -1;
+  {
+    OutputFile out("small/out");
+    for (std::int64_t total = 0; total < 2 * kCapacity; total += 100) {
+      code = CodeOf([&] { out.Write(std::string(100, 'x')); });
+      if (code != 0) {
+        written_before_failure = total;
+        break;
+      }
+    }
+  }
+  const std::int64_t size = SizeOnDisk("small/out");
+  ::umount("small");
+  EXPECT_EQ(code, kDiskFull);
+  // The buffer after the last that fits fails at the write that fills it.
+  EXPECT_EQ(size, kCapacity);
+  EXPECT_EQ(written_before_failure / 100, (kCapacity + 512 - 1) / 100);
 }
 
 TEST(OutputFile, DestructorWritesOutTheBuffer) {
