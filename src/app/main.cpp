@@ -1,4 +1,5 @@
 // wegplot: converts WEG.DAT in the current directory into WEG.DXF.
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     if (i > 1) tail.push_back(' ');
     tail += argv[i];
   }
+  // A reader of the screen output that goes away early must not turn a
+  // finished conversion into a failed run.
+  ::signal(SIGPIPE, SIG_IGN);
   if (const auto help = wegplot::HelpText(tail)) {
     return write(1, help->data(), help->size()) == static_cast<ssize_t>(help->size()) ? 0 : 1;
   }
