@@ -133,17 +133,21 @@ void CheckWholeRange(char mark, double value) {
   if (value < low || value > high) Raise(kTypeMismatch);
 }
 
-// The shape of nearly every number the program reads back: an optional
-// sign, at most 16 digits worth at most 2^53 with at most one point among
-// them, and nothing after. Exact by one correctly rounded division.
-// "-115.15" -> -115.15; "12 3", "1E5", "5%" or 17 digits -> false (the
+// The shapes of nearly every number the program reads: an optional sign,
+// digits with at most one point among them, an optional exponent with E,
+// and nothing after. Up to 16 digits worth at most 2^53 and no exponent: one
+// correctly rounded division. Otherwise, up to 18 significant digits: the
+// library's correctly rounded reading of the same decimal.
+// "-115.15" -> -115.15; "1.5e3" -> 1500; "12 3", "2D-2", "5%" -> false (the
 // general reading).
-bool ReadPlainNumber(std::string_view text, NumberReading& reading) {
-  constexpr std::size_t kMaxPlainDigits = 16;
+bool ReadCleanNumber(std::string_view text, NumberReading& reading) {
+  constexpr std::size_t kMaxDivisionDigits = 16;
   std::size_t i = 0;
   const std::size_t size = text.size();
   bool negative = false;
   if (i < size && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  const std::size_t body = i;
+  // value wraps past 19 digits; it is used only for at most 16.
   std::uint64_t value = 0;
   std::size_t digits = 0;
   std::size_t fraction = 0;
@@ -157,22 +161,47 @@ bool ReadPlainNumber(std::string_view text, NumberReading& reading) {
     } else if (c == '.' && !point) {
       point = true;
     } else {
-      return false;
+      break;
     }
   }
-  if (digits == 0 || digits > kMaxPlainDigits || value > kMaxExactMantissa) return false;
-  double result = static_cast<double>(value);
-  if (fraction != 0) result /= kExactPowers[fraction];
-  reading.value = value == 0 ? 0.0 : (negative ? -result : result);
-  reading.whole = !point;
+  if (digits == 0) return false;
+  bool exponent = false;
+  if (i < size && (text[i] == 'E' || text[i] == 'e')) {
+    std::size_t j = i + 1;
+    if (j < size && (text[j] == '+' || text[j] == '-')) ++j;
+    const std::size_t exponent_digits = j;
+    while (j < size && IsDigit(text[j])) ++j;
+    if (j == exponent_digits) return false;
+    exponent = true;
+    i = j;
+  }
+  if (i != size) return false;
+  reading.whole = !point && !exponent;
+  if (!exponent && digits <= kMaxDivisionDigits && value <= kMaxExactMantissa) {
+    double result = static_cast<double>(value);
+    if (fraction != 0) result /= kExactPowers[fraction];
+    reading.value = value == 0 ? 0.0 : (negative ? -result : result);
+    return true;
+  }
+  // Leading zeros are not significant: "0.000123" has three significant digits.
+  std::size_t leading_zeros = 0;
+  for (std::size_t k = body; k < size && (text[k] == '0' || text[k] == '.'); ++k) {
+    if (text[k] == '0') ++leading_zeros;
+  }
+  if (digits - leading_zeros > static_cast<std::size_t>(kMaxSignificantDigits)) return false;
+  double result = 0;
+  const auto parsed = std::from_chars(text.data() + body, text.data() + size, result);
+  // Beyond the range of a double the general reading decides.
+  if (parsed.ec != std::errc() || parsed.ptr != text.data() + size) return false;
+  reading.value = result == 0 ? 0.0 : (negative ? -result : result);
   return true;
 }
 
 }  // namespace
 
 NumberReading ReadNumberDetailed(std::string_view text) {
-  NumberReading plain;
-  if (ReadPlainNumber(text, plain)) return plain;
+  NumberReading clean;
+  if (ReadCleanNumber(text, clean)) return clean;
   std::size_t start = 0;
   while (start < text.size() && IsLeadingGap(text[start])) ++start;
   if (start < text.size() && text[start] == '&') return ReadRadixNumber(text.substr(start + 1));

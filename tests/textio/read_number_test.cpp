@@ -239,8 +239,9 @@ TEST(ReadNumberTest, MatchesCorrectRoundingOfTheLibrary) {
   }
 }
 
-// Plain decimals of 1 to 17 digits with the point anywhere, the texts of the
-// point file and of record fields, read back to the library's value.
+// Plain decimals of 1 to 17 digits with the point anywhere, some with an
+// exponent: the texts of the point file and of record fields, read back to
+// the library's value.
 TEST(ReadNumberTest, PlainDecimalsMatchTheLibrary) {
   std::mt19937_64 random(777);
   for (int i = 0; i < 300000; ++i) {
@@ -251,9 +252,11 @@ TEST(ReadNumberTest, PlainDecimalsMatchTheLibrary) {
     const std::size_t point = random() % (body.size() + 2);
     if (point <= body.size()) body.insert(point, ".");
     text += body;
+    const bool exponent = random() % 3 == 0;
+    if (exponent) text += "eE"[random() % 2] + std::to_string(static_cast<int>(random() % 501) - 250);
     const double expected = body == "." ? 0 : LibraryValue(text);
     ASSERT_EQ(ReadNumber(text), expected) << text;
-    EXPECT_EQ(ReadNumberDetailed(text).whole, point > body.size()) << text;
+    EXPECT_EQ(ReadNumberDetailed(text).whole, point > body.size() && !exponent) << text;
   }
 }
 
