@@ -32,99 +32,23 @@ void WriteTextField(OutputFile& file, std::string_view text) {
   file.Put(kQuote);
 }
 
-// The bytes "text" CR LF as the reader sees them: the data ends at the
-// first Ctrl-Z or after the LF.
-class FieldBytes {
- public:
-  explicit FieldBytes(std::string_view text) : text_(text) {
-    const std::size_t z = text.find(static_cast<char>(kCtrlZ));
-    end_ = z == std::string_view::npos ? text.size() + kLineEnd.size() : z;
-  }
-  bool AtEnd() const { return pos_ >= end_; }
-  char Peek() const { return At(pos_); }
-  char Get() { return At(pos_++); }
-  std::size_t position() const { return pos_; }
-
- private:
-  char At(std::size_t i) const { return i < text_.size() ? text_[i] : kLineEnd[i - text_.size()]; }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-};
-
-// After a CR that ended a field: a LF right behind it goes with it.
-void ConsumeLineFeed(FieldBytes& in) {
-  if (!in.AtEnd() && in.Peek() == '\n') in.Get();
-}
-
-// One string field read from `in` by the reader's rules; false when the
-// data ends before a character other than a blank (the read would fail).
-bool SimulateStringField(FieldBytes& in, std::string& value) {
-  value.clear();
-  while (!in.AtEnd() && in.Peek() == ' ') in.Get();
-  if (in.AtEnd()) return false;
-
-  if (in.Peek() == kQuote) {
-    in.Get();
-    while (!in.AtEnd()) {
-      const char c = in.Get();
-      if (c == kQuote) {
-        while (!in.AtEnd() && in.Peek() == ' ') in.Get();
-        if (in.AtEnd()) return true;
-        if (in.Peek() == ',') {
-          in.Get();
-        } else if (in.Peek() == '\r') {
-          in.Get();
-          ConsumeLineFeed(in);
-        }
-        return true;
-      }
-      if (c != '\0') value.push_back(c);
-    }
-    return true;
-  }
-
-  bool after_line_feed = false;
-  while (!in.AtEnd()) {
-    const char c = in.Get();
-    if (c == ',') break;
-    if (c == '\r') {
-      if (after_line_feed) {
-        after_line_feed = false;
-        continue;
-      }
-      ConsumeLineFeed(in);
-      break;
-    }
-    if (c == '\n') {
-      after_line_feed = true;
-      continue;
-    }
-    after_line_feed = false;
-    if (c != '\0') value.push_back(c);
-  }
-
-  std::size_t first = 0;
-  while (first < value.size() && (value[first] == ' ' || value[first] == '\t')) ++first;
-  std::size_t last = value.size();
-  while (last > first && value[last - 1] == ' ') --last;
-  std::string_view trimmed(value.data() + first, last - first);
-  if (!trimmed.empty() && trimmed.front() == kQuote) {
-    trimmed.remove_prefix(1);
-    trimmed = trimmed.substr(0, trimmed.find(kQuote));
-  }
-  value.assign(trimmed);
-  return true;
-}
-
 }  // namespace
 
 bool ReadsBackAsOneField(std::string_view text) {
-  FieldBytes in(text);
+  // Most names and titles hold nothing the reader treats specially.
+  const bool plain =
+      text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' &&
+                       text.find_first_of(std::string_view(",\"\r\n\0\x1a", 6)) ==
+                           std::string_view::npos);
+  if (plain) return true;
+  // A read that would exceed the length limit cannot give the text back.
+  if (text.size() + kLineEnd.size() > kMaxLineLength) return false;
+  std::string bytes(text);
+  bytes += kLineEnd;
+  InputFile in(InputFile::FromMemory{}, bytes);
   std::string value;
-  if (!SimulateStringField(in, value)) return false;
-  return value == text && in.position() == text.size() + kLineEnd.size();
+  ReadStringField(in, value);  // never at the end: the CR is always there
+  return value == text && AtEndOfFile(in);
 }
 
 void WriteTrackRecord(OutputFile& file, double latitude, double longitude) {

@@ -123,6 +123,17 @@ InputFile::InputFile(const std::string& name)
   fd_ = fd;
 }
 
+InputFile::InputFile(FromMemory, std::string_view bytes)
+    : buffer_(std::make_unique<unsigned char[]>(bytes.empty() ? 1 : bytes.size())) {
+  std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+  len_ = bytes.size();
+  if (const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, len_)) {
+    len_ = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - buffer_.get());
+  }
+  // With no descriptor, the end of the bytes is the end of the data.
+  ctrl_z_at_len_ = true;
+}
+
 InputFile::~InputFile() {
   if (fd_ >= 0) CloseDescriptor(fd_);
 }

@@ -31,6 +31,9 @@ class InputFile {
   static constexpr std::size_t kReadChunk = 64 * 1024;
 
   explicit InputFile(const std::string& name);
+  // Bytes already in memory, read by the same rules (no file behind them).
+  struct FromMemory {};
+  InputFile(FromMemory, std::string_view bytes);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;

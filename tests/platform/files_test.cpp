@@ -90,6 +90,17 @@ TEST(ErrorCodeForErrno, MapsEveryKnownErrorOfEveryOperation) {
   }
 }
 
+// Bytes in memory read by the same rules: a Ctrl-Z ends them, and the end
+// stays met.
+TEST(InputFile, BytesFromMemory) {
+  InputFile in(InputFile::FromMemory{}, std::string_view("ab\x1a" "cd", 5));
+  EXPECT_EQ(ReadAll(in), "ab");
+  EXPECT_EQ(in.Peek(), kEndOfData);
+  InputFile empty(InputFile::FromMemory{}, "");
+  EXPECT_EQ(empty.Get(), kEndOfData);
+  EXPECT_TRUE(empty.Available().empty());
+}
+
 TEST(InputFile, OpenFailuresRaiseTheirCodes) {
   ScratchDir dir;
   std::filesystem::create_directory("WEG.DAT");
