@@ -93,19 +93,30 @@ void ReadQuotedField(InputFile& file, std::string& out) {
   }
 }
 
-// The byte ends the collecting of an unquoted string field, or is dropped.
-bool IsUnquotedStop(char c) {
-  return c == kComma || (static_cast<unsigned char>(c) <= kCarriageReturn &&
-                         (c == kCarriageReturn || c == kLineFeed || c == kNul));
+// The two kinds of unquoted field: a text, and a number's characters.
+enum class FieldKind { kText, kNumber };
+
+// The byte ends the collecting of a field of that kind, or needs a closer
+// look (a LF, a NUL).
+template <FieldKind kind>
+bool IsFieldStop(char c) {
+  if (c == kComma) return true;
+  if (static_cast<unsigned char>(c) > kBlank) return false;
+  return c == kCarriageReturn || c == kLineFeed || c == kNul ||
+         (kind == FieldKind::kNumber && c == kBlank);
 }
 
-// An unquoted string field: the bytes up to a comma, a CR or the end.  LFs,
-// NULs and a CR right after a LF are dropped and end nothing.
-void CollectUnquotedField(InputFile& file, std::string& out) {
+// An unquoted field's bytes: up to a comma, a CR or the end; a numeric
+// field also ends at a blank (and the blanks and separator after it go with
+// it). NULs and a CR right after a LF are dropped and end nothing; a LF is
+// dropped from a text but kept in a number, which the number reading passes
+// over.  text "ab\ncd,x" -> "abcd";  number "12 34" -> "12" (next at "34").
+template <FieldKind kind>
+void CollectField(InputFile& file, std::string& out) {
   bool after_line_feed = false;
   for (std::string_view span = file.Available(); !span.empty(); span = file.Available()) {
     std::size_t taken = 0;
-    while (taken < span.size() && !IsUnquotedStop(span[taken])) ++taken;
+    while (taken < span.size() && !IsFieldStop<kind>(span[taken])) ++taken;
     if (taken > 0) {
       AppendChecked(out, span.substr(0, taken));
       after_line_feed = false;
@@ -114,10 +125,16 @@ void CollectUnquotedField(InputFile& file, std::string& out) {
       file.Consume(taken);
       continue;
     }
-    char stop = span[taken];
+    const char stop = span[taken];
+    if (kind == FieldKind::kNumber && stop == kBlank) {
+      file.Consume(taken);
+      FinishField(file);
+      return;
+    }
     file.Consume(taken + 1);
     if (stop == kComma) return;
     if (stop == kLineFeed) {
+      if (kind == FieldKind::kNumber) PushChecked(out, kLineFeed);
       after_line_feed = true;
     } else if (stop == kCarriageReturn) {
       if (!after_line_feed) {
@@ -150,51 +167,6 @@ void TrimUnquotedField(std::string& out) {
   if (value.data() != out.data() || value.size() != out.size()) {
     std::memmove(out.data(), value.data(), value.size());
     out.resize(value.size());
-  }
-}
-
-// The byte ends the collecting of a numeric field, or needs a closer look
-// (a LF, a NUL).
-bool IsNumericStop(char c) {
-  return c == kComma || (static_cast<unsigned char>(c) <= kBlank &&
-                         (c == kBlank || c == kCarriageReturn || c == kLineFeed || c == kNul));
-}
-
-// A numeric field's text: the bytes up to a blank, a comma, a CR or the end.
-// A LF is kept (the number reading passes over it); NULs and a CR right
-// after a LF are dropped.  "12 34" -> "12" (next read at "34").
-void CollectNumericField(InputFile& file, std::string& text) {
-  StartField(file);
-  bool after_line_feed = false;
-  for (std::string_view span = file.Available(); !span.empty(); span = file.Available()) {
-    std::size_t taken = 0;
-    while (taken < span.size() && !IsNumericStop(span[taken])) ++taken;
-    if (taken > 0) {
-      AppendChecked(text, span.substr(0, taken));
-      after_line_feed = false;
-    }
-    if (taken == span.size()) {
-      file.Consume(taken);
-      continue;
-    }
-    char stop = span[taken];
-    if (stop == kBlank) {
-      file.Consume(taken);
-      FinishField(file);
-      return;
-    }
-    file.Consume(taken + 1);
-    if (stop == kComma) return;
-    if (stop == kLineFeed) {
-      PushChecked(text, kLineFeed);
-      after_line_feed = true;
-    } else if (stop == kCarriageReturn) {
-      if (!after_line_feed) {
-        TakeLineFeedAfterCr(file);
-        return;
-      }
-      after_line_feed = false;
-    }
   }
 }
 
@@ -248,7 +220,7 @@ void ReadStringField(InputFile& file, std::string& out) {
     ReadQuotedField(file, out);
     return;
   }
-  CollectUnquotedField(file, out);
+  CollectField<FieldKind::kText>(file, out);
   TrimUnquotedField(out);
 }
 
@@ -260,13 +232,15 @@ std::string ReadStringField(InputFile& file) {
 
 void ReadNumberField(InputFile& file, double& out) {
   std::string text;
-  CollectNumericField(file, text);
+  StartField(file);
+  CollectField<FieldKind::kNumber>(file, text);
   out = ReadNumber(text);
 }
 
 void ReadNumberField(InputFile& file, std::int16_t& out) {
   std::string text;
-  CollectNumericField(file, text);
+  StartField(file);
+  CollectField<FieldKind::kNumber>(file, text);
   NumberReading reading = ReadNumberDetailed(text);
   double value = reading.value;
   if (!(reading.whole && value >= kInt16Min && value <= kInt16Max)) value = RoundHalfToEven(value);
