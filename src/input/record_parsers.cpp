@@ -148,20 +148,27 @@ void ParseTrackPoint(std::string_view line, const SpacePositions& spaces, ParseT
   UpdateExtents(target.extents, latitude, longitude);
 }
 
-void ParseWaypoint(std::string_view line, const SpacePositions& spaces, ParseTarget& target) {
+namespace {
+
+// Both kinds of waypoint line: counted (before the record is written), then
+// written with their tag and folded into the extents.
+void ParseAnyWaypoint(std::string_view line, const SpacePositions& spaces, ParseTarget& target,
+                      std::int64_t& counter, char tag) {
   std::string_view name;
   const Position p = ParseWaypointFields(line, spaces, name);
-  ++target.counters.waypoints;
-  WriteWaypointRecord(target.point_file, 'W', p.latitude, p.longitude, name);
+  ++counter;
+  WriteWaypointRecord(target.point_file, tag, p.latitude, p.longitude, name);
   UpdateExtents(target.extents, p.latitude, p.longitude);
 }
 
+}  // namespace
+
+void ParseWaypoint(std::string_view line, const SpacePositions& spaces, ParseTarget& target) {
+  ParseAnyWaypoint(line, spaces, target, target.counters.waypoints, 'W');
+}
+
 void ParseRouteWaypoint(std::string_view line, const SpacePositions& spaces, ParseTarget& target) {
-  std::string_view name;
-  const Position p = ParseWaypointFields(line, spaces, name);
-  ++target.counters.routes;
-  WriteWaypointRecord(target.point_file, 'R', p.latitude, p.longitude, name);
-  UpdateExtents(target.extents, p.latitude, p.longitude);
+  ParseAnyWaypoint(line, spaces, target, target.counters.routes, 'R');
 }
 
 void ParseRouteHeader(std::string_view line, const SpacePositions& spaces, ParseTarget& target) {

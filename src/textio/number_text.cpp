@@ -19,30 +19,26 @@ constexpr int kKeptDigits = 16;
 constexpr int kSinglePrecision = 7;
 constexpr int kDoublePrecision = 16;
 
+// base^0 .. base^max_power; PowersOf<10, 2>() -> {1, 10, 100}.
+template <unsigned base, int max_power>
+constexpr std::array<Wide, max_power + 1> PowersOf() {
+  std::array<Wide, max_power + 1> powers{};
+  Wide power = 1;
+  for (Wide& p : powers) {
+    p = power;
+    power *= base;
+  }
+  return powers;
+}
+
 // 10^0 .. 10^38, all below 2^128.
 constexpr int kMaxWidePower = 38;
-constexpr std::array<Wide, kMaxWidePower + 1> kTens = [] {
-  std::array<Wide, kMaxWidePower + 1> tens{};
-  Wide ten = 1;
-  for (Wide& t : tens) {
-    t = ten;
-    ten *= 10;
-  }
-  return tens;
-}();
+constexpr std::array<Wide, kMaxWidePower + 1> kTens = PowersOf<10, kMaxWidePower>();
 
 // 5^0 .. 5^55, all below 2^128, and for each the largest mantissa whose
 // product with it still fits 128 bits.
 constexpr int kMaxFivePower = 55;
-constexpr std::array<Wide, kMaxFivePower + 1> kFives = [] {
-  std::array<Wide, kMaxFivePower + 1> fives{};
-  Wide five = 1;
-  for (Wide& f : fives) {
-    f = five;
-    five *= 5;
-  }
-  return fives;
-}();
+constexpr std::array<Wide, kMaxFivePower + 1> kFives = PowersOf<5, kMaxFivePower>();
 constexpr std::array<Wide, kMaxFivePower + 1> kFiveLimits = [] {
   std::array<Wide, kMaxFivePower + 1> limits{};
   for (int i = 0; i <= kMaxFivePower; ++i) limits[i] = ~Wide{0} / kFives[i];

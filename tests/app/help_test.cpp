@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "support/command.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
@@ -30,13 +31,10 @@ TEST(HelpText, TheBinaryPrintsItAndTouchesNoFile) {
   testing::ScratchDir dir;
   testing::WriteFile("WEG.DAT", "T  N36 00.000 W115 18.000 x\r\n");
   for (const char* args : {"--help", "-h", "'/?'", "--version"}) {
-    const std::string command = std::string(WEGPLOT_BINARY) + " " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0) << args;
+    const testing::CommandResult run =
+        testing::RunCommand(std::string(WEGPLOT_BINARY) + " " + args);
+    const std::string& out = run.output;
+    EXPECT_EQ(run.status, 0) << args;
     EXPECT_NE(out.find("WEG"), std::string::npos) << args;
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << args;
   }

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "control/error_traps.h"
+#include "support/command.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
@@ -353,14 +354,9 @@ TEST(Run, ReportThatCannotBeWrittenEndsWithTheStandardMessage) {
 // The binary: the arguments joined into one tail, the exit status, and the
 // final screen printed as plain lines when the output is not a terminal.
 std::string RunBinary(const std::string& args, int* status) {
-  const std::string command = std::string(WEGPLOT_BINARY) + " " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  *status = WEXITSTATUS(pclose(pipe));
-  return output;
+  testing::CommandResult run = testing::RunCommand(std::string(WEGPLOT_BINARY) + " " + args + " 2>&1");
+  *status = run.status;
+  return std::move(run.output);
 }
 
 TEST(Binary, PlainOutputAndExitStatus) {

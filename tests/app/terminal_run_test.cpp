@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "support/emulated_terminal.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
@@ -20,10 +21,6 @@ namespace {
 
 using testing::ScratchDir;
 using testing::WriteFile;
-
-bool PyteAvailable() {
-  return std::system("/usr/bin/python3 -c 'import pyte' >/dev/null 2>&1") == 0;
-}
 
 // Runs the binary with args in the current directory on a new 80x25
 // pseudo-terminal; returns every byte it sent.
@@ -57,39 +54,21 @@ std::string RunOnTerminal(const std::string& args) {
   return stream;
 }
 
+// The emulated rows with their trailing blanks trimmed, and the cursor.
 struct Emulated {
-  std::vector<std::string> rows;  // 25, trailing blanks trimmed
-  std::string cursor;             // "row column", 1-based
+  std::vector<std::string> rows;
+  std::string cursor;  // "row column", 1-based
 };
 
 Emulated Emulate(const std::string& stream) {
-  WriteFile("stream.bin", stream);
-  const std::string command = "/usr/bin/python3 " + std::string(WEGPLOT_SOURCE_DIR) +
-                              "/tests/platform/terminal_screen.py stream.bin";
-  FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
+  const testing::EmulatedScreen shown = testing::EmulateTerminal(stream, "stream.bin");
+  EXPECT_TRUE(shown.ok) << "emulator failed";
   Emulated screen;
-  std::size_t start = 0;
-  for (int row = 0; row < 26; ++row) {
-    const std::size_t end = out.find('\n', start);
-    if (end == std::string::npos) break;
-    std::string line = out.substr(start, end - start);
-    start = end + 1;
-    if (row == 25) {
-      screen.cursor = line;
-      break;
-    }
-    std::string text;
-    for (std::size_t i = 0; i + 1 < line.size(); i += 2) {
-      text += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
-    }
+  for (std::string text : shown.rows) {
     text.erase(text.find_last_not_of(' ') + 1);
     screen.rows.push_back(text);
   }
+  screen.cursor = std::to_string(shown.row) + " " + std::to_string(shown.column);
   return screen;
 }
 
@@ -106,7 +85,7 @@ const std::string kPlusRow =
     std::string(13, ' ') + "+ + + + + + + + + + + + + + + + + + + + + + + + + +";
 
 TEST(TerminalRun, ConversionShowsTheWholeProgressScreen) {
-  if (!PyteAvailable()) GTEST_SKIP() << "python3-pyte is not installed for /usr/bin/python3";
+  if (!testing::TerminalEmulatorAvailable()) GTEST_SKIP() << "python3-pyte is not installed for /usr/bin/python3";
   ScratchDir dir;
   WriteFile("WEG.DAT",
             "A comment line\r\n"
@@ -137,7 +116,7 @@ TEST(TerminalRun, ConversionShowsTheWholeProgressScreen) {
 }
 
 TEST(TerminalRun, FailureShowsTheSecondTrapScreenWithOneBell) {
-  if (!PyteAvailable()) GTEST_SKIP() << "python3-pyte is not installed for /usr/bin/python3";
+  if (!testing::TerminalEmulatorAvailable()) GTEST_SKIP() << "python3-pyte is not installed for /usr/bin/python3";
   ScratchDir dir;
   WriteFile("WEG.DAT", "Route Data\r\nR  01 NO END\r\nW  P1     N01 00.000 E001 00.000 x\r\n");
   const std::string stream = RunOnTerminal("");

@@ -8,25 +8,18 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "support/failure_code.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
 namespace {
 
+using testing::CodeOf;
 using testing::ReadFile;
 using testing::ScratchDir;
 
 constexpr const char* kPointFile = "POINTS.TXT";
 
-template <typename Body>
-int CodeOf(Body body) {
-  try {
-    body();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
 
 std::vector<int> RecordedColumns(std::string_view line) {
   SpacePositions spaces;

@@ -19,6 +19,8 @@
 
 #include "platform/console.h"
 
+#include "support/emulated_terminal.h"
+
 namespace wegplot {
 namespace {
 
@@ -68,10 +70,6 @@ void DriveScreen(Console& console) {
   console.PlaceCursor(24, 1);
 }
 
-bool PyteAvailable() {
-  return std::system("/usr/bin/python3 -c 'import pyte' >/dev/null 2>&1") == 0;
-}
-
 // Every escape sequence must be one of: attributes off, clear, home,
 // cursor placement. Returns the ones that are not.
 std::vector<std::string> ForeignEscapes(const std::string& bytes) {
@@ -99,14 +97,6 @@ std::vector<std::string> ForeignEscapes(const std::string& bytes) {
   return foreign;
 }
 
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return bytes;
-}
-
 TEST(ConsoleTerminalTest, OutputForTellsTerminalsFromPipes) {
   int master, slave;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -121,7 +111,7 @@ TEST(ConsoleTerminalTest, OutputForTellsTerminalsFromPipes) {
 }
 
 TEST(ConsoleTerminalTest, EmulatedTerminalShowsTheModelAndEveryBell) {
-  if (!PyteAvailable()) {
+  if (!testing::TerminalEmulatorAvailable()) {
     GTEST_SKIP() << "/usr/bin/python3 cannot import pyte (install python3-pyte)";
   }
   Console expected;
@@ -165,30 +155,14 @@ TEST(ConsoleTerminalTest, EmulatedTerminalShowsTheModelAndEveryBell) {
   EXPECT_LT(stream.size(), static_cast<std::size_t>(kCountUpdates)) << "updates are not merged";
   EXPECT_EQ(ForeignEscapes(stream), std::vector<std::string>{});
 
-  const std::string stream_path = ::testing::TempDir() + "console_terminal_stream.bin";
-  {
-    std::ofstream file(stream_path, std::ios::binary);
-    file << stream;
-  }
-  const std::string command = "/usr/bin/python3 " WEGPLOT_SOURCE_DIR
-                              "/tests/platform/terminal_screen.py '" + stream_path + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string shown;
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) shown.append(buffer, n);
-  ASSERT_EQ(::pclose(pipe), 0) << "emulator failed:\n" << shown;
-  std::remove(stream_path.c_str());
-
-  std::istringstream lines(shown);
-  std::string line;
+  const testing::EmulatedScreen shown =
+      testing::EmulateTerminal(stream, ::testing::TempDir() + "console_terminal_stream.bin");
+  ASSERT_TRUE(shown.ok) << "emulator failed";
   for (int r = 1; r <= kScreenRows; ++r) {
-    ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(FromHex(line), expected.RowText(r)) << "row " << r;
+    EXPECT_EQ(shown.rows[r - 1], expected.RowText(r)) << "row " << r;
   }
-  int cursor_row = 0, cursor_column = 0;
-  lines >> cursor_row >> cursor_column;
-  EXPECT_EQ(cursor_row, expected.row());
-  EXPECT_EQ(cursor_column, expected.column());
+  EXPECT_EQ(shown.row, expected.row());
+  EXPECT_EQ(shown.column, expected.column());
   // The model itself: the error screen moved up one row by the wrap.
   EXPECT_EQ(expected.RowText(4).substr(4, 23), "ERROR:  Error Code: 62 ");
   EXPECT_EQ(expected.RowText(9).substr(0, 20), "T  N38 Z\x81rich \xB0\xDB?end");

@@ -11,25 +11,17 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "support/failure_code.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
 namespace {
 
+using testing::CodeOf;
 using testing::ReadFile;
 using testing::ScratchDir;
 using testing::WriteFile;
 
-// The error code of the Failure that body raises, or 0 when it raises none.
-template <typename Body>
-int CodeOf(Body body) {
-  try {
-    body();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
 
 std::string ReadAll(InputFile& in) {
   std::string bytes;
