@@ -245,6 +245,19 @@ TEST(Run, ScaleRangeErrorTouchesNoFile) {
   EXPECT_EQ(run.console->row(), 5);
 }
 
+// A value of 57 characters makes the error fill row 2 exactly; the line
+// break behind column 80 puts the next line on row 3.
+TEST(Run, ScaleRangeErrorThatFillsRowTwo) {
+  ScratchDir dir;
+  const std::string value = "2" + std::string(56, '0');
+  RunOutcome run = RunIn("SCALE=" + value);
+  EXPECT_EQ(TrimmedRow(*run.console, 2), "Scale Range Error: < " + value + " >");
+  EXPECT_EQ(TrimmedRow(*run.console, 3), "Scale must be in the range of 0.1:1 to 1:1,000,000.");
+  EXPECT_EQ(TrimmedRow(*run.console, 4), "");
+  EXPECT_EQ(run.console->row(), 5);
+  EXPECT_EQ(run.console->column(), 1);
+}
+
 TEST(Run, ScaleBeyondADoubleIsAnUnhandledFailure) {
   ScratchDir dir;
   WriteFile("WEG.DAT", "T  N36 00.000 W115 18.000 x\r\n");
