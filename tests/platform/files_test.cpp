@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/failure.h"
 #include "support/failure_code.h"
+#include "support/required_tool.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
@@ -211,15 +213,16 @@ TEST(OutputFile, ReservedBuffersReachTheDiskInStagesAndCloseGivesSpaceBack) {
 
 // A small filesystem of its own shows that reserving ahead never moves the
 // failure of a full disk: the write that fills the buffer that finds no room
-// fails, and the file keeps every byte that fitted.
+// fails, and the file keeps every byte that fitted. Mounting it needs root;
+// as root the test runs (on the CI machine a refused mount fails it).
 TEST(OutputFile, FullDiskShowsAtTheSameBufferWithReservation) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may mount the small filesystem";
   ScratchDir dir;
   std::filesystem::create_directory("small");
   // 4 MiB: the first reservations succeed, a later one finds no room.
   constexpr std::int64_t kCapacity = 4 * 1024 * 1024;
-  if (::mount("tmpfs", "small", "tmpfs", 0, "size=4m") != 0) {
-    GTEST_SKIP() << "cannot mount a small filesystem here";
-  }
+  REQUIRE_TOOL(::mount("tmpfs", "small", "tmpfs", 0, "size=4m") == 0,
+               std::string("a tmpfs mount for root (") + std::strerror(errno) + ")");
   int code = 0;
   std::int64_t written_before_failure = -1;
   {
