@@ -295,6 +295,21 @@ TEST(Run, FirstTrapFailures) {
   }
 }
 
+// WEG.DAT as a link into a missing directory: 76, which the first trap does
+// not name, so it shows the code and writes the report.
+TEST(Run, DataFileLinkedIntoAMissingDirectoryIsPathNotFound) {
+  ScratchDir dir;
+  fs::create_symlink("nodir/WEG.DAT", "WEG.DAT");
+  RunOutcome run = RunIn("");
+  EXPECT_EQ(TrimmedRow(*run.console, 5), "    Error:  Error Code:  76");
+  EXPECT_EQ(run.console->bells(), 1);
+  EXPECT_EQ(ReadFile(kReport),
+            "Handler 1\r\nError Code: 76 \r\nData record line length: 0 \r\n\r\n"
+            "WayPointRecord: 0 \r\nTrackLogRecord: 0 \r\nCommentLineRecord: 0 \r\n");
+  EXPECT_FALSE(fs::exists(kPoints));
+  EXPECT_FALSE(fs::exists("nodir"));
+}
+
 TEST(Run, SecondTrapFailuresWriteTheReport) {
   struct Case {
     const char* name;

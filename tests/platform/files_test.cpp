@@ -105,6 +105,37 @@ TEST(InputFile, OpenFailuresRaiseTheirCodes) {
   EXPECT_EQ(CodeOf([] { InputFile in("WEG.DAT"); }), kPathFileAccessError);
 }
 
+// A symbolic link that leads into a missing directory is a missing path,
+// however it gets there; one that leads to a missing file in an existing
+// directory is a missing file.
+TEST(InputFile, DanglingLinksRaiseByWhereTheyLead) {
+  ScratchDir dir;
+  std::filesystem::create_directory("sub");
+  std::filesystem::create_directory("sub/inner");
+  std::filesystem::create_directory("top-only");
+  const struct {
+    const char* link;
+    const char* target;
+    int code;
+  } cases[] = {
+      {"into-missing-dir", "nodir/WEG.DAT", kPathNotFound},
+      {"absolute-into-missing-dir", "/nonexistent-wegplot-dir/WEG.DAT", kPathNotFound},
+      {"chain", "into-missing-dir", kPathNotFound},
+      // A relative target is read from the link's own directory.
+      {"sub/to-top-only", "top-only/WEG.DAT", kPathNotFound},
+      {"sub/to-inner", "inner/WEG.DAT", kFileNotFound},
+      {"sub/up-into-missing-dir", "../nodir/WEG.DAT", kPathNotFound},
+      {"missing-in-existing-dir", "sub/missing", kFileNotFound},
+      {"to-missing-file", "missing", kFileNotFound},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(::symlink(c.target, c.link), 0) << c.link;
+  }
+  for (const auto& c : cases) {
+    EXPECT_EQ(CodeOf([&] { InputFile in(c.link); }), c.code) << c.link;
+  }
+}
+
 TEST(InputFile, DataEndsAtTheFirstCtrlZAndStaysEnded) {
   ScratchDir dir;
   WriteFile("a", std::string("ab\r\n\x1a" "cd\x1a", 8));
