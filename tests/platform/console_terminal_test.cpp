@@ -101,8 +101,10 @@ std::vector<std::string> ForeignEscapes(const std::string& bytes) {
 
 // The stream played on the emulator shows the model's cells and cursor.
 void ExpectEmulatedAsModel(const std::string& stream, const Console& expected) {
-  const testing::EmulatedScreen shown =
-      testing::EmulateTerminal(stream, ::testing::TempDir() + "console_terminal_stream.bin");
+  // Each test runs in a process of its own, beside the others.
+  const std::string scratch = ::testing::TempDir() + "console_terminal_" +
+                              std::to_string(::getpid()) + ".bin";
+  const testing::EmulatedScreen shown = testing::EmulateTerminal(stream, scratch);
   ASSERT_TRUE(shown.ok) << "emulator failed";
   for (int r = 1; r <= kScreenRows; ++r) {
     EXPECT_EQ(shown.rows[r - 1], expected.RowText(r)) << "row " << r;

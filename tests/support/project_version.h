@@ -3,7 +3,6 @@
 //   ProjectVersion() -> "1.1" for "project(wegplot VERSION 1.1 LANGUAGES CXX)"
 #pragma once
 
-#include <regex>
 #include <string>
 
 #include "support/scratch_dir.h"
@@ -12,11 +11,12 @@ namespace wegplot::testing {
 
 inline std::string ProjectVersion() {
   const std::string cmake = ReadFile(WEGPLOT_SOURCE_DIR "/CMakeLists.txt");
-  std::smatch match;
-  if (!std::regex_search(cmake, match, std::regex(R"(project\(wegplot VERSION ([0-9.]+))"))) {
-    return "(no version in CMakeLists.txt)";
-  }
-  return match[1];
+  const std::string key = "project(wegplot VERSION ";
+  const std::size_t start = cmake.find(key);
+  if (start == std::string::npos) return "(no version in CMakeLists.txt)";
+  const std::size_t begin = start + key.size();
+  const std::size_t end = cmake.find_first_not_of("0123456789.", begin);
+  return cmake.substr(begin, end - begin);
 }
 
 }  // namespace wegplot::testing
