@@ -19,6 +19,9 @@
 namespace wegplot {
 
 inline constexpr const char* kDrawingFileName = "WEG.DXF";
+// The header comment of every drawing: a fixed text of the drawing, which
+// stays as it is whatever the program's own version.
+inline constexpr std::string_view kDrawingComment = "WEGPLOT V1.1 1/96";
 
 // Screen place of the pass-2 message.
 inline constexpr int kDrawingMessageRow = 17;

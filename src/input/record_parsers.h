@@ -27,8 +27,8 @@ struct SpacePositions {
   std::int16_t operator[](int index) const { return entries[index]; }
 };
 
-// Counts of pass 1. Wider than the original 16 bits on purpose: a large
-// valid file must neither wrap to negative counts nor turn into "no data".
+// Counts of pass 1, 64 bits wide so that no input can wrap them: a large
+// valid file must neither show negative counts nor turn into "no data".
 struct Counters {
   std::int64_t comments = 0;
   std::int64_t waypoints = 0;
