@@ -182,6 +182,43 @@ TEST(Run, GoldenDrawingByteForByte) {
   EXPECT_EQ(c.bells(), 0);
 }
 
+// WEG.DAT as today's tools write it: LF line ends, a byte order mark. The
+// drawing is the golden one; "LF CR" line ends add an empty comment line
+// after each line outside the route block (inside it, an empty field is
+// passed over).
+TEST(Run, LfLineEndsAndAByteOrderMarkGiveTheGoldenDrawing) {
+  auto with_line_ends = [](std::string_view line_end) {
+    std::string data;
+    for (char c : std::string_view(kGoldenInput)) {
+      if (c == '\r') continue;
+      if (c == '\n') data += line_end;
+      else data += c;
+    }
+    return data;
+  };
+  struct Case {
+    std::string data;
+    const char* comments;
+  };
+  const Case cases[] = {
+      {with_line_ends("\n"), " 1 "},
+      {"\xEF\xBB\xBF" + with_line_ends("\n"), " 1 "},
+      {"\xEF\xBB\xBF" + with_line_ends("\r\n"), " 1 "},
+      {with_line_ends("\n\r"), " 6 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.data.substr(0, 60)));
+    ScratchDir dir;
+    WriteFile("WEG.DAT", c.data);
+    RunOutcome run = RunIn("units=km plotmode=cross");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile("WEG.DXF"), kGoldenDrawing);
+    EXPECT_EQ(ReadFile("WEG.DAT"), c.data);
+    EXPECT_EQ(run.console->RowText(7).substr(21, 3), c.comments);
+    EXPECT_EQ(run.console->RowText(11).substr(21, 3), " 2 ");
+  }
+}
+
 TEST(Run, ZeroExtentsDrawEverythingAtTheOrigin) {
   ScratchDir dir;
   WriteFile("WEG.DAT",

@@ -359,7 +359,8 @@ TEST_F(DrawingTest, PlaneValueBeyondSingleFailsWithOverflow) {
 // --- The whole pass ---------------------------------------------------------
 
 TEST_F(DrawingTest, WriteDrawingWritesTheFileDeletesThePointFileAndReports) {
-  const std::string points = T("a") + W("b");
+  // The point file is read as stored: a lone LF inside a name ends nothing.
+  const std::string points = T("a") + W("b") + "W, 36.1 ,-115.1 ,A\nB\r\n";
   WriteFileBytes(kPointFileName, points);
   Console console(ConsoleOutput::kNone);
   const Settings settings = MakeSettings("CIRCLE", true);
@@ -368,6 +369,7 @@ TEST_F(DrawingTest, WriteDrawingWritesTheFileDeletesThePointFileAndReports) {
   EXPECT_FALSE(std::filesystem::exists(kPointFileName));
   const std::string dxf = ReadFileBytes(kDrawingFileName);
   EXPECT_EQ(dxf, Draw(points, settings));
+  EXPECT_NE(dxf.find("\r\n1\r\nAB\r\n"), std::string::npos);
   EXPECT_EQ(console.RowText(17),
             std::string(14, ' ') + "Writing output file (WEG.DXF)... completed!" +
                 std::string(80 - 14 - 43, ' '));
