@@ -40,7 +40,8 @@ void ShowClosingBanner(Console& console) {
 void RunFirstPass(const Settings& settings, Pass1State& state, ArmedTrap& trap,
                   Console& console) {
   trap = ArmedTrap::kFirst;
-  InputFile data(kDataFileName);
+  // WEG.DAT may come from today's tools: LF line ends, a byte order mark.
+  InputFile data(kDataFileName, InputBytes::kLfLineEnds);
   OutputFile point_file(kPointFileName);
   DrawStaticScreen(console, settings, kVersionText);
   trap = ArmedTrap::kSecond;

@@ -22,33 +22,37 @@ char* PutNumberField(char* out, double value) {
   return out;
 }
 
-void WriteTextField(OutputFile& file, std::string_view text) {
-  if (ReadsBackAsOneField(text)) {
+// A name or title and what follows it in its record.
+void WriteTextField(OutputFile& file, std::string_view text, std::string_view after) {
+  if (ReadsBackInPlace(text, after)) {
     file.Write(text);
-    return;
+  } else {
+    file.Put(kQuote);
+    for (char c : text) file.Put(c == kQuote ? kApostrophe : c);
+    file.Put(kQuote);
   }
-  file.Put(kQuote);
-  for (char c : text) file.Put(c == kQuote ? kApostrophe : c);
-  file.Put(kQuote);
+  file.Write(after);
 }
 
 }  // namespace
 
-bool ReadsBackAsOneField(std::string_view text) {
-  // Most names and titles hold nothing the reader treats specially.
-  const bool plain =
-      text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' &&
-                       text.find_first_of(std::string_view(",\"\r\n\0\x1a", 6)) ==
-                           std::string_view::npos);
-  if (plain) return true;
+bool ReadsBackInPlace(std::string_view text, std::string_view after) {
   // A read that would exceed the length limit cannot give the text back.
-  if (text.size() + kLineEnd.size() > kMaxLineLength) return false;
+  if (text.size() > kMaxLineLength) return false;
+  // Most names and titles hold nothing that could end or extend a field.
+  if (text.find_first_of(std::string_view(",\"\r\n\0\x1a", 6)) == std::string_view::npos) {
+    return true;
+  }
+  // The real reader over the record's bytes, with one byte of what follows:
+  // the read must stop just before it.
+  constexpr char kNextRecord = 'T';
   std::string bytes(text);
-  bytes += kLineEnd;
+  bytes += after;
+  bytes += kNextRecord;
   InputFile in(InputFile::FromMemory{}, bytes);
   std::string value;
-  ReadStringField(in, value);  // never at the end: the CR is always there
-  return value == text && AtEndOfFile(in);
+  ReadStringField(in, value);  // never at the end: `after` is there
+  return in.Available() == std::string_view(&kNextRecord, 1);
 }
 
 void WriteTrackRecord(OutputFile& file, double latitude, double longitude) {
@@ -75,16 +79,14 @@ void WriteWaypointRecord(OutputFile& file, char tag, double latitude, double lon
   out = PutNumberField(out, longitude);
   *out++ = ',';
   file.Write(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
-  WriteTextField(file, name);
-  file.Write(kLineEnd);
+  WriteTextField(file, name, kLineEnd);
 }
 
 void WriteTitleRecord(OutputFile& file, std::string_view title, float route_number) {
   file.Write("Title,");
-  WriteTextField(file, title);
-  char buffer[kMaxNumberTextLength + 4];
+  WriteTextField(file, title, ",");
+  char buffer[kMaxNumberTextLength + 3];
   char* out = buffer;
-  *out++ = ',';
   out += FormatNumberText(out, route_number);
   *out++ = ' ';
   *out++ = '\r';

@@ -106,6 +106,25 @@ TEST(ReadParameters, ScaleOutOfRangeShowsTheErrorScreen) {
   }
 }
 
+// The value is read within the 255-character window of the number reading.
+TEST(ReadParameters, ScaleIsReadWithinTheNumberWindow) {
+  struct Case {
+    std::size_t zeros;
+    double scale;
+  } cases[] = {{253, 36}, {254, 3}};
+  for (const Case& c : cases) {
+    Settings s;
+    Console console;
+    ASSERT_EQ(ReadParameters("SCALE=" + std::string(c.zeros, '0') + "36", s, console),
+              ParametersResult::kRead);
+    EXPECT_EQ(s.scale_denominator, c.scale) << c.zeros;
+  }
+  Settings s;
+  Console console;
+  EXPECT_EQ(ReadParameters("SCALE=" + std::string(300, '0') + "36", s, console),
+            ParametersResult::kScaleRangeError);  // reads as 0
+}
+
 TEST(ReadParameters, ScaleBeyondADoubleOverflows) {
   Settings s;
   Console console;
