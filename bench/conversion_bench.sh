@@ -11,7 +11,8 @@
 # and, in one more run each, operator new calls and peak resident memory
 # (bench/run_stats.cpp, preloaded). Times are medians of RUNS runs; the
 # ratios are wall time over each floor, the terminal run over the redirected
-# one, and ogr2ogr over wegplot. Prints Markdown tables on standard output.
+# one, and ogr2ogr over wegplot. Prints Markdown tables on standard output,
+# and progress with every run's time on standard error.
 #
 # Usage: bench/conversion_bench.sh BUILD_DIR [RUNS]     (RUNS defaults to 5)
 #   SIZES="10000 1000000" bench/conversion_bench.sh build-release 3
@@ -138,6 +139,9 @@ for n in $sizes; do
       rm -f PEER.DXF  # the DXF driver does not overwrite
       timed ogr2ogr -f DXF PEER.DXF union.vrt >>peer.t
     fi
+  done
+  for t in wegplot two_pass one_pass pty peer; do
+    if [[ -s $t.t ]]; then note "  $t runs: $(sort -g $t.t | xargs printf '%.3g ')"; fi
   done
   wall=$(median <wegplot.t)
   two=$(median <two_pass.t)
