@@ -612,8 +612,9 @@ TEST(Binary, InterruptWhileReadingEndsByTheSignal) {
         << c.signal_number;
     EXPECT_EQ(ReadFile("WEG.DXF"), "earlier drawing") << c.signal_number;
     EXPECT_TRUE(fs::is_fifo("WEG.DAT")) << c.signal_number;
-    // The screen as far as it got, with no closing banner.
-    EXPECT_NE(run.output().find("Comment  Record:  1"), std::string::npos) << run.output();
+    // The screen as far as it got (the signal may come before or after the
+    // first line is read), with no closing banner.
+    EXPECT_NE(run.output().find("Tracklog Record:"), std::string::npos) << run.output();
     EXPECT_EQ(run.output().find("WEGPLOT Ver. 1.1"), std::string::npos) << run.output();
   }
 }
