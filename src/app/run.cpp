@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "control/error_traps.h"
 #include "control/parameters.h"
@@ -11,11 +12,19 @@
 #include "input/point_file.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
+#include "platform/interrupts.h"
 #include "textio/write_items.h"
 
 namespace wegplot {
 
 namespace {
+
+// The folder the run works in and locks.
+constexpr const char* kCurrentFolder = ".";
+// Where a normal run leaves the cursor, under the closing banner, so that
+// the shell's prompt comes below the screen.
+constexpr int kPromptRow = 23;
 
 void ShowNoValidData(Console& console) {
   console.Bell();
@@ -36,13 +45,15 @@ void ShowClosingBanner(Console& console) {
 }
 
 // Pass 1 with its two files, which are closed when it ends (or, on a
-// failure, as the trap ends the run).
+// failure, as the trap ends the run). The point file is never written over
+// WEG.DAT.
 void RunFirstPass(const Settings& settings, Pass1State& state, ArmedTrap& trap,
-                  Console& console) {
+                  UnfinishedFiles& unfinished, Console& console) {
   trap = ArmedTrap::kFirst;
   // WEG.DAT may come from today's tools: LF line ends, a byte order mark.
   InputFile data(kDataFileName, InputBytes::kLfLineEnds);
-  OutputFile point_file(kPointFileName);
+  OutputFile point_file(kPointFileName, kDataFileName);
+  unfinished.Add(kPointFileName);
   DrawStaticScreen(console, settings, kVersionText);
   trap = ArmedTrap::kSecond;
   RunPass1(data, point_file, state, console);
@@ -57,26 +68,44 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
   Settings settings;
   Pass1State state;
   ArmedTrap trap = ArmedTrap::kNone;
+  // Both outlive the try blocks: the traps and the clean-up after an
+  // interrupt still work under the lock.
+  std::optional<FolderLock> lock;
+  UnfinishedFiles unfinished;
   console.Clear();
   try {
-    const std::string command_tail = PrepareCommandTail(raw_command_tail);
-    if (ReadParameters(command_tail, settings, console) == ParametersResult::kScaleRangeError) {
-      return 0;
+    try {
+      const std::string command_tail = PrepareCommandTail(raw_command_tail);
+      if (ReadParameters(command_tail, settings, console) == ParametersResult::kScaleRangeError) {
+        return kStatusScaleRangeError;
+      }
+      lock.emplace(kCurrentFolder);
+      RunFirstPass(settings, state, trap, unfinished, console);
+      const Counters& counts = state.counters;
+      int status = kStatusNoValidData;
+      if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
+        WriteDrawing(settings.units_code, settings.scale_denominator, settings, state.extents, pi,
+                     console, unfinished);
+        status = kStatusDrawingWritten;
+      } else {
+        // The point file stays, as it is when there is nothing to draw.
+        unfinished.Finished(kPointFileName);
+        ShowNoValidData(console);
+      }
+      ShowClosingBanner(console);
+      return status;
+    } catch (const Failure& failure) {
+      EnterErrorTrap(trap, failure.code(), state, console);
+      return kStatusFailed;
+    } catch (const std::bad_alloc&) {
+      EnterErrorTrap(trap, kOutOfStringSpace, state, console);
+      return kStatusFailed;
     }
-    RunFirstPass(settings, state, trap, console);
-    const Counters& counts = state.counters;
-    if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-      WriteDrawing(settings.units_code, settings.scale_denominator, settings, state.extents, pi,
-                   console);
-    } else {
-      ShowNoValidData(console);
-    }
-    ShowClosingBanner(console);
-    return 0;
-  } catch (const Failure& failure) {
-    return EnterErrorTrap(trap, failure.code(), state, console);
-  } catch (const std::bad_alloc&) {
-    return EnterErrorTrap(trap, kOutOfStringSpace, state, console);
+  } catch (const Interruption& interruption) {
+    // The files were closed as the stack unwound; the unfinished ones go.
+    unfinished.RemoveAll();
+    console.PlaceCursor(kPromptRow, 1);
+    return kSignalStatusBase + interruption.signal_number();
   }
 }
 

@@ -9,7 +9,7 @@
 namespace wegplot {
 
 void WriteErrorReport(std::string_view handler_label, int code, const Pass1State& state) {
-  OutputFile report(kErrorReportName);
+  OutputFile report(kErrorReportName, kDataFileName);
   WriteText(report, handler_label);
   EndLine(report);
   WriteText(report, "Error Code:");
@@ -32,11 +32,10 @@ void WriteErrorReport(std::string_view handler_label, int code, const Pass1State
   report.Close();
 }
 
-int ShowStandardFailureMessage(int code, Console& console) {
+void ShowStandardFailureMessage(int code, Console& console) {
   if (console.column() != 1) EndLine(console);
   WriteText(console, ErrorMessageText(code));
   EndLine(console);
-  return kUnhandledFailureStatus;
 }
 
 namespace {
@@ -44,20 +43,19 @@ namespace {
 // Runs the part of a trap that can itself fail; such a failure is not
 // trapped again.
 template <typename Body>
-int RunTrapBody(Console& console, Body body) {
+void RunTrapBody(Console& console, Body body) {
   try {
     body();
-    return 0;
   } catch (const Failure& failure) {
-    return ShowStandardFailureMessage(failure.code(), console);
+    ShowStandardFailureMessage(failure.code(), console);
   } catch (const std::bad_alloc&) {
-    return ShowStandardFailureMessage(kOutOfStringSpace, console);
+    ShowStandardFailureMessage(kOutOfStringSpace, console);
   }
 }
 
 }  // namespace
 
-int FirstErrorTrap(int code, const Pass1State& state, Console& console) {
+void FirstErrorTrap(int code, const Pass1State& state, Console& console) {
   console.Clear();
   console.Bell();
   console.PlaceCursor(5, 5);
@@ -66,24 +64,24 @@ int FirstErrorTrap(int code, const Pass1State& state, Console& console) {
     case kFileNotFound:
       WriteText(console, "Input data file WEG.DAT not found.");
       EndLine(console);
-      return 0;
+      return;
     case kDiskFull:
       WriteText(console, "Insufficient disk space.");
       EndLine(console);
-      return 0;
+      return;
     case kPathFileAccessError:
       WriteText(console, "Path and/or File access error.");
       EndLine(console);
-      return 0;
+      return;
     default:
       WriteText(console, "Error Code: ");
       WriteNumber(console, std::int64_t{code});
       EndLine(console);
-      return RunTrapBody(console, [&] { WriteErrorReport("Handler 1", code, state); });
+      RunTrapBody(console, [&] { WriteErrorReport("Handler 1", code, state); });
   }
 }
 
-int SecondErrorTrap(int code, const Pass1State& state, Console& console) {
+void SecondErrorTrap(int code, const Pass1State& state, Console& console) {
   console.Clear();
   console.Bell();
   console.PlaceCursor(5, 5);
@@ -91,7 +89,7 @@ int SecondErrorTrap(int code, const Pass1State& state, Console& console) {
   WriteText(console, "Error Code:");
   WriteNumber(console, std::int64_t{code});
   EndLine(console);
-  return RunTrapBody(console, [&] {
+  RunTrapBody(console, [&] {
     WriteErrorReport("Handler 2", code, state);
     console.PlaceCursor(10, 1);
     WriteText(console, state.record_line);
@@ -103,13 +101,13 @@ int SecondErrorTrap(int code, const Pass1State& state, Console& console) {
   });
 }
 
-int EnterErrorTrap(ArmedTrap trap, int code, const Pass1State& state, Console& console) {
+void EnterErrorTrap(ArmedTrap trap, int code, const Pass1State& state, Console& console) {
   switch (trap) {
     case ArmedTrap::kFirst: return FirstErrorTrap(code, state, console);
     case ArmedTrap::kSecond: return SecondErrorTrap(code, state, console);
     case ArmedTrap::kNone: break;
   }
-  return ShowStandardFailureMessage(code, console);
+  ShowStandardFailureMessage(code, console);
 }
 
 }  // namespace wegplot

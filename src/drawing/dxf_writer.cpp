@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "input/pass1.h"
 #include "input/point_file.h"
+#include "platform/interrupts.h"
 #include "textio/field_input.h"
 #include "textio/number_text.h"
 #include "textio/write_items.h"
@@ -253,6 +255,7 @@ void WriteDrawingFrom(InputFile& point_file, OutputFile& drawing,
   PassState state;
   PointRecord record;  // its strings are reused from record to record
   do {
+    PollInterrupt();
     ReadPointRecord(point_file, record);
     switch (record.kind) {
       case RecordKind::kTrack:
@@ -278,7 +281,7 @@ void WriteDrawingFrom(InputFile& point_file, OutputFile& drawing,
 
 void WriteDrawing(std::string_view units_code, double scale_denominator,
                   const Settings& settings, const Extents& extents, double pi,
-                  Console& console) {
+                  Console& console, UnfinishedFiles& unfinished) {
   const Projection projection = SetUpProjection(extents, units_code, scale_denominator, pi);
   console.PlaceCursor(kDrawingMessageRow, kDrawingMessageColumn);
   WriteText(console, "Writing output file (WEG.DXF)... ");
@@ -287,11 +290,14 @@ void WriteDrawing(std::string_view units_code, double scale_denominator,
   console.Update();
 
   InputFile point_file(kPointFileName);
-  OutputFile drawing(kDrawingFileName);
+  OutputFile drawing(kDrawingFileName, kDataFileName);
+  unfinished.Add(kDrawingFileName);
   WriteDrawingFrom(point_file, drawing, projection, settings);
   point_file.Close();
   drawing.Close();
+  unfinished.Finished(kDrawingFileName);
   DeleteFile(kPointFileName);
+  unfinished.Finished(kPointFileName);
 
   WriteText(console, "completed!");
   EndLine(console);

@@ -15,6 +15,7 @@
 #include "input/extents.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/interrupts.h"
 
 namespace wegplot {
 
@@ -27,9 +28,12 @@ inline constexpr std::string_view kDrawingComment = "WEGPLOT V1.1 1/96";
 inline constexpr int kDrawingMessageRow = 17;
 inline constexpr int kDrawingMessageColumn = 15;
 
+// WEG.DXF is never written over WEG.DAT (75 when it is a link to it). It
+// is in unfinished from its creation until it is closed complete, and the
+// point file leaves unfinished when it is deleted.
 void WriteDrawing(std::string_view units_code, double scale_denominator,
                   const Settings& settings, const Extents& extents, double pi,
-                  Console& console);
+                  Console& console, UnfinishedFiles& unfinished);
 
 // The drawing itself, from open files: the 28 header lines, one group of
 // entities per record of the point file (read until its end), then

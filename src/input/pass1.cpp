@@ -1,6 +1,7 @@
 #include "input/pass1.h"
 
 #include "platform/failure.h"
+#include "platform/interrupts.h"
 #include "textio/field_input.h"
 #include "textio/write_items.h"
 
@@ -32,6 +33,7 @@ void ReadRouteBlock(InputFile& data, Pass1State& state, ParseTarget& target,
                     SpacePositions& spaces, std::string& next, Console& console) {
   std::string& line = state.record_line;
   for (;;) {
+    PollInterrupt();
     ReadStringField(data, next);
     line.swap(next);
     if (HasPrefix(line, kRouteHeaderPrefix)) {
@@ -57,6 +59,7 @@ void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state, Consol
   // Swapping keeps both buffers, so steady reading allocates nothing.
   std::string next;
   do {
+    PollInterrupt();
     ReadLine(data, next);
     line.swap(next);
     // A line that starts with a latitude hemisphere is a track point

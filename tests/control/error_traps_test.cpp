@@ -28,7 +28,7 @@ TEST(FirstErrorTrap, NamedFailuresShowTheirMessageAndWriteNoReport) {
     Console console;
     console.PlaceCursor(3, 3);
     console.WriteText("old screen");
-    EXPECT_EQ(FirstErrorTrap(c.code, Pass1State{}, console), 0);
+    FirstErrorTrap(c.code, Pass1State{}, console);
     EXPECT_EQ(TrimmedRow(console, 3), "");
     EXPECT_EQ(TrimmedRow(console, 5), c.row5);
     EXPECT_EQ(console.row(), 6);
@@ -40,7 +40,7 @@ TEST(FirstErrorTrap, NamedFailuresShowTheirMessageAndWriteNoReport) {
 TEST(FirstErrorTrap, OtherCodesShowTheCodeAndWriteHandler1Report) {
   ScratchDir dir;
   Console console;
-  EXPECT_EQ(FirstErrorTrap(kPathNotFound, Pass1State{}, console), 0);
+  FirstErrorTrap(kPathNotFound, Pass1State{}, console);
   EXPECT_EQ(TrimmedRow(console, 5), "    Error:  Error Code:  76");
   EXPECT_EQ(console.RowText(5).substr(4, 24), "Error:  Error Code:  76 ");
   EXPECT_EQ(TrimmedRow(console, 6), "");
@@ -58,7 +58,7 @@ TEST(SecondErrorTrap, ReportsCodeLineAndCountsReached) {
   state.counters.waypoints = 2;
   state.counters.tracks = 40000;
   state.counters.routes = 9;
-  EXPECT_EQ(SecondErrorTrap(kIllegalFunctionCall, state, console), 0);
+  SecondErrorTrap(kIllegalFunctionCall, state, console);
   EXPECT_EQ(console.bells(), 1);
   EXPECT_EQ(TrimmedRow(console, 5), "    ERROR:  Error Code: 5");
   EXPECT_EQ(console.RowText(5).substr(4, 22), "ERROR:  Error Code: 5 ");
@@ -74,7 +74,7 @@ TEST(SecondErrorTrap, ReportsCodeLineAndCountsReached) {
 TEST(SecondErrorTrap, EmptyRecordLineGivesEmptyRowAndEmptyReportLine) {
   ScratchDir dir;
   Console console;
-  EXPECT_EQ(SecondErrorTrap(kInputPastEndOfFile, Pass1State{}, console), 0);
+  SecondErrorTrap(kInputPastEndOfFile, Pass1State{}, console);
   EXPECT_EQ(TrimmedRow(console, 5), "    ERROR:  Error Code: 62");
   EXPECT_EQ(TrimmedRow(console, 10), "");
   EXPECT_EQ(TrimmedRow(console, 12), "Error file written.");
@@ -88,8 +88,7 @@ TEST(ErrorTraps, AFailureInsideATrapEndsWithTheStandardMessage) {
     ScratchDir dir;
     std::filesystem::create_directory(kErrorReportName);
     Console console;
-    EXPECT_EQ(EnterErrorTrap(trap, kInputPastEndOfFile, Pass1State{}, console),
-              kUnhandledFailureStatus);
+    EnterErrorTrap(trap, kInputPastEndOfFile, Pass1State{}, console);
     EXPECT_EQ(TrimmedRow(console, 6), "Path/File access error");
     EXPECT_EQ(console.row(), 7);
     EXPECT_TRUE(std::filesystem::is_directory(kErrorReportName));
@@ -99,8 +98,7 @@ TEST(ErrorTraps, AFailureInsideATrapEndsWithTheStandardMessage) {
 TEST(ErrorTraps, NoTrapArmedGivesTheStandardMessage) {
   ScratchDir dir;
   Console console;
-  EXPECT_EQ(EnterErrorTrap(ArmedTrap::kNone, kOverflow, Pass1State{}, console),
-            kUnhandledFailureStatus);
+  EnterErrorTrap(ArmedTrap::kNone, kOverflow, Pass1State{}, console);
   EXPECT_EQ(TrimmedRow(console, 1), "Overflow");
   EXPECT_FALSE(std::filesystem::exists(kErrorReportName));
 }

@@ -386,8 +386,12 @@ TEST_F(DrawingTest, WriteDrawingWritesTheFileDeletesThePointFileAndReports) {
   WriteFileBytes(kPointFileName, points);
   Console console(ConsoleOutput::kNone);
   const Settings settings = MakeSettings("CIRCLE", true);
-  WriteDrawing("KM", 1, settings, WorkedExtents(), kPi, console);
+  UnfinishedFiles unfinished;
+  unfinished.Add(kPointFileName);
+  WriteDrawing("KM", 1, settings, WorkedExtents(), kPi, console, unfinished);
 
+  // Complete, so an interrupt from now on removes nothing.
+  EXPECT_TRUE(unfinished.names().empty());
   EXPECT_FALSE(std::filesystem::exists(kPointFileName));
   const std::string dxf = ReadFileBytes(kDrawingFileName);
   EXPECT_EQ(dxf, Draw(points, settings));
@@ -402,26 +406,34 @@ TEST_F(DrawingTest, WriteDrawingWritesTheFileDeletesThePointFileAndReports) {
 TEST_F(DrawingTest, WriteDrawingFailures) {
   Console console(ConsoleOutput::kNone);
   const Settings settings = MakeSettings("POINT", true);
+  UnfinishedFiles unfinished;
 
   // No point file: nothing is created, though the message is on the screen.
-  EXPECT_EQ(FailureCode([&] { WriteDrawing("KM", 1, settings, WorkedExtents(), kPi, console); }),
+  EXPECT_EQ(FailureCode([&] {
+              WriteDrawing("KM", 1, settings, WorkedExtents(), kPi, console, unfinished);
+            }),
             kFileNotFound);
   EXPECT_FALSE(std::filesystem::exists(kDrawingFileName));
+  EXPECT_TRUE(unfinished.names().empty());
   EXPECT_NE(console.RowText(17).find("Writing output file (WEG.DXF)... "), std::string::npos);
 
   // The point file ends inside a record: the drawing holds what was written
   // and the point file stays.
   WriteFileBytes(kPointFileName, "T, 36 \r\n");
-  EXPECT_EQ(FailureCode([&] { WriteDrawing("KM", 1, settings, WorkedExtents(), kPi, console); }),
+  EXPECT_EQ(FailureCode([&] {
+              WriteDrawing("KM", 1, settings, WorkedExtents(), kPi, console, unfinished);
+            }),
             kInputPastEndOfFile);
   EXPECT_TRUE(std::filesystem::exists(kPointFileName));
   EXPECT_EQ(ReadFileBytes(kDrawingFileName), kWorkedHeader);
+  EXPECT_EQ(unfinished.names(), std::vector<std::string>{kDrawingFileName});
 
   // The set-up fails before the screen message and before any file is opened.
   std::filesystem::remove(kDrawingFileName);
   Console fresh(ConsoleOutput::kNone);
   const Extents huge{0.0, 1e300, 0.0, 1.0};
-  EXPECT_EQ(FailureCode([&] { WriteDrawing("KM", 1, settings, huge, kPi, fresh); }), kOverflow);
+  EXPECT_EQ(FailureCode([&] { WriteDrawing("KM", 1, settings, huge, kPi, fresh, unfinished); }),
+            kOverflow);
   EXPECT_EQ(fresh.RowText(17), std::string(80, ' '));
   EXPECT_FALSE(std::filesystem::exists(kDrawingFileName));
 }
