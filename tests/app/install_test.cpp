@@ -38,6 +38,19 @@ TEST(Install, PutsTheProgramAndItsManualUnderThePrefix) {
   }
   const std::string version = (dir.path() / "bin/wegplot").string() + " --version >/dev/null";
   EXPECT_EQ(std::system(version.c_str()), 0);
+
+  // gpx2weg and its manual beside wegplot's.
+  const fs::path gpx2weg = dir.path() / "bin/gpx2weg";
+  ASSERT_TRUE(fs::exists(gpx2weg));
+  EXPECT_EQ(std::system((gpx2weg.string() + " --version >/dev/null").c_str()), 0);
+  const fs::path gpx_manual = dir.path() / "share/man/man1/gpx2weg.1";
+  ASSERT_TRUE(fs::exists(gpx_manual));
+  const std::string gpx_text = testing::ReadFile(gpx_manual);
+  for (const char* part : {".SH SYNOPSIS", ".SH OPTIONS", ".SH OUTPUT FORMAT", ".SH DIAGNOSTICS",
+                           ".SH EXIT STATUS", "has no break", "joined by a line", "\\-\\-force",
+                           "\\-\\-decimals", "\\-\\-track"}) {
+    EXPECT_NE(gpx_text.find(part), std::string::npos) << part;
+  }
 }
 
 }  // namespace
