@@ -42,18 +42,23 @@ AsciiTransliterator::~AsciiTransliterator() {
 }
 
 void AsciiTransliterator::Convert(std::string_view utf8, std::string& out) {
-  // Nearly every text of a GPS log is plain ASCII already.
+  // Nearly every text of a GPS log is printable ASCII already.
   if (std::all_of(utf8.begin(), utf8.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 128; })) {
+                  [](char c) { return IsPrintableAscii(static_cast<unsigned char>(c)); })) {
     out.assign(utf8);
-  } else {
-    ConvertWithIconv(utf8, out);
+    return;
   }
+  ConvertWithIconv(utf8, out);
   DropControls(out);
 }
 
 void AsciiTransliterator::ConvertWithIconv(std::string_view utf8, std::string& out) {
   out.clear();
+  if (std::all_of(utf8.begin(), utf8.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 128; })) {
+    out.assign(utf8);  // controls only: DropControls does the rest
+    return;
+  }
   if (converter_ == reinterpret_cast<iconv_t>(-1)) {
     for (char c : utf8) out.push_back(static_cast<unsigned char>(c) < 128 ? c : kUnfit);
     return;

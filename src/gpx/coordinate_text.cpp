@@ -16,15 +16,18 @@ constexpr std::array<std::uint64_t, kMaxDecimals + 1> kPowersOfTen = {1,      10
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-void AppendDigits(std::string& line, std::uint64_t value, int width) {
+// Writes `value` with at least `width` digits, zero-padded, at `out`;
+// returns the end.
+char* PutDigits(char* out, std::uint64_t value, int width) {
   char digits[24];
   int n = 0;
   do {
     digits[n++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  for (int i = n; i < width; ++i) line.push_back('0');
-  while (n > 0) line.push_back(digits[--n]);
+  for (int i = n; i < width; ++i) *out++ = '0';
+  while (n > 0) *out++ = digits[--n];
+  return out;
 }
 
 }  // namespace
@@ -89,13 +92,17 @@ CoordinateCheck ReadCoordinate(std::string_view text, CoordinateAxis axis, int d
 void AppendCoordinate(std::string& line, const Coordinate& coordinate, CoordinateAxis axis,
                       int decimals) {
   const std::uint64_t unit = kPowersOfTen[static_cast<std::size_t>(decimals)];
-  line.push_back(coordinate.hemisphere);
-  AppendDigits(line, static_cast<std::uint64_t>(coordinate.degrees),
-               axis == CoordinateAxis::kLatitude ? 2 : 3);
-  line.push_back(' ');
-  AppendDigits(line, coordinate.minute_units / unit, 2);
-  line.push_back('.');
-  AppendDigits(line, coordinate.minute_units % unit, decimals);
+  // "W180 59.999999" is the longest: 14 characters.
+  char text[32];
+  char* out = text;
+  *out++ = coordinate.hemisphere;
+  out = PutDigits(out, static_cast<std::uint64_t>(coordinate.degrees),
+                  axis == CoordinateAxis::kLatitude ? 2 : 3);
+  *out++ = ' ';
+  out = PutDigits(out, coordinate.minute_units / unit, 2);
+  *out++ = '.';
+  out = PutDigits(out, coordinate.minute_units % unit, decimals);
+  line.append(text, static_cast<std::size_t>(out - text));
 }
 
 }  // namespace wegplot::gpx

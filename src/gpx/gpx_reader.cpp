@@ -15,8 +15,6 @@ namespace wegplot::gpx {
 namespace {
 
 constexpr char kNamespaceSeparator = ' ';
-constexpr std::string_view kGpx11Namespace = "http://www.topografix.com/GPX/1/1";
-constexpr std::string_view kGpx10Namespace = "http://www.topografix.com/GPX/1/0";
 
 // The GPX elements this reader looks at.
 enum class Element {
@@ -31,18 +29,24 @@ enum class Context { kDocument, kGpx, kWaypoint, kRoute, kRoutePoint, kTrack, kS
 // document > gpx > trk > trkseg > trkpt > text is the deepest path followed.
 constexpr std::size_t kMaxFollowedDepth = 6;
 
-Element Classify(std::string_view name) {
-  std::string_view space;
-  const std::size_t separator = name.find(kNamespaceSeparator);
-  if (separator != std::string_view::npos) {
-    space = name.substr(0, separator);
-    name.remove_prefix(separator + 1);
-  }
-  if (!space.empty() && space != kGpx11Namespace && space != kGpx10Namespace) {
+constexpr std::string_view kGpxNamespaceStem = "http://www.topografix.com/GPX/1/";
+
+// The element of an expanded name: "URI local" or, without a namespace,
+// "local". Every element passes here, so the GPX namespaces are matched on
+// their common stem before anything else.
+Element Classify(const char* name) {
+  const char* local = name;
+  if (std::strncmp(name, kGpxNamespaceStem.data(), kGpxNamespaceStem.size()) == 0) {
+    const char* version = name + kGpxNamespaceStem.size();
+    if ((version[0] != '1' && version[0] != '0') || version[1] != kNamespaceSeparator) {
+      return Element::kOther;
+    }
+    local = version + 2;
+  } else if (std::strchr(name, kNamespaceSeparator) != nullptr) {
     return Element::kOther;
   }
   struct Known {
-    std::string_view name;
+    const char* name;
     Element element;
   };
   static constexpr std::array<Known, 13> kKnown = {{
@@ -53,7 +57,7 @@ Element Classify(std::string_view name) {
       {"gpx", Element::kGpx},
   }};
   for (const Known& known : kKnown) {
-    if (known.name == name) return known.element;
+    if (known.name[0] == local[0] && std::strcmp(known.name, local) == 0) return known.element;
   }
   return Element::kOther;
 }
@@ -81,7 +85,6 @@ class GpxParser {
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &GpxParser::Start, &GpxParser::End);
-    XML_SetCharacterDataHandler(parser_, &GpxParser::Text);
     XML_SetUnknownEncodingHandler(parser_, &GpxParser::UnknownEncoding, nullptr);
     point_.file = route_.file = track_.file = file_;
   }
@@ -124,16 +127,19 @@ class GpxParser {
   Context Top() const { return stack_[depth_]; }
   void Push(Context context) { stack_[++depth_] = context; }
   void Skip() { skip_depth_ = 1; }
+  // Character data is asked for only inside a text: the blanks between
+  // elements then cost no call.
   void StartText(std::string& target) {
     target.clear();
     text_ = &target;
     text_full_ = false;
     Push(Context::kText);
+    XML_SetCharacterDataHandler(parser_, &GpxParser::Text);
   }
   void StartPoint(Context context, const XML_Char** attributes);
   void AnnounceRoute();
   void AnnounceTrack();
-  void OnStart(std::string_view name, const XML_Char** attributes);
+  void OnStart(const char* name, const XML_Char** attributes);
   void OnEnd();
 
   std::string_view file_;
@@ -165,10 +171,15 @@ void GpxParser::StartPoint(Context context, const XML_Char** attributes) {
   }
   // Attributes without a prefix have no namespace: "lat", not "URI lat".
   for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
-    if (std::strcmp(a[0], "lat") == 0) {
+    const char* attribute = a[0];
+    if (attribute[0] != 'l' || attribute[1] == '\0' || attribute[2] == '\0' ||
+        attribute[3] != '\0') {
+      continue;
+    }
+    if (attribute[1] == 'a' && attribute[2] == 't') {
       point_.has_latitude = true;
       point_.latitude.assign(a[1]);
-    } else if (std::strcmp(a[0], "lon") == 0) {
+    } else if (attribute[1] == 'o' && attribute[2] == 'n') {
       point_.has_longitude = true;
       point_.longitude.assign(a[1]);
     }
@@ -186,7 +197,7 @@ void GpxParser::AnnounceTrack() {
   track_announced_ = true;
 }
 
-void GpxParser::OnStart(std::string_view name, const XML_Char** attributes) {
+void GpxParser::OnStart(const char* name, const XML_Char** attributes) {
   if (skip_depth_ > 0) {
     ++skip_depth_;
     return;
@@ -197,7 +208,8 @@ void GpxParser::OnStart(std::string_view name, const XML_Char** attributes) {
       if (element == Element::kGpx) {
         Push(Context::kGpx);
       } else {
-        root_problem_ = std::string(name.substr(name.find(kNamespaceSeparator) + 1));
+        const char* separator = std::strchr(name, kNamespaceSeparator);
+        root_problem_ = separator != nullptr ? separator + 1 : name;
         XML_StopParser(parser_, XML_FALSE);
       }
       return;
@@ -257,6 +269,9 @@ void GpxParser::OnEnd() {
   const Context closed = Top();
   --depth_;
   switch (closed) {
+    case Context::kText:
+      XML_SetCharacterDataHandler(parser_, nullptr);
+      return;
     case Context::kWaypoint: return events_.OnWaypoint(point_);
     case Context::kRoutePoint: return events_.OnRoutePoint(point_);
     case Context::kTrackPoint: return events_.OnTrackPoint(point_);
