@@ -15,22 +15,8 @@ binary=$build/wegplot
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Median of whitespace-separated numbers on stdin.
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-
-# Runs a command `runs` times; prints "median_seconds peak_kib".
-measure() {
-  local times=() peak=0 t m stats
-  stats=$(mktemp)
-  for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -o "$stats" -f "%e %M" "$@" >/dev/null 2>&1
-    read -r t m <"$stats"
-    times+=("$t")
-    if ((m > peak)); then peak=$m; fi
-  done
-  rm -f "$stats"
-  echo "$(printf '%s\n' "${times[@]}" | median) $peak"
-}
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
 
 printf "%-10s %10s %10s %12s %10s %8s\n" points "wall s" "peak MiB" "DXF MiB" "floor s" ratio
 for n in 10000 100000 1000000; do

@@ -5,7 +5,8 @@
 # of the same file by Debian's gpsbabel:
 #   gpsbabel -i gpx -f in.gpx -o garmin_txt -F out.txt
 # Targets: peak memory under 8 MiB and flat from 10,000 to 1,000,000 points;
-# at least 10 times faster than that call.
+# at least 10 times faster than that call. The last row has the waypoints and
+# routes after the track, which gpx2weg sorts through scratch files.
 #
 # Usage: bench/gpx2weg_bench.sh [build-dir] [runs]
 set -euo pipefail
@@ -18,37 +19,25 @@ binary=$build/gpx2weg
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Median of whitespace-separated numbers on stdin.
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-
-# Runs a command `runs` times in the current folder, each time without an
-# output left from before; prints "median_seconds peak_kib".
-measure() {
-  local times=() peak=0 t m stats
-  stats=$(mktemp)
-  for ((i = 0; i < runs; i++)); do
-    rm -f WEG.DAT out.txt
-    /usr/bin/time -o "$stats" -f "%e %M" "$@" >/dev/null 2>&1
-    read -r t m <"$stats"
-    times+=("$t")
-    if ((m > peak)); then peak=$m; fi
-  done
-  rm -f "$stats"
-  echo "$(printf '%s\n' "${times[@]}" | median) $peak"
-}
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
 
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
-printf "%-9s %8s | %10s %9s | %10s %9s | %7s\n" points "GPX MiB" "gpx2weg s" "peak MiB" \
+printf "%-15s %8s | %10s %9s | %10s %9s | %7s\n" points "GPX MiB" "gpx2weg s" "peak MiB" \
   "gpsbabel s" "peak MiB" speedup
-for n in 10000 100000 1000000; do
+for n in 10000 100000 1000000 1000000-mixed; do
   dir=$work/$n
   mkdir -p "$dir"
-  python3 "$root/bench/make_gpx.py" "$n" "$dir/in.gpx"
+  if [[ $n == *-mixed ]]; then
+    python3 "$root/bench/make_gpx.py" --mixed "${n%-mixed}" "$dir/in.gpx"
+  else
+    python3 "$root/bench/make_gpx.py" "$n" "$dir/in.gpx"
+  fi
   size=$(stat -c %s "$dir/in.gpx")
-  read -r ours our_peak < <(cd "$dir" && measure "$binary" in.gpx)
+  read -r ours our_peak < <(cd "$dir" && measure "$binary" --force in.gpx)
   read -r theirs their_peak < <(cd "$dir" && measure gpsbabel -i gpx -f in.gpx -o garmin_txt -F out.txt)
   speedup=$(awk -v a="$theirs" -v b="$ours" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "n/a" }')
-  printf "%-9s %8s | %10s %9s | %10s %9s | %7s\n" "$n" "$(mib $((size / 1024)))" "$ours" \
+  printf "%-15s %8s | %10s %9s | %10s %9s | %7s\n" "$n" "$(mib $((size / 1024)))" "$ours" \
     "$(mib "$our_peak")" "$theirs" "$(mib "$their_peak")" "$speedup"
 done

@@ -9,12 +9,17 @@ namespace wegplot::gpx {
 
 namespace {
 
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
 // Appends `text` trimmed of blanks, after one blank when `out` holds
 // something already.
 void AppendPart(std::string& out, std::string_view text) {
-  const std::size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return;
-  text = text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+  text = Trimmed(text);
+  if (text.empty()) return;
   if (!out.empty()) out.push_back(' ');
   out.append(text);
 }
@@ -60,9 +65,13 @@ void PointRest(const RestTexts& texts, std::string& rest) {
     AppendPart(rest, "ele");
     AppendPart(rest, texts.elevation);
   }
+  // Many programs copy the name into the description or the comment.
   AppendPart(rest, texts.name);
-  AppendPart(rest, texts.description);
-  if (texts.comment != texts.description) AppendPart(rest, texts.comment);
+  if (Trimmed(texts.description) != Trimmed(texts.name)) AppendPart(rest, texts.description);
+  if (Trimmed(texts.comment) != Trimmed(texts.name) &&
+      Trimmed(texts.comment) != Trimmed(texts.description)) {
+    AppendPart(rest, texts.comment);
+  }
   if (rest.empty()) rest = kEmptyRest;
 }
 

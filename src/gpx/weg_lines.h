@@ -39,8 +39,8 @@ struct RestTexts {
 
 // The rest of a point line: time ("T" between date and time a blank, a
 // final "Z" dropped), "ele" and the elevation, the name, the description
-// and the comment (left out when it repeats the description), each trimmed,
-// joined by single blanks; "-" when all are empty.
+// and the comment (each left out when it repeats a text before it), each
+// trimmed, joined by single blanks; "-" when all are empty.
 void PointRest(const RestTexts& texts, std::string& rest);
 
 // Each replaces `line`. `name` is at most six characters; `rest` is cut so
