@@ -10,7 +10,6 @@
 namespace wegplot::gpx {
 
 void Warn(Diagnostics& diag, std::string_view text) {
-  ++diag.warnings;
   std::string line;
   line.reserve(kProgramName.size() + text.size() + 3);
   line.append(kProgramName).append(": ").append(text).push_back('\n');

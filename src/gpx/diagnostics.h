@@ -25,7 +25,6 @@ inline constexpr int kGpxOutputFailure = 204;  // the output cannot be made or w
 struct Diagnostics {
   int fd = 2;                // where warnings and the failure text go
   std::string failure_text;  // set by Fail, printed by the error trap
-  long long warnings = 0;
 };
 
 // "gpx2weg: " + text + "\n" on diag.fd, at once.

@@ -36,7 +36,6 @@ class FileWriter {
   void Flush();
   // Bytes written so far, those still buffered included.
   std::uint64_t size() const { return flushed_ + used_; }
-  int fd() const { return fd_; }
   const std::string& shown_name() const { return shown_name_; }
   Diagnostics& diag() { return diag_; }
 

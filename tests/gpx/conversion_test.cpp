@@ -22,7 +22,7 @@ class Conversion {
  public:
   explicit Conversion(ConversionSettings settings = {})
       : warnings_fd_(::open("warnings", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
-        diag_{warnings_fd_, {}, 0},
+        diag_{warnings_fd_, {}},
         sections_(".", "WEG.DAT", diag_),
         converter_(settings, sections_, ascii_, diag_) {}
   ~Conversion() { ::close(warnings_fd_); }

@@ -29,7 +29,6 @@ TEST(Diagnostics, WarningsCarryTheProgramNameAndFailuresTheirText) {
   EXPECT_EQ(Drain(pipe_fds[0]),
             "gpx2weg: ride.gpx:12: trkpt skipped: lat is missing\ngpx2weg: second\n");
   ::close(pipe_fds[0]);
-  EXPECT_EQ(diag.warnings, 2);
 
   EXPECT_EQ(testing::CodeOf([&] { Fail(diag, kGpxMalformed, "a.gpx:1:2: syntax error"); }),
             kGpxMalformed);
