@@ -198,6 +198,63 @@ void DigitsByLibrary(double magnitude, bool single, DecimalDigits& out) {
   SetDigits(significand, exponent, true, out);
 }
 
+// Where the single's 16 digits are d1..d16 of x = m * 2^e and its 7 are
+// floor(y) with y = x * 10^(7 - E), raised by one when d8..d16 are 500000000
+// or more, that is when the fraction of y is at least 1/2 - 1/(2 * 10^9).
+// For y = N / D (D a power of two or of ten, half = D / 2) and integer N, the
+// remainder r = N mod D then meets r >= half - floor(half / 10^9). All of it
+// fits 64 bits from about 1E-6 (m * 10^12 < 2^64) to 2^64 (m * 2^e itself).
+// 1234.567f (m = 0x9A5225, e = -13) -> floor(1234567.016...) = 1234567, E=4.
+bool SingleDigitsIn64Bits(float magnitude, DecimalDigits& out) {
+  constexpr int kMaxScalePower = 12;
+  constexpr std::uint64_t kCut = kPowersOfTen[kKeptDigits - kSinglePrecision];
+  constexpr std::uint64_t kLow = kPowersOfTen[kSinglePrecision - 1];
+  constexpr std::uint64_t kHigh = kPowersOfTen[kSinglePrecision];
+  const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 23);
+  if (biased == 0) return false;  // subnormal, far below 1E-6
+  const std::uint64_t mantissa = (bits & 0x7FFFFF) | 0x800000;
+  const int e = biased - 150;
+  int exponent = EstimatedExponent(static_cast<double>(magnitude), e + 24);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::uint64_t seven;
+    std::uint64_t remainder = 0;
+    std::uint64_t half = 1;
+    if (exponent <= kSinglePrecision) {
+      const int p = kSinglePrecision - exponent;
+      if (p > kMaxScalePower) return false;
+      const std::uint64_t scaled = mantissa * kPowersOfTen[p];
+      if (e >= 0) {
+        if (static_cast<int>(std::bit_width(scaled)) + e > 64) return false;
+        seven = scaled << e;
+      } else {
+        const int k = -e;
+        if (k >= 64) return false;
+        seven = scaled >> k;
+        remainder = scaled & ((std::uint64_t{1} << k) - 1);
+        half = std::uint64_t{1} << (k - 1);
+      }
+    } else {
+      // At or above 10^7 > 2^23 the single is a whole number: e >= 0.
+      if (e < 0) {
+        --exponent;
+        continue;
+      }
+      if (e + 24 > 64) return false;
+      const std::uint64_t divisor = kPowersOfTen[exponent - kSinglePrecision];
+      const std::uint64_t whole = mantissa << e;
+      seven = whole / divisor;
+      remainder = whole % divisor;
+      half = divisor / 2;
+    }
+    if (!FitsEstimate(seven, kLow, kHigh, exponent)) continue;
+    RoundHalfUp(seven, remainder >= half - half / kCut, kHigh, exponent);
+    SetSingleDigits(seven, exponent, out);
+    return true;
+  }
+  return false;
+}
+
 // The paths that are rarely taken, kept out of line so that the common ones
 // stay small: the integer path covers whole numbers and the rest of what
 // fits 128 bits, the library all else.
@@ -215,6 +272,7 @@ void FastDigitsOfDouble(double magnitude, DecimalDigits& digits) {
 }
 
 void FastDigitsOfSingle(float magnitude, DecimalDigits& digits) {
+  if (SingleDigitsIn64Bits(magnitude, digits)) return;
   const auto wide = static_cast<double>(magnitude);
   if (DigitsByScaling(wide, true, digits)) return;
   DigitsOfTheRest(wide, true, digits);

@@ -24,8 +24,8 @@ constexpr int kRandomRounds = 1500000;
 
 // Values where a careless fast path goes wrong: random bit patterns over the
 // whole exponent range, exact ties, neighbours of ties and of powers of ten,
-// short decimals (every count of digits and trailing zeros), and the sizes a
-// point file holds most.
+// short decimals (every count of digits and trailing zeros, every layout),
+// and the sizes a drawing and a point file hold most.
 class ValueSource {
  public:
   double NextDouble() {
@@ -46,7 +46,7 @@ class ValueSource {
   }
 
   float NextSingle() {
-    switch (kind_++ % 4) {
+    switch (kind_++ % 7) {
       case 0: {
         const auto bits = static_cast<std::uint32_t>(random_());
         const float value = std::bit_cast<float>(bits);
@@ -57,6 +57,12 @@ class ValueSource {
       case 2:
         return std::bit_cast<float>(static_cast<std::uint32_t>(
             std::bit_cast<std::uint32_t>(static_cast<float>(NearDecimal(8))) + Offset()));
+      case 3:
+        return static_cast<float>(ExactTie(8, 24));
+      case 4:
+        return static_cast<float>(ShortDecimal(7));
+      case 5:
+        return EverydaySingle();
       default:
         return static_cast<float>(NearPowerOfTen(true));
     }
@@ -71,7 +77,7 @@ class ValueSource {
   // m * 2^-q with m odd, below 2^bits, whose expansion m * 5^q has exactly
   // `digits` digits: a tie when rounded to one digit fewer.
   double ExactTie(int digits, int bits) {
-    const int max_shift = 24;
+    const int max_shift = digits == 17 ? 24 : 11;
     const int shift = 1 + static_cast<int>(random_() % static_cast<std::uint64_t>(max_shift));
     unsigned __int128 five = 1;
     for (int i = 0; i < shift; ++i) five *= 5;
@@ -137,6 +143,17 @@ class ValueSource {
     const int power = static_cast<int>(random_() % 87) - 27;  // 2^-27 .. 2^59
     return std::ldexp(1.0 + static_cast<double>(random_() >> 12) * 0x1p-52, power) *
            (random_() % 2 ? 1 : -1);
+  }
+
+  // Plane coordinates and symbol sizes of a drawing, and random bits from
+  // about 1E-7 to 2^65, across both ends of the single's 64-bit path.
+  float EverydaySingle() {
+    if (random_() % 2) {
+      return static_cast<float>(static_cast<double>(static_cast<std::int64_t>(random_() % 20000001) - 10000000) /
+                                1000.0);
+    }
+    const int power = static_cast<int>(random_() % 90) - 24;  // 2^-24 .. 2^65
+    return std::ldexp(1.0f + static_cast<float>(random_() >> 41) * 0x1p-23f, power);
   }
 
   // -3 .. +3 in two's complement.

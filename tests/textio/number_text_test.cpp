@@ -89,6 +89,8 @@ TEST(NumberTextTest, SingleRoundsTwiceAndCarriesThroughNines) {
       {5.9604644775390625e-08f, " 5.960464E-08"},
       {1.0000005e-09f, " 1.000001E-09"},  // 1000000526829581: d8 5 goes up
       {3.0000005e-12f, " 3E-12"},         // 3000000421693461: d8 4 stays
+      {1234567.5f, " 1234568"},           // exact ties of 7 digits go up
+      {16777125.0f, " 1.677713E+07"},
   };
   for (const SingleCase& c : cases) ExpectSingle(c);
 }
