@@ -1,6 +1,7 @@
 // Number text and number reading beside the standard library on the same
 // values: plane coordinates as the drawing writes them (singles of a few
-// thousand units with three decimals), and random bit patterns.
+// thousand units with three decimals), positions in degrees as the point
+// file holds them (doubles with all 16 digits), and random bit patterns.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -23,6 +24,17 @@ std::vector<double> CoordinateDoubles() {
   std::uniform_real_distribution<double> spread(-5000.0, 5000.0);
   std::vector<double> values(kValueCount);
   for (double& value : values) value = std::round(spread(random) * 1000.0) / 1000.0;
+  return values;
+}
+
+// Degrees and minutes with three decimals, as degrees: 36.20575 and the like.
+std::vector<double> DegreeDoubles() {
+  std::mt19937_64 random(4);
+  std::vector<double> values(kValueCount);
+  for (double& value : values) {
+    const double minutes = static_cast<double>(random() % 60000) / 1000.0;
+    value = (static_cast<double>(random() % 180) + minutes / 60.0) * (random() % 2 ? 1 : -1);
+  }
   return values;
 }
 
@@ -103,6 +115,14 @@ void BM_ToCharsDoubleCoordinates(benchmark::State& state) {
   static const auto values = CoordinateDoubles();
   RunToChars(state, values);
 }
+void BM_NumberTextDoubleDegrees(benchmark::State& state) {
+  static const auto values = DegreeDoubles();
+  RunNumberText(state, values);
+}
+void BM_ToCharsDoubleDegrees(benchmark::State& state) {
+  static const auto values = DegreeDoubles();
+  RunToChars(state, values);
+}
 void BM_NumberTextDoubleRandomBits(benchmark::State& state) {
   static const auto values = RandomDoubles();
   RunNumberText(state, values);
@@ -171,6 +191,8 @@ BENCHMARK(BM_NumberTextSingleRandomBits);
 BENCHMARK(BM_ToCharsSingleRandomBits);
 BENCHMARK(BM_NumberTextDoubleCoordinates);
 BENCHMARK(BM_ToCharsDoubleCoordinates);
+BENCHMARK(BM_NumberTextDoubleDegrees);
+BENCHMARK(BM_ToCharsDoubleDegrees);
 BENCHMARK(BM_NumberTextDoubleRandomBits);
 BENCHMARK(BM_ToCharsDoubleRandomBits);
 BENCHMARK(BM_NumberTextInteger);

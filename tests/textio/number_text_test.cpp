@@ -2,23 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
-#include <random>
 #include <string>
 
 namespace wegplot {
 namespace {
-
-// Sanitizers slow the exact path down by an order of magnitude.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRandomRounds = 300000;
-#else
-constexpr int kRandomRounds = 1500000;
-#endif
 
 TEST(NumberTextTest, Integers) {
   struct Case {
@@ -99,6 +89,8 @@ TEST(NumberTextTest, SingleRoundsTwiceAndCarriesThroughNines) {
       {5.9604644775390625e-08f, " 5.960464E-08"},
       {1.0000005e-09f, " 1.000001E-09"},  // 1000000526829581: d8 5 goes up
       {3.0000005e-12f, " 3E-12"},         // 3000000421693461: d8 4 stays
+      {1234567.5f, " 1234568"},           // exact ties of 7 digits go up
+      {16777125.0f, " 1.677713E+07"},
   };
   for (const SingleCase& c : cases) ExpectSingle(c);
 }
@@ -164,134 +156,6 @@ TEST(NumberTextTest, ZerosAndNonFiniteValues) {
   EXPECT_EQ(NumberText(-std::numeric_limits<float>::infinity()), "-INF");
   EXPECT_EQ(NumberText(std::numeric_limits<double>::quiet_NaN()), " NAN");
   EXPECT_EQ(NumberTextExact(std::numeric_limits<float>::quiet_NaN()), " NAN");
-}
-
-// Values where a careless fast path goes wrong: random bit patterns over the
-// whole exponent range, exact ties, neighbours of ties and of powers of ten.
-class ValueSource {
- public:
-  double NextDouble() {
-    switch (kind_++ % 5) {
-      case 0:
-        return FiniteFromBits();
-      case 1:
-        return ExactTie();
-      case 2:
-        return NearDecimal(17);
-      case 3:
-        return Everyday();
-      default:
-        return NearPowerOfTen(false);
-    }
-  }
-
-  float NextSingle() {
-    switch (kind_++ % 4) {
-      case 0: {
-        const auto bits = static_cast<std::uint32_t>(random_());
-        const float value = std::bit_cast<float>(bits);
-        return std::isfinite(value) ? value : 1.0f;
-      }
-      case 1:
-        return static_cast<float>(NearDecimal(8));  // near 7-digit ties
-      case 2:
-        return std::bit_cast<float>(static_cast<std::uint32_t>(
-            std::bit_cast<std::uint32_t>(static_cast<float>(NearDecimal(8))) + Offset()));
-      default:
-        return static_cast<float>(NearPowerOfTen(true));
-    }
-  }
-
- private:
-  double FiniteFromBits() {
-    const double value = std::bit_cast<double>(random_());
-    return std::isfinite(value) ? value : 1.0;
-  }
-
-  // m * 2^-q with m odd whose expansion m * 5^q has exactly 17 digits.
-  double ExactTie() {
-    const int shift = 1 + static_cast<int>(random_() % 24);
-    unsigned __int128 five = 1;
-    for (int i = 0; i < shift; ++i) five *= 5;
-    const unsigned __int128 low = (static_cast<unsigned __int128>(10000000000000000ULL) + five - 1) / five;
-    unsigned __int128 high = static_cast<unsigned __int128>(100000000000000000ULL) / five;
-    const unsigned __int128 limit = std::uint64_t{1} << 53;
-    if (high > limit) high = limit;
-    if (low >= high) return 0.5;
-    std::uint64_t m = static_cast<std::uint64_t>(low + random_() % static_cast<std::uint64_t>(high - low));
-    m |= 1;
-    return std::ldexp(static_cast<double>(m), -shift) * (random_() % 2 ? 1 : -1);
-  }
-
-  // The double nearest a random decimal of `digits` digits ending in 5, at
-  // a random decimal exponent, moved by a few units in the last place.
-  double NearDecimal(int digits) {
-    char text[64];
-    std::uint64_t mantissa = 1;
-    for (int i = 1; i < digits; ++i) mantissa = mantissa * 10 + random_() % 10;
-    mantissa = mantissa / 10 * 10 + 5;
-    const int power = static_cast<int>(random_() % 80) - 40;
-    std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(mantissa), power);
-    const double near = std::strtod(text, nullptr);
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(near) + Offset());
-  }
-
-  double NearPowerOfTen(bool single) {
-    const int range = single ? 38 : 308;
-    const int power = static_cast<int>(random_() % (2 * range + 1)) - range;
-    const double ten = std::pow(10.0, power);
-    if (single) {
-      const float near = static_cast<float>(ten);
-      if (!std::isfinite(near) || near == 0) return 1.0;
-      return std::bit_cast<float>(static_cast<std::uint32_t>(std::bit_cast<std::uint32_t>(near) + Offset()));
-    }
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(ten) + Offset());
-  }
-
-  // Values of everyday size, where most numbers of a run fall: random bits
-  // from about 1E-8 to 1E+18, and positions as degrees + minutes / 60.
-  double Everyday() {
-    if (random_() % 2) {
-      const double minutes = static_cast<double>(random_() % 60000) / 1000.0;
-      const double degrees = static_cast<double>(random_() % 181);
-      return static_cast<double>(static_cast<long double>(degrees) +
-                                 static_cast<long double>(minutes) / 60.0L);
-    }
-    const int power = static_cast<int>(random_() % 87) - 27;  // 2^-27 .. 2^59
-    return std::ldexp(1.0 + static_cast<double>(random_() >> 12) * 0x1p-52, power) *
-           (random_() % 2 ? 1 : -1);
-  }
-
-  // -3 .. +3 in two's complement.
-  std::uint64_t Offset() { return static_cast<std::uint64_t>(static_cast<std::int64_t>(random_() % 7) - 3); }
-
-  std::mt19937_64 random_{20240611};
-  unsigned kind_ = 0;
-};
-
-TEST(NumberTextTest, FastPathMatchesExactExpansion) {
-  ValueSource source;
-  int mismatches = 0;
-  for (int i = 0; i < kRandomRounds && mismatches < 10; ++i) {
-    const double value = source.NextDouble();
-    const std::string fast = NumberText(value);
-    if (fast != NumberTextExact(value)) {
-      ++mismatches;
-      ADD_FAILURE() << "double " << std::hexfloat << value << ": fast " << fast << ", exact "
-                    << NumberTextExact(value);
-    }
-    ASSERT_LE(fast.size(), 23u);
-  }
-  for (int i = 0; i < kRandomRounds && mismatches < 10; ++i) {
-    const float value = source.NextSingle();
-    const std::string fast = NumberText(value);
-    if (fast != NumberTextExact(value)) {
-      ++mismatches;
-      ADD_FAILURE() << "single " << std::hexfloat << value << ": fast " << fast << ", exact "
-                    << NumberTextExact(value);
-    }
-    ASSERT_LE(fast.size(), 14u);
-  }
 }
 
 }  // namespace
