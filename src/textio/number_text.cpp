@@ -203,7 +203,7 @@ bool DigitsByScaling(double magnitude, bool single, Digits& out) {
   if (parts.exponent >= 0 || parts.mantissa == 0) return false;
   const int k = -parts.exponent;
   // 2^(bits - 1) <= magnitude < 2^bits; E estimated from it, then corrected.
-  const int bits = std::bit_width(parts.mantissa) - k;
+  const int bits = static_cast<int>(std::bit_width(parts.mantissa)) - k;
   int exponent = bits > 0 ? ((bits * 1233) >> 12) + 1 : -((-bits * 1233) >> 12);
   const std::uint64_t low = Ten(kKeptDigits - 1);
   const std::uint64_t high = Ten(kKeptDigits);

@@ -184,7 +184,7 @@ TEST(ConsoleTerminalTest, AnUpdateSendsOnlyTheChangedCells) {
   Console console(ConsoleOutput::kTerminal, fds[1]);
   for (int r = 1; r <= 20; ++r) {
     console.PlaceCursor(r, 1);
-    console.WriteText(std::string(kScreenColumns, 'a' + r));
+    console.WriteText(std::string(kScreenColumns, static_cast<char>('a' + r)));
   }
   console.PlaceCursor(11, 22);
   console.WriteText(" 9 ");
