@@ -1,6 +1,6 @@
 #include "app/help.h"
 
-#include "app/run.h"
+#include "control/screen.h"
 
 namespace wegplot {
 

@@ -9,17 +9,25 @@
 
 #include <string_view>
 
+#include "control/parameters.h"
+#include "control/screen.h"
+#include "input/extents.h"
 #include "platform/console.h"
 
 namespace wegplot {
 
-inline constexpr std::string_view kVersionText = "Ver. 1.1";
-inline constexpr std::string_view kClosingNoticeLine1 =
-    "WEGPLOT converts a GPS receiver's WEG.DAT dump into the drawing WEG.DXF.";
-inline constexpr std::string_view kClosingNoticeLine2 =
-    "Both files are in the current folder; WEGPLOT.ER$ is written on errors.";
+// The input and the drawing; the point file is named by its codec, the
+// error report by the traps.
+inline constexpr const char* kDataFileName = "WEG.DAT";
+inline constexpr const char* kDrawingFileName = "WEG.DXF";
 
 // The exit status of the run.
 int RunWegplot(std::string_view raw_command_tail, Console& console);
+
+// Pass 2, after pass 1 has closed the point file: the projection from the
+// final extents (before the message shows and before any file opens),
+// WEG.DXF from the point file, and the point file deleted once both files
+// are closed. A failure leaves both files as they are.
+void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen);
 
 }  // namespace wegplot

@@ -1,7 +1,5 @@
 #include "control/error_traps.h"
 
-#include <new>
-
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "textio/write_items.h"
@@ -13,10 +11,10 @@ void WriteErrorReport(std::string_view handler_label, int code, const Pass1State
   WriteText(report, handler_label);
   EndLine(report);
   WriteText(report, "Error Code:");
-  WriteNumber(report, std::int64_t{code});
+  WriteNumber(report, code);
   EndLine(report);
   WriteText(report, "Data record line length:");
-  WriteNumber(report, static_cast<std::int64_t>(state.record_line.size()));
+  WriteNumber(report, state.record_line.size());
   EndLine(report);
   WriteText(report, state.record_line);
   EndLine(report);
@@ -32,10 +30,8 @@ void WriteErrorReport(std::string_view handler_label, int code, const Pass1State
   report.Close();
 }
 
-int ShowStandardFailureMessage(int code, Console& console) {
-  if (console.column() != 1) EndLine(console);
-  WriteText(console, ErrorMessageText(code));
-  EndLine(console);
+int EndWithStandardFailureMessage(int code, Screen& screen) {
+  screen.ShowStandardFailureMessage(code);
   return kUnhandledFailureStatus;
 }
 
@@ -44,72 +40,28 @@ namespace {
 // Runs the part of a trap that can itself fail; such a failure is not
 // trapped again.
 template <typename Body>
-int RunTrapBody(Console& console, Body body) {
+int RunTrapBody(Screen& screen, Body body) {
   try {
     body();
     return 0;
-  } catch (const Failure& failure) {
-    return ShowStandardFailureMessage(failure.code(), console);
-  } catch (const std::bad_alloc&) {
-    return ShowStandardFailureMessage(kOutOfStringSpace, console);
+  } catch (...) {
+    return EndWithStandardFailureMessage(CaughtFailureCode(), screen);
   }
 }
 
 }  // namespace
 
-int FirstErrorTrap(int code, const Pass1State& state, Console& console) {
-  console.Clear();
-  console.Bell();
-  console.PlaceCursor(5, 5);
-  WriteText(console, "Error:  ");
-  switch (code) {
-    case kFileNotFound:
-      WriteText(console, "Input data file WEG.DAT not found.");
-      EndLine(console);
-      return 0;
-    case kDiskFull:
-      WriteText(console, "Insufficient disk space.");
-      EndLine(console);
-      return 0;
-    case kPathFileAccessError:
-      WriteText(console, "Path and/or File access error.");
-      EndLine(console);
-      return 0;
-    default:
-      WriteText(console, "Error Code: ");
-      WriteNumber(console, std::int64_t{code});
-      EndLine(console);
-      return RunTrapBody(console, [&] { WriteErrorReport("Handler 1", code, state); });
-  }
+int FirstErrorTrap(int code, const Pass1State& state, Screen& screen) {
+  if (screen.ShowFirstTrapError(code)) return 0;
+  return RunTrapBody(screen, [&] { WriteErrorReport("Handler 1", code, state); });
 }
 
-int SecondErrorTrap(int code, const Pass1State& state, Console& console) {
-  console.Clear();
-  console.Bell();
-  console.PlaceCursor(5, 5);
-  WriteText(console, "ERROR:  ");
-  WriteText(console, "Error Code:");
-  WriteNumber(console, std::int64_t{code});
-  EndLine(console);
-  return RunTrapBody(console, [&] {
+int SecondErrorTrap(int code, const Pass1State& state, Screen& screen) {
+  screen.ShowSecondTrapError(code);
+  return RunTrapBody(screen, [&] {
     WriteErrorReport("Handler 2", code, state);
-    console.PlaceCursor(10, 1);
-    WriteText(console, state.record_line);
-    EndLine(console);
-    console.PlaceCursor(12, 1);
-    WriteText(console, "Error file written.");
-    EndLine(console);
-    console.PlaceCursor(24, 1);
+    screen.ShowReportWritten(state.record_line);
   });
-}
-
-int EnterErrorTrap(ArmedTrap trap, int code, const Pass1State& state, Console& console) {
-  switch (trap) {
-    case ArmedTrap::kFirst: return FirstErrorTrap(code, state, console);
-    case ArmedTrap::kSecond: return SecondErrorTrap(code, state, console);
-    case ArmedTrap::kNone: break;
-  }
-  return ShowStandardFailureMessage(code, console);
 }
 
 }  // namespace wegplot

@@ -10,8 +10,8 @@
 
 #include <string_view>
 
+#include "control/screen.h"
 #include "input/pass1.h"
-#include "platform/console.h"
 
 namespace wegplot {
 
@@ -21,20 +21,15 @@ inline constexpr const char* kErrorReportName = "WEGPLOT.ER$";
 // no trap handled), so scripts can tell it from a handled run.
 inline constexpr int kUnhandledFailureStatus = 1;
 
-enum class ArmedTrap { kNone, kFirst, kSecond };
-
 void WriteErrorReport(std::string_view handler_label, int code, const Pass1State& state);
 
 // Both return the exit status: 0, or kUnhandledFailureStatus when the trap
 // itself failed.
-int FirstErrorTrap(int code, const Pass1State& state, Console& console);
-int SecondErrorTrap(int code, const Pass1State& state, Console& console);
+int FirstErrorTrap(int code, const Pass1State& state, Screen& screen);
+int SecondErrorTrap(int code, const Pass1State& state, Screen& screen);
 
-// Dispatches to the armed trap; with none armed, the standard failure message.
-int EnterErrorTrap(ArmedTrap trap, int code, const Pass1State& state, Console& console);
-
-// The message text of the code on a line of its own; gives
-// kUnhandledFailureStatus.
-int ShowStandardFailureMessage(int code, Console& console);
+// A failure no trap handles (none armed yet, or one inside a trap): the
+// standard failure message; gives kUnhandledFailureStatus.
+int EndWithStandardFailureMessage(int code, Screen& screen);
 
 }  // namespace wegplot

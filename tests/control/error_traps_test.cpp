@@ -26,9 +26,10 @@ TEST(FirstErrorTrap, NamedFailuresShowTheirMessageAndWriteNoReport) {
   for (const Case& c : cases) {
     ScratchDir dir;
     Console console;
+    Screen screen(console);
     console.PlaceCursor(3, 3);
     console.WriteText("old screen");
-    EXPECT_EQ(FirstErrorTrap(c.code, Pass1State{}, console), 0);
+    EXPECT_EQ(FirstErrorTrap(c.code, Pass1State{}, screen), 0);
     EXPECT_EQ(TrimmedRow(console, 3), "");
     EXPECT_EQ(TrimmedRow(console, 5), c.row5);
     EXPECT_EQ(console.row(), 6);
@@ -40,7 +41,8 @@ TEST(FirstErrorTrap, NamedFailuresShowTheirMessageAndWriteNoReport) {
 TEST(FirstErrorTrap, OtherCodesShowTheCodeAndWriteHandler1Report) {
   ScratchDir dir;
   Console console;
-  EXPECT_EQ(FirstErrorTrap(kPathNotFound, Pass1State{}, console), 0);
+  Screen screen(console);
+  EXPECT_EQ(FirstErrorTrap(kPathNotFound, Pass1State{}, screen), 0);
   EXPECT_EQ(TrimmedRow(console, 5), "    Error:  Error Code:  76");
   EXPECT_EQ(console.RowText(5).substr(4, 24), "Error:  Error Code:  76 ");
   EXPECT_EQ(TrimmedRow(console, 6), "");
@@ -52,13 +54,14 @@ TEST(FirstErrorTrap, OtherCodesShowTheCodeAndWriteHandler1Report) {
 TEST(SecondErrorTrap, ReportsCodeLineAndCountsReached) {
   ScratchDir dir;
   Console console;
+  Screen screen(console);
   Pass1State state;
   state.record_line = "T  N36 12.000";
   state.counters.comments = 3;
   state.counters.waypoints = 2;
   state.counters.tracks = 40000;
   state.counters.routes = 9;
-  EXPECT_EQ(SecondErrorTrap(kIllegalFunctionCall, state, console), 0);
+  EXPECT_EQ(SecondErrorTrap(kIllegalFunctionCall, state, screen), 0);
   EXPECT_EQ(console.bells(), 1);
   EXPECT_EQ(TrimmedRow(console, 5), "    ERROR:  Error Code: 5");
   EXPECT_EQ(console.RowText(5).substr(4, 22), "ERROR:  Error Code: 5 ");
@@ -74,7 +77,8 @@ TEST(SecondErrorTrap, ReportsCodeLineAndCountsReached) {
 TEST(SecondErrorTrap, EmptyRecordLineGivesEmptyRowAndEmptyReportLine) {
   ScratchDir dir;
   Console console;
-  EXPECT_EQ(SecondErrorTrap(kInputPastEndOfFile, Pass1State{}, console), 0);
+  Screen screen(console);
+  EXPECT_EQ(SecondErrorTrap(kInputPastEndOfFile, Pass1State{}, screen), 0);
   EXPECT_EQ(TrimmedRow(console, 5), "    ERROR:  Error Code: 62");
   EXPECT_EQ(TrimmedRow(console, 10), "");
   EXPECT_EQ(TrimmedRow(console, 12), "Error file written.");
@@ -84,12 +88,13 @@ TEST(SecondErrorTrap, EmptyRecordLineGivesEmptyRowAndEmptyReportLine) {
 }
 
 TEST(ErrorTraps, AFailureInsideATrapEndsWithTheStandardMessage) {
-  for (ArmedTrap trap : {ArmedTrap::kFirst, ArmedTrap::kSecond}) {
+  using Trap = int (*)(int, const Pass1State&, Screen&);
+  for (Trap trap : {&FirstErrorTrap, &SecondErrorTrap}) {
     ScratchDir dir;
     std::filesystem::create_directory(kErrorReportName);
     Console console;
-    EXPECT_EQ(EnterErrorTrap(trap, kInputPastEndOfFile, Pass1State{}, console),
-              kUnhandledFailureStatus);
+    Screen screen(console);
+    EXPECT_EQ(trap(kInputPastEndOfFile, Pass1State{}, screen), kUnhandledFailureStatus);
     EXPECT_EQ(TrimmedRow(console, 6), "Path/File access error");
     EXPECT_EQ(console.row(), 7);
     EXPECT_TRUE(std::filesystem::is_directory(kErrorReportName));
@@ -99,8 +104,8 @@ TEST(ErrorTraps, AFailureInsideATrapEndsWithTheStandardMessage) {
 TEST(ErrorTraps, NoTrapArmedGivesTheStandardMessage) {
   ScratchDir dir;
   Console console;
-  EXPECT_EQ(EnterErrorTrap(ArmedTrap::kNone, kOverflow, Pass1State{}, console),
-            kUnhandledFailureStatus);
+  Screen screen(console);
+  EXPECT_EQ(EndWithStandardFailureMessage(kOverflow, screen), kUnhandledFailureStatus);
   EXPECT_EQ(TrimmedRow(console, 1), "Overflow");
   EXPECT_FALSE(std::filesystem::exists(kErrorReportName));
 }

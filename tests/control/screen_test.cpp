@@ -1,6 +1,8 @@
-#include "control/progress_screen.h"
+#include "control/screen.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "support/scratch_dir.h"
 
@@ -11,8 +13,9 @@ using testing::TrimmedRow;
 
 TEST(DrawStaticScreen, DefaultSettingsFillEveryFixedCell) {
   Console console;
-  console.Clear();
-  DrawStaticScreen(console, Settings{}, "Ver. 1.1");
+  Screen screen(console);
+  screen.Clear();
+  screen.DrawStaticScreen(Settings{});
   const std::string title = "Garmin Route/Waypoint/Tracklog --> DXF Conversion";
   EXPECT_EQ(TrimmedRow(console, 1), std::string(14, ' ') + title + std::string(6, ' ') + "Ver. 1.1");
   EXPECT_EQ(TrimmedRow(console, 2),
@@ -35,18 +38,62 @@ TEST(DrawStaticScreen, DefaultSettingsFillEveryFixedCell) {
 
 TEST(DrawStaticScreen, SettingsShowWhereTheyBelong) {
   Console console;
-  console.Clear();
+  Screen screen(console);
+  screen.Clear();
   Settings s;
-  s.units_name = "Nautical Miles";
+  s.units = &kDistanceUnits[1];
   s.scale_denominator = 25000;
-  s.plot_mode = "CIRCLE";
+  s.track_mark = TrackMark::kCircle;
   s.connect_lines = false;
-  DrawStaticScreen(console, s, "Ver. 1.1");
+  screen.DrawStaticScreen(s);
   EXPECT_EQ(console.RowText(7).substr(39, 34), "Conversion Units:   Nautical Miles");
   EXPECT_EQ(TrimmedRow(console, 7).size(), 73u);
   EXPECT_EQ(console.RowText(9).substr(39), "Map Scale Factor:   1: 25000" + std::string(13, ' '));
   EXPECT_EQ(TrimmedRow(console, 11).substr(39), "Plotting: CIRCLE w/o connecting lines.");
   EXPECT_EQ(TrimmedRow(console, 11).size(), 77u);
+}
+
+TEST(Screen, EachCountStandsAtColumn22OfItsRow) {
+  struct Case {
+    Count count;
+    int row;
+  } cases[] = {{Count::kComments, 7}, {Count::kWaypoints, 9}, {Count::kTracks, 11},
+               {Count::kRoutes, 13}};
+  for (const Case& c : cases) {
+    Console console;
+    Screen screen(console);
+    screen.CountRose(c.count, 9);
+    screen.CountRose(c.count, 10);  // the longer count covers the shorter
+    EXPECT_EQ(TrimmedRow(console, c.row), std::string(21, ' ') + " 10") << c.row;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (row != c.row) {
+        EXPECT_EQ(TrimmedRow(console, row), "") << row;
+      }
+    }
+  }
+}
+
+TEST(Screen, ScaleRangeErrorOnTheBlankScreen) {
+  struct Case {
+    const char* value;
+    const char* row2;
+  } cases[] = {
+      {"0", "Scale Range Error: < 0 >"},
+      {"", "Scale Range Error: <  >"},
+      {"ABC", "Scale Range Error: < ABC >"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Console console;
+    Screen screen(console);
+    screen.Clear();
+    screen.ShowScaleRangeError(c.value);
+    EXPECT_EQ(console.bells(), 1);
+    EXPECT_EQ(TrimmedRow(console, 2), c.row2);
+    EXPECT_EQ(TrimmedRow(console, 3), "Scale must be in the range of 0.1:1 to 1:1,000,000.");
+    EXPECT_EQ(console.row(), 5);
+    EXPECT_EQ(console.column(), 1);
+  }
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "support/failure_code.h"
 
 namespace wegplot {
 namespace {
 
+using testing::CodeOf;
 using X = long double;
-
-const double kPi = 4 * std::atan(1.0);
 
 // lat 36.0..36.2, lon -115.3..-115.0: the longitude span is the larger.
 Extents WorkedExtents() {
@@ -27,22 +27,13 @@ Extents WorkedExtents() {
   return e;
 }
 
-int FailureCode(auto&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
-
 // Relative comparison for "to four significant digits".
 void ExpectFourDigits(double expected, float actual, const char* what) {
   EXPECT_NEAR(actual, expected, std::fabs(expected) * 5e-4) << what;
 }
 
 TEST(ProjectionTest, WorkedExampleToFourDigits) {
-  const Projection p = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
+  const Projection p = SetUpProjection(WorkedExtents(), 1.0, 1);
   ExpectFourDigits(0.1349, p.waypoint_radius, "waypoint radius");
   ExpectFourDigits(0.01349, p.mark_size, "mark size");
   ExpectFourDigits(0.4048, p.label_height, "label height");
@@ -65,7 +56,7 @@ TEST(ProjectionTest, WorkedExampleToFourDigits) {
 // The same values to the last bit, the formulas written out in extended
 // precision with one rounding each.
 TEST(ProjectionTest, WorkedExampleExactSingles) {
-  const Projection p = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
+  const Projection p = SetUpProjection(WorkedExtents(), 1.0, 1);
   const X pi = kPi;
   const X polar = 6356.7523;
   const X equatorial = 6378.137;
@@ -108,7 +99,7 @@ TEST(ProjectionTest, ExtendedPrecisionDecidesTheLastBit) {
       {2.0008998331215939, &PlanePoint::y, 0x1.62de4ep+2f},
   };
   for (const Case& c : cases) {
-    const Projection p = SetUpProjection(WorkedExtents(), "KM", c.scale, kPi);
+    const Projection p = SetUpProjection(WorkedExtents(), 1.0, c.scale);
     const PlanePoint point = ProjectPoint(p, 36.1, -115.15);
     EXPECT_EQ(point.*c.coordinate, c.expected) << std::hexfloat << point.*c.coordinate;
   }
@@ -118,7 +109,7 @@ TEST(ProjectionTest, ZeroExtentsGiveZeroSizesBoxAndLimits) {
   Extents e;
   e.min_latitude = e.max_latitude = 47.5;
   e.min_longitude = e.max_longitude = 8.25;
-  const Projection p = SetUpProjection(e, "SM", 1, kPi);
+  const Projection p = SetUpProjection(e, 0.62137, 1);
   for (float value : {p.waypoint_radius, p.mark_size, p.label_height, p.x_low, p.x_high,
                       p.y_low, p.y_high}) {
     EXPECT_EQ(value, 0.0f);
@@ -149,7 +140,7 @@ TEST(ProjectionTest, BranchChosenByDegreeSpans) {
   const X pi = kPi;
   for (const Case& c : cases) {
     Extents e{c.min_lat, c.max_lat, c.min_lon, c.max_lon};
-    const Projection p = SetUpProjection(e, "KM", 1, kPi);
+    const Projection p = SetUpProjection(e, 1.0, 1);
     const X lat_span = X{c.max_lat} - c.min_lat;
     const X lon_span = X{c.max_lon} - c.min_lon;
     const double mid = static_cast<double>(lat_span * 0.5L + c.min_lat);
@@ -163,19 +154,15 @@ TEST(ProjectionTest, BranchChosenByDegreeSpans) {
 }
 
 TEST(ProjectionTest, UnitFactorsScaleEveryValue) {
-  struct Case {
-    const char* code;
-    double factor;
-  };
-  const Case cases[] = {{"SM", 0.62137}, {"NM", 0.53961}, {"FT", 3280.8}};
-  const Projection km = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
+  const double factors[] = {0.62137, 0.53961, 3280.8};
+  const Projection km = SetUpProjection(WorkedExtents(), 1.0, 1);
   const PlanePoint km_point = ProjectPoint(km, 36.1, -115.15);
   const HeaderLimits km_limits = ComputeHeaderLimits(km);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    const Projection p = SetUpProjection(WorkedExtents(), c.code, 1, kPi);
-    EXPECT_EQ(p.polar_radius, static_cast<double>(X{6356.7523} * c.factor));
-    EXPECT_EQ(p.equatorial_radius, static_cast<double>(X{6378.137} * c.factor));
+  for (const double factor : factors) {
+    SCOPED_TRACE(factor);
+    const Projection p = SetUpProjection(WorkedExtents(), factor, 1);
+    EXPECT_EQ(p.polar_radius, static_cast<double>(X{6356.7523} * factor));
+    EXPECT_EQ(p.equatorial_radius, static_cast<double>(X{6378.137} * factor));
     const PlanePoint point = ProjectPoint(p, 36.1, -115.15);
     const HeaderLimits limits = ComputeHeaderLimits(p);
     const std::pair<float, float> pairs[] = {
@@ -185,7 +172,7 @@ TEST(ProjectionTest, UnitFactorsScaleEveryValue) {
         {km_point.y, point.y},                   {km_limits.lower_x, limits.lower_x},
         {km_limits.upper_y, limits.upper_y}};
     for (const auto& [in_km, in_unit] : pairs) {
-      const double expected = in_km * c.factor;
+      const double expected = in_km * factor;
       EXPECT_NEAR(in_unit, expected, std::fabs(expected) * 2 * FLT_EPSILON);
     }
   }
@@ -194,8 +181,8 @@ TEST(ProjectionTest, UnitFactorsScaleEveryValue) {
 // At 1:1000 coordinates, sizes and box shrink a thousandfold, but the header
 // margins a millionfold: the margin is divided by the scale once more.
 TEST(ProjectionTest, ScaleDividesValuesAndMarginsTwice) {
-  const Projection one = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
-  const Projection thousand = SetUpProjection(WorkedExtents(), "KM", 1000, kPi);
+  const Projection one = SetUpProjection(WorkedExtents(), 1.0, 1);
+  const Projection thousand = SetUpProjection(WorkedExtents(), 1.0, 1000);
   const std::pair<float, float> pairs[] = {{one.waypoint_radius, thousand.waypoint_radius},
                                            {one.mark_size, thousand.mark_size},
                                            {one.label_height, thousand.label_height},
@@ -221,7 +208,7 @@ TEST(ProjectionTest, ScaleDividesValuesAndMarginsTwice) {
 }
 
 TEST(ProjectionTest, PointsOnTheMinimaLieOnTheAxes) {
-  const Projection p = SetUpProjection(WorkedExtents(), "NM", 2.5, kPi);
+  const Projection p = SetUpProjection(WorkedExtents(), 0.53961, 2.5);
   EXPECT_EQ(ProjectPoint(p, 36.2, -115.3).x, 0.0f);
   EXPECT_EQ(ProjectPoint(p, 36.0, -115.0).y, 0.0f);
   EXPECT_GT(ProjectPoint(p, 36.2, -115.3).y, 0.0f);
@@ -232,7 +219,7 @@ TEST(ProjectionTest, PointsOnTheMinimaLieOnTheAxes) {
 // arc west and south of the origin, written as computed.
 TEST(ProjectionTest, PointOutsideTheExtentsGoesNegative) {
   Extents e{10.0, 10.0, 10.0, 10.0};
-  const Projection p = SetUpProjection(e, "KM", 1, kPi);
+  const Projection p = SetUpProjection(e, 1.0, 1);
   EXPECT_EQ(p.mark_size, 0.0f);
   const PlanePoint point = ProjectPoint(p, 0.0, 0.0);
   EXPECT_NEAR(point.x, -1113.195, 0.001);
@@ -247,7 +234,7 @@ TEST(ProjectionTest, PointOutsideTheExtentsGoesNegative) {
 // as without it.
 TEST(ProjectionTest, CosineTableGivesTheUncachedResult) {
   const Extents extents{44.0, 49.0, 3.8, 9.3};
-  const Projection p = SetUpProjection(extents, "KM", 1.0, 3.141592653589793);
+  const Projection p = SetUpProjection(extents, 1.0, 1.0);
   auto cosines = std::make_unique<LatitudeCosines>();
   std::mt19937_64 random(7);
   for (int i = 0; i < 1000000; ++i) {
@@ -263,11 +250,11 @@ TEST(ProjectionTest, CosineTableGivesTheUncachedResult) {
 TEST(ProjectionTest, ValuesBeyondSingleRangeFailWithOverflow) {
   // A span of 1e300 degrees: the sizes cannot be stored.
   Extents huge{0.0, 1e300, 0.0, 1.0};
-  EXPECT_EQ(FailureCode([&] { SetUpProjection(huge, "KM", 1, kPi); }), kOverflow);
+  EXPECT_EQ(CodeOf([&] { SetUpProjection(huge, 1.0, 1); }), kOverflow);
 
-  const Projection p = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
-  EXPECT_EQ(FailureCode([&] { ProjectPoint(p, 1e300, -115.0); }), kOverflow);
-  EXPECT_EQ(FailureCode([&] { ProjectPoint(p, 36.0, 1e300); }), kOverflow);
+  const Projection p = SetUpProjection(WorkedExtents(), 1.0, 1);
+  EXPECT_EQ(CodeOf([&] { ProjectPoint(p, 1e300, -115.0); }), kOverflow);
+  EXPECT_EQ(CodeOf([&] { ProjectPoint(p, 36.0, 1e300); }), kOverflow);
 
   // A plot box near the top of the single range: the margin at 1:0.1 pushes
   // the upper limits beyond it.
@@ -275,10 +262,10 @@ TEST(ProjectionTest, ValuesBeyondSingleRangeFailWithOverflow) {
   edge.x_high = 3e38f;
   edge.y_high = 1.0f;
   edge.scale_denominator = 0.1;
-  EXPECT_EQ(FailureCode([&] { ComputeHeaderLimits(edge); }), kOverflow);
+  EXPECT_EQ(CodeOf([&] { ComputeHeaderLimits(edge); }), kOverflow);
 
   EXPECT_EQ(StoreSingle(static_cast<long double>(FLT_MAX)), FLT_MAX);
-  EXPECT_EQ(FailureCode([] { StoreSingle(-1e39L); }), kOverflow);
+  EXPECT_EQ(CodeOf([] { StoreSingle(-1e39L); }), kOverflow);
 }
 
 }  // namespace
