@@ -1,36 +1,55 @@
 #include "app/help.h"
 
-#include "control/screen.h"
+#include "app/version.h"
 
 namespace wegplot {
 
 namespace {
 
+// The line under the version, in the usual form of --version.
+constexpr std::string_view kVersionNotice = "Written by the WEGPLOT developers.\n";
+
 constexpr std::string_view kUsage =
-    "Usage: wegplot [UNITS=KM|NM|FT|SM] [SCALE=N] [PLOTMODE=POINT|CIRCLE|CROSS] [LINE=OFF]\n"
+    "Usage: wegplot [UNITS=unit] [SCALE=N] [PLOTMODE=mark] [LINE=OFF]\n"
+    "       wegplot --help | -h | /?   this text\n"
+    "       wegplot --version          the version\n"
     "\n"
     "Converts the GPS receiver dump WEG.DAT in the current folder into the DXF\n"
     "drawing WEG.DXF. Keywords may be given in any case and in any order.\n"
     "\n"
     "  UNITS=     distance unit: KM kilometres, NM nautical miles, FT feet,\n"
     "             SM statute miles (default SM)\n"
-    "  SCALE=     N of the map scale 1:N, from 0.1 to 1000000 (default 1)\n"
+    "  SCALE=     N of the map scale 1:N, from 0.1 to 1000000 (default 1); write\n"
+    "             the number alone, without separators: SCALE=25,000 is 1:25\n"
+    "             and SCALE=1:25000 is 1:1\n"
     "  PLOTMODE=  mark of each track point: POINT, CIRCLE or CROSS (default POINT)\n"
     "  LINE=OFF   do not join consecutive track points (default: joined)\n"
     "\n"
+    "WEG.DAT may end its lines in CR LF or in LF alone.\n"
+    "\n"
     "Files, all in the current folder:\n"
-    "  WEG.DAT      input: waypoints, track log and route blocks\n"
-    "  WEG.DXF      output drawing (replaced)\n"
+    "  WEG.DAT      input; never written: an output file that links to it is\n"
+    "               refused with error 75\n"
+    "  WEG.DXF      output drawing, replaced by each run that has data; after an\n"
+    "               error it may be incomplete\n"
     "  WEGPLOT.$$$  temporary point file, deleted after a successful run\n"
-    "  WEGPLOT.ER$  error report, written when a run ends on an error\n"
+    "  WEGPLOT.ER$  error report, written whenever an error screen shows\n"
+    "               \"Error Code:\"; not written for the named errors (WEG.DAT not\n"
+    "               found, insufficient disk space, path and/or file access), the\n"
+    "               scale range error, a bare message line or an interrupt\n"
     "\n"
-    "Exit status: 0 when the run ends by itself, with a drawing or with a message\n"
-    "on the screen (scale out of range, no valid data, an error and its report);\n"
-    "1 when a failure could not be handled (for example the error report could\n"
-    "not be written).\n"
+    "One run at a time per folder: a second one meanwhile stops with error 70\n"
+    "(Permission denied) and touches no file. Ctrl-C removes WEGPLOT.$$$ and a\n"
+    "partly written WEG.DXF.\n"
     "\n"
-    "  wegplot --help | -h | /?   this text\n"
-    "  wegplot --version          the version\n";
+    "Exit status:\n"
+    "  0      WEG.DXF was written, or this text or the version was printed\n"
+    "  1      an error ended the run, with or without the report, or a failure\n"
+    "         was shown as a bare message (SCALE=5.5% gives Type mismatch,\n"
+    "         SCALE=1E400 Overflow)\n"
+    "  2      the scale range error\n"
+    "  3      no valid data: no drawing\n"
+    "  128+N  stopped by signal N (130 for Ctrl-C)\n";
 
 }  // namespace
 
@@ -39,7 +58,8 @@ std::optional<std::string> HelpText(std::string_view raw_command_tail) {
     return std::string(kUsage);
   }
   if (raw_command_tail == "--version") {
-    return "WEGPLOT " + std::string(kVersionText) + "\n";
+    return std::string(kProgramName) + " " + std::string(kProgramVersion) + "\n" +
+           std::string(kVersionNotice);
   }
   return std::nullopt;
 }

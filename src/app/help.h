@@ -3,7 +3,7 @@
 // tail is read by the keyword rules.
 //
 //   HelpText("--help")         -> the usage text
-//   HelpText("--version")      -> "WEGPLOT Ver. 1.1\n"
+//   HelpText("--version")      -> "wegplot 1.1\n" and the author line
 //   HelpText("--help LINE=OFF") -> nullopt (a conversion)
 #pragma once
 

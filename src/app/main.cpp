@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app/help.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
   if (const auto help = wegplot::HelpText(tail)) {
     return write(1, help->data(), help->size()) == static_cast<ssize_t>(help->size()) ? 0 : 1;
   }
-  wegplot::Console console(wegplot::Console::OutputFor(1), 1);
+  wegplot::Console console(wegplot::Console::OutputFor(1, std::getenv("TERM")), 1);
   const int status = wegplot::RunWegplot(tail, console);
   console.Finish();
   return status;

@@ -12,8 +12,6 @@ namespace {
 
 using Extended = long double;
 
-// The version the drawing names in its header comment.
-constexpr std::string_view kDrawingComment = "WEGPLOT V1.1 1/96";
 constexpr std::string_view kRouteLayerPrefix = "ROUTE-";
 constexpr std::string_view kRouteTitlePrefix = "ROUTE: ";
 // Where the route titles stand along the bottom edge of the plot box, and

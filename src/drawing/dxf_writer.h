@@ -7,11 +7,17 @@
 //                               a TEXT, and a LINE from the second R to the first
 #pragma once
 
+#include <string_view>
+
 #include "drawing/projection.h"
 #include "input/point_file.h"
 #include "platform/files.h"
 
 namespace wegplot {
+
+// The header comment of every drawing: a fixed text of the drawing, which
+// stays as it is whatever the program's own version.
+inline constexpr std::string_view kDrawingComment = "WEGPLOT V1.1 1/96";
 
 // How each track point is marked: a POINT, a CIRCLE of radius MarkSize, or
 // a cross of two LINEs.

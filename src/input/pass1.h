@@ -19,8 +19,8 @@ namespace wegplot {
 
 enum class Count { kComments, kWaypoints, kTracks, kRoutes };
 
-// Counts of pass 1, 64 bits wide, so that a large valid file neither wraps
-// to negative counts nor turns into "no data".
+// Counts of pass 1, 64 bits wide so that no input can wrap them: a large
+// valid file must neither show negative counts nor turn into "no data".
 struct Counters {
   std::int64_t comments = 0;
   std::int64_t waypoints = 0;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -85,8 +86,17 @@ std::string_view TrimmedRow(const std::array<char, kScreenColumns>& cells) {
 
 }  // namespace
 
-ConsoleOutput Console::OutputFor(int fd) {
-  return ::isatty(fd) ? ConsoleOutput::kTerminal : ConsoleOutput::kPlain;
+ConsoleOutput Console::OutputFor(int fd, const char* term) {
+  if (!::isatty(fd)) return ConsoleOutput::kPlain;
+  if (term == nullptr || std::string_view(term).empty() || std::string_view(term) == "dumb") {
+    return ConsoleOutput::kPlain;
+  }
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && (size.ws_row != 0 || size.ws_col != 0) &&
+      (size.ws_col < kTerminalColumnsNeeded || size.ws_row < kTerminalRowsNeeded)) {
+    return ConsoleOutput::kPlain;
+  }
+  return ConsoleOutput::kTerminal;
 }
 
 Console::Console(ConsoleOutput output, int fd)
@@ -121,13 +131,14 @@ void Console::WriteText(std::string_view text) {
       Bell();
       continue;
     }
-    const auto code = static_cast<unsigned char>(c);
-    model_.cells[model_.row - 1][model_.column - 1] = code < 32 ? kControlStandIn : c;
-    wrote = true;
-    if (++model_.column > kScreenColumns) {
+    if (model_.column == kBehindLastColumn) {
       model_.column = 1;
       NextRow();
     }
+    const auto code = static_cast<unsigned char>(c);
+    model_.cells[model_.row - 1][model_.column - 1] = code < 32 ? kControlStandIn : c;
+    wrote = true;
+    ++model_.column;
   }
   if (wrote) NoteChange();
 }
@@ -217,7 +228,14 @@ void Console::Refresh(std::chrono::steady_clock::time_point now) {
   out.append(static_cast<std::size_t>(pending_bells_), kBellCharacter);
   pending_bells_ = 0;
   if (terminal_row_ != model_.row || terminal_column_ != model_.column) {
-    AppendCursorPlacement(out, model_.row, model_.column);
+    if (model_.column == kBehindLastColumn) {
+      // No placement reaches behind column 80: the terminal gets there, as
+      // the model did, by writing column 80 again.
+      AppendCursorPlacement(out, model_.row, kScreenColumns);
+      AppendCell(out, model_.cells[model_.row - 1][kScreenColumns - 1]);
+    } else {
+      AppendCursorPlacement(out, model_.row, model_.column);
+    }
     terminal_row_ = model_.row;
     terminal_column_ = model_.column;
   }

@@ -31,6 +31,12 @@ namespace wegplot {
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
 
+// The window a terminal needs for the full-screen display: 80 columns, and
+// 24 rows, since row 24 is the lowest the program writes or places the
+// cursor on (row 25 is never used).
+inline constexpr int kTerminalColumnsNeeded = kScreenColumns;
+inline constexpr int kTerminalRowsNeeded = 24;
+
 using ScreenCells = std::array<std::array<char, kScreenColumns>, kScreenRows>;
 
 // Every cell a blank.
@@ -40,10 +46,14 @@ constexpr ScreenCells BlankScreenCells() {
   return cells;
 }
 
+// The column of a cursor that stands behind column 80 once a write has
+// filled it: the row is full, and nothing has moved yet.
+inline constexpr int kBehindLastColumn = kScreenColumns + 1;
+
 struct ScreenModel {
   ScreenCells cells = BlankScreenCells();
   int row = 1;     // 1..25
-  int column = 1;  // 1..80
+  int column = 1;  // 1..80, or kBehindLastColumn
 };
 
 enum class ConsoleOutput {
@@ -54,8 +64,16 @@ enum class ConsoleOutput {
 
 class Console {
  public:
-  // kTerminal when fd is a terminal, kPlain otherwise.
-  static ConsoleOutput OutputFor(int fd);
+  // kTerminal when fd is a terminal that can show the whole screen, kPlain
+  // otherwise. It cannot when `term` (the value of TERM) is null, empty or
+  // "dumb", or when its window is smaller than kTerminalColumnsNeeded by
+  // kTerminalRowsNeeded. A window the terminal reports no size for (0 by 0,
+  // as a new pseudo-terminal has) counts as large enough.
+  //   OutputFor(tty 80x24, "xterm") -> kTerminal
+  //   OutputFor(tty 60x15, "xterm") -> kPlain
+  //   OutputFor(tty 80x25, "dumb")  -> kPlain
+  //   OutputFor(pipe, "xterm")      -> kPlain
+  static ConsoleOutput OutputFor(int fd, const char* term);
 
   explicit Console(ConsoleOutput output = ConsoleOutput::kNone, int fd = 1);
   // Finishes the console if that has not been done.
@@ -66,12 +84,15 @@ class Console {
   void Clear();
   // Row 1..25, column 1..80; anything else raises kIllegalFunctionCall.
   void PlaceCursor(int row, int column);
-  // Shows the bytes from the cursor on; text that runs past column 80 goes on
-  // at column 1 of the next row, and running off the last row scrolls: the
-  // top row goes, a blank row comes in at the bottom. A character written
-  // into column 80 moves the cursor on at once: "AB" at 3,79 -> cursor 4,1.
+  // Shows the bytes from the cursor on. A character written into column 80
+  // leaves the cursor behind it, on the same row: "AB" at 3,79 -> cursor
+  // 3,81 (kBehindLastColumn). The next character goes on at column 1 of the
+  // next row, and running off the last row scrolls: the top row goes, a
+  // blank row comes in at the bottom. "ABC" at 3,79 -> C at 4,1, cursor 4,2.
   void WriteText(std::string_view text);
-  // Cursor to column 1 of the next row (scrolling on the last row).
+  // Cursor to column 1 of the next row (scrolling on the last row), from
+  // behind column 80 as from any other column: "AB" at 3,79, then EndLine
+  // -> cursor 4,1, not 5,1.
   void EndLine();
   void Bell();
 

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/failure.h"
 
@@ -31,10 +33,37 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A missing file under a missing directory is a missing path: ENOENT on
-// "nodir/WEG.DAT" -> 76, on "WEG.DAT" -> 53.
+// The kernel follows at most this many symbolic links in one lookup.
+constexpr int kMaxLinkHops = 40;
+
+// Where a name finally leads when its chain of symbolic links ends in
+// nothing: WEG.DAT -> "nodir/WEG.DAT" gives "nodir/WEG.DAT"; in "sub", a
+// link to "../x" gives "sub/../x"; a name that is no link is itself.
+std::string LastLinkTarget(const std::string& name) {
+  std::string path = name;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) break;
+    std::string next(target, static_cast<std::size_t>(length));
+    // A relative target is read from the directory that holds the link.
+    if (next[0] != '/' && path.find('/') != std::string::npos) {
+      next = DirectoryOf(path) + "/" + next;
+    }
+    path = std::move(next);
+  }
+  return path;
+}
+
+// A missing file under a missing directory is a missing path, also at the
+// end of a symbolic link: ENOENT on "nodir/WEG.DAT", or on a WEG.DAT that
+// links there, -> 76; on a plain missing "WEG.DAT" -> 53.
 [[noreturn]] void RaiseMissing(const std::string& name, int os_error, FileOperation operation) {
-  if (os_error == ENOENT && !IsDirectory(DirectoryOf(name))) Raise(kPathNotFound);
+  if (os_error == ENOENT && !IsDirectory(DirectoryOf(LastLinkTarget(name)))) {
+    Raise(kPathNotFound);
+  }
   Raise(ErrorCodeForErrno(os_error, operation));
 }
 

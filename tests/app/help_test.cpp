@@ -5,26 +5,77 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "app/run.h"
+#include "drawing/dxf_writer.h"
 #include "support/command.h"
+#include "support/project_version.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
 namespace {
 
+// The whole usage text: a change to it is a change to what users are told.
+const std::string kExpectedUsage =
+      "Usage: wegplot [UNITS=unit] [SCALE=N] [PLOTMODE=mark] [LINE=OFF]\n"
+      "       wegplot --help | -h | /?   this text\n"
+      "       wegplot --version          the version\n"
+      "\n"
+      "Converts the GPS receiver dump WEG.DAT in the current folder into the DXF\n"
+      "drawing WEG.DXF. Keywords may be given in any case and in any order.\n"
+      "\n"
+      "  UNITS=     distance unit: KM kilometres, NM nautical miles, FT feet,\n"
+      "             SM statute miles (default SM)\n"
+      "  SCALE=     N of the map scale 1:N, from 0.1 to 1000000 (default 1); write\n"
+      "             the number alone, without separators: SCALE=25,000 is 1:25\n"
+      "             and SCALE=1:25000 is 1:1\n"
+      "  PLOTMODE=  mark of each track point: POINT, CIRCLE or CROSS (default POINT)\n"
+      "  LINE=OFF   do not join consecutive track points (default: joined)\n"
+      "\n"
+      "WEG.DAT may end its lines in CR LF or in LF alone.\n"
+      "\n"
+      "Files, all in the current folder:\n"
+      "  WEG.DAT      input; never written: an output file that links to it is\n"
+      "               refused with error 75\n"
+      "  WEG.DXF      output drawing, replaced by each run that has data; after an\n"
+      "               error it may be incomplete\n"
+      "  WEGPLOT.$$$  temporary point file, deleted after a successful run\n"
+      "  WEGPLOT.ER$  error report, written whenever an error screen shows\n"
+      "               \"Error Code:\"; not written for the named errors (WEG.DAT not\n"
+      "               found, insufficient disk space, path and/or file access), the\n"
+      "               scale range error, a bare message line or an interrupt\n"
+      "\n"
+      "One run at a time per folder: a second one meanwhile stops with error 70\n"
+      "(Permission denied) and touches no file. Ctrl-C removes WEGPLOT.$$$ and a\n"
+      "partly written WEG.DXF.\n"
+      "\n"
+      "Exit status:\n"
+      "  0      WEG.DXF was written, or this text or the version was printed\n"
+      "  1      an error ended the run, with or without the report, or a failure\n"
+      "         was shown as a bare message (SCALE=5.5% gives Type mismatch,\n"
+      "         SCALE=1E400 Overflow)\n"
+      "  2      the scale range error\n"
+      "  3      no valid data: no drawing\n"
+      "  128+N  stopped by signal N (130 for Ctrl-C)\n";
+
 TEST(HelpText, OnlyAnExactTailAsksForHelpOrVersion) {
   for (const char* tail : {"--help", "-h", "/?"}) {
-    const auto text = HelpText(tail);
-    ASSERT_TRUE(text.has_value()) << tail;
-    for (const char* word : {"UNITS=", "SCALE=", "PLOTMODE=", "LINE=OFF", "WEG.DAT", "WEG.DXF",
-                             "WEGPLOT.$$$", "WEGPLOT.ER$", "Exit status"}) {
-      EXPECT_NE(text->find(word), std::string::npos) << word;
-    }
+    EXPECT_EQ(HelpText(tail), kExpectedUsage) << tail;
   }
-  EXPECT_EQ(HelpText("--version"), "WEGPLOT Ver. 1.1\n");
+  EXPECT_EQ(HelpText("--version"),
+            "wegplot " + testing::ProjectVersion() + "\nWritten by the WEGPLOT developers.\n");
   for (const char* tail : {"", "--HELP", "-H", "--help LINE=OFF", " --help", "--version x"}) {
     EXPECT_FALSE(HelpText(tail).has_value()) << tail;
   }
+}
+
+// The screen's and the drawing's version texts are fixed texts of their
+// own, whatever version CMakeLists.txt sets for the program.
+TEST(HelpText, FixedVersionTextsOfScreenAndDrawingStay) {
+  EXPECT_EQ(kVersionText, "Ver. 1.1");
+  EXPECT_EQ(kDrawingComment, "WEGPLOT V1.1 1/96");
 }
 
 TEST(HelpText, TheBinaryPrintsItAndTouchesNoFile) {
@@ -32,14 +83,16 @@ TEST(HelpText, TheBinaryPrintsItAndTouchesNoFile) {
   testing::WriteFile("WEG.DAT", "T  N36 00.000 W115 18.000 x\r\n");
   for (const char* args : {"--help", "-h", "'/?'", "--version"}) {
     const testing::CommandResult run =
-        testing::RunCommand(std::string(WEGPLOT_BINARY) + " " + args);
-    const std::string& out = run.output;
+        testing::RunCommand(std::string(WEGPLOT_BINARY) + " " + args + " 2>&1");
     EXPECT_EQ(run.status, 0) << args;
-    EXPECT_NE(out.find("WEG"), std::string::npos) << args;
-    EXPECT_EQ(out.find('\x1b'), std::string::npos) << args;
+    const std::string tail = std::string(args) == "'/?'" ? "/?" : args;
+    EXPECT_EQ(run.output, HelpText(tail).value_or("")) << args;
   }
-  EXPECT_FALSE(std::filesystem::exists("WEG.DXF"));
-  EXPECT_FALSE(std::filesystem::exists("WEGPLOT.$$$"));
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    files.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, std::vector<std::string>{"WEG.DAT"});
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/command.h"
+#include "support/project_version.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
@@ -36,8 +38,14 @@ TEST(Install, PutsTheProgramAndItsManualUnderThePrefix) {
                            ".B 67 ", ".B 70 ", ".B 75 ", ".B 76 ", ".B 25, 57, 68, 71, 72"}) {
     EXPECT_NE(text.find(code), std::string::npos) << code;
   }
-  const std::string version = (dir.path() / "bin/wegplot").string() + " --version >/dev/null";
-  EXPECT_EQ(std::system(version.c_str()), 0);
+  // The program and its manual carry the version set in CMakeLists.txt.
+  const std::string version = testing::ProjectVersion();
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            ".TH WEGPLOT 1 \"December 2026\" \"wegplot " + version + "\" \"User Commands\"");
+  const testing::CommandResult run =
+      testing::RunCommand((dir.path() / "bin/wegplot").string() + " --version");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.substr(0, run.output.find('\n')), "wegplot " + version);
 }
 
 }  // namespace

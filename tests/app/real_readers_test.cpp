@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/run.h"
+#include "support/required_tool.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
@@ -23,7 +24,8 @@ TEST(RealReaders, LoadTheSampleDrawingWithItsEntitiesAndCoordinates) {
                               "/tests/app/check_readers.py WEG.DXF WEG.DAT";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "ezdxf or GDAL is not installed";
+  // The script ends with 77 when it cannot import a reader.
+  REQUIRE_TOOL(WEXITSTATUS(status) != 77, "ezdxf or GDAL/OGR for /usr/bin/python3");
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 

@@ -249,6 +249,19 @@ TEST(Run, ScaleRangeErrorTouchesNoFile) {
   EXPECT_EQ(run.console->row(), 5);
 }
 
+// A value of 57 characters makes the error fill row 2 exactly; the line
+// break behind column 80 puts the next line on row 3.
+TEST(Run, ScaleRangeErrorThatFillsRowTwo) {
+  ScratchDir dir;
+  const std::string value = "2" + std::string(56, '0');
+  RunOutcome run = RunIn("SCALE=" + value);
+  EXPECT_EQ(TrimmedRow(*run.console, 2), "Scale Range Error: < " + value + " >");
+  EXPECT_EQ(TrimmedRow(*run.console, 3), "Scale must be in the range of 0.1:1 to 1:1,000,000.");
+  EXPECT_EQ(TrimmedRow(*run.console, 4), "");
+  EXPECT_EQ(run.console->row(), 5);
+  EXPECT_EQ(run.console->column(), 1);
+}
+
 TEST(Run, ScaleBeyondADoubleIsAnUnhandledFailure) {
   ScratchDir dir;
   WriteFile("WEG.DAT", "T  N36 00.000 W115 18.000 x\r\n");
@@ -284,6 +297,21 @@ TEST(Run, FirstTrapFailures) {
     EXPECT_EQ(TrimmedRow(*run.console, 5), "    Error:  Path and/or File access error.");
     EXPECT_EQ(run.console->bells(), 1);
   }
+}
+
+// WEG.DAT as a link into a missing directory: 76, which the first trap does
+// not name, so it shows the code and writes the report.
+TEST(Run, DataFileLinkedIntoAMissingDirectoryIsPathNotFound) {
+  ScratchDir dir;
+  fs::create_symlink("nodir/WEG.DAT", "WEG.DAT");
+  RunOutcome run = RunIn("");
+  EXPECT_EQ(TrimmedRow(*run.console, 5), "    Error:  Error Code:  76");
+  EXPECT_EQ(run.console->bells(), 1);
+  EXPECT_EQ(ReadFile(kReport),
+            "Handler 1\r\nError Code: 76 \r\nData record line length: 0 \r\n\r\n"
+            "WayPointRecord: 0 \r\nTrackLogRecord: 0 \r\nCommentLineRecord: 0 \r\n");
+  EXPECT_FALSE(fs::exists(kPoints));
+  EXPECT_FALSE(fs::exists("nodir"));
 }
 
 TEST(Run, SecondTrapFailuresWriteTheReport) {

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/run.h"
 #include "support/emulated_terminal.h"
+#include "support/required_tool.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
@@ -22,25 +24,42 @@ namespace {
 using testing::ScratchDir;
 using testing::WriteFile;
 
-// Runs the binary with args in the current directory on a new 80x25
-// pseudo-terminal; returns every byte it sent.
-std::string RunOnTerminal(const std::string& args) {
+// The terminal a run is shown on: its TERM (nullptr: unset) and window.
+struct TerminalKind {
+  const char* term = "xterm";
+  unsigned short rows = 25;
+  unsigned short columns = 80;
+};
+
+struct TerminalRunResult {
+  std::string stream;  // every byte the program sent
+  int status = -1;     // exit status; -1 when it did not exit normally
+};
+
+// Runs the binary with args in the current directory on a new
+// pseudo-terminal of the given kind.
+TerminalRunResult RunOnTerminal(const std::string& args, TerminalKind kind = {}) {
   int master = -1;
   struct winsize size {};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  size.ws_row = kind.rows;
+  size.ws_col = kind.columns;
   const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
   if (child == 0) {
+    if (kind.term != nullptr) {
+      ::setenv("TERM", kind.term, 1);
+    } else {
+      ::unsetenv("TERM");
+    }
     ::execl("/bin/sh", "sh", "-c", (std::string("exec ") + WEGPLOT_BINARY + " " + args).c_str(),
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  std::string stream;
+  TerminalRunResult result;
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(master, buffer, sizeof buffer);
     if (n > 0) {
-      stream.append(buffer, static_cast<std::size_t>(n));
+      result.stream.append(buffer, static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
@@ -50,8 +69,8 @@ std::string RunOnTerminal(const std::string& args) {
   int status = 0;
   ::waitpid(child, &status, 0);
   ::close(master);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  return stream;
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
 }
 
 // The emulated rows with their trailing blanks trimmed, and the cursor.
@@ -84,48 +103,109 @@ const std::string kTitleRow = std::string(14, ' ') +
 const std::string kPlusRow =
     std::string(13, ' ') + "+ + + + + + + + + + + + + + + + + + + + + + + + + +";
 
-TEST(TerminalRun, ConversionShowsTheWholeProgressScreen) {
-  if (!testing::TerminalEmulatorAvailable()) GTEST_SKIP() << "python3-pyte is not installed for /usr/bin/python3";
-  ScratchDir dir;
-  WriteFile("WEG.DAT",
-            "A comment line\r\n"
-            "W  CAMP   N36 06.000 W115 09.000 Camp\r\n"
-            "T  N36 00.000 W115 18.000 first\r\n"
-            "N36 12.000 W115 00.000 second\r\n"
-            "Route Data\r\nR  07 DESERT RUN\r\n"
-            "W  START  N36 00.000 W115 18.000 x\r\n"
-            "W  FINISH N36 12.000 W115 00.000 x\r\n"
-            "E  END\r\n");
-  const std::string stream = RunOnTerminal("units=km plotmode=cross");
-  EXPECT_EQ(std::count(stream.begin(), stream.end(), '\a'), 0);
-  const Emulated screen = Emulate(stream);
+const char kSmallInput[] =
+    "A comment line\r\n"
+    "W  CAMP   N36 06.000 W115 09.000 Camp\r\n"
+    "T  N36 00.000 W115 18.000 first\r\n"
+    "N36 12.000 W115 00.000 second\r\n"
+    "Route Data\r\nR  07 DESERT RUN\r\n"
+    "W  START  N36 00.000 W115 18.000 x\r\n"
+    "W  FINISH N36 12.000 W115 00.000 x\r\n"
+    "E  END\r\n";
+
+// The final screen of kSmallInput with units=km plotmode=cross.
+std::vector<std::string> SmallInputScreen() {
   const std::string gap(16, ' ');
-  EXPECT_EQ(screen.rows,
-            Rows({{1, kTitleRow},
-                  {2, kPlusRow},
-                  {5, "Processing:" + std::string(23, ' ') + "Parameters:"},
-                  {7, "    Comment  Record:  1" + gap + "Conversion Units:   Kilometers"},
-                  {9, "    Waypoint Record:  1" + gap + "Map Scale Factor:   1: 1"},
-                  {11, "    Tracklog Record:  2" + gap + "Plotting: CROSS w/connecting lines."},
-                  {13, "    Route(s) Record:  2" + gap + "Distances per WGS-84 Ellipsoid Model"},
-                  {17, std::string(14, ' ') + "Writing output file (WEG.DXF)... completed!"},
-                  {20, std::string(kClosingNoticeLine1)},
-                  {21, std::string(kClosingNoticeLine2)},
-                  {22, "WEGPLOT Ver. 1.1"}}));
-  EXPECT_EQ(screen.cursor, "23 1");
+  return Rows({{1, kTitleRow},
+               {2, kPlusRow},
+               {5, "Processing:" + std::string(23, ' ') + "Parameters:"},
+               {7, "    Comment  Record:  1" + gap + "Conversion Units:   Kilometers"},
+               {9, "    Waypoint Record:  1" + gap + "Map Scale Factor:   1: 1"},
+               {11, "    Tracklog Record:  2" + gap + "Plotting: CROSS w/connecting lines."},
+               {13, "    Route(s) Record:  2" + gap + "Distances per WGS-84 Ellipsoid Model"},
+               {17, std::string(14, ' ') + "Writing output file (WEG.DXF)... completed!"},
+               {20, std::string(kClosingNoticeLine1)},
+               {21, std::string(kClosingNoticeLine2)},
+               {22, "WEGPLOT Ver. 1.1"}});
+}
+
+// An 80x24 window is enough: row 24 is the lowest the program uses.
+TEST(TerminalRun, ConversionShowsTheWholeProgressScreen) {
+  REQUIRE_TOOL(testing::TerminalEmulatorAvailable(), "python3-pyte for /usr/bin/python3");
+  for (const TerminalKind kind : {TerminalKind{"xterm", 25, 80}, TerminalKind{"vt100", 24, 80}}) {
+    SCOPED_TRACE(std::to_string(kind.rows) + " rows");
+    ScratchDir dir;
+    WriteFile("WEG.DAT", kSmallInput);
+    const TerminalRunResult run = RunOnTerminal("units=km plotmode=cross", kind);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.stream.find('\x1b'), std::string::npos);
+    EXPECT_EQ(std::count(run.stream.begin(), run.stream.end(), '\a'), 0);
+    const Emulated screen = Emulate(run.stream);
+    EXPECT_EQ(screen.rows, SmallInputScreen());
+    EXPECT_EQ(screen.cursor, "23 1");
+  }
+}
+
+// A terminal that cannot show the screen gets what a pipe gets: the final
+// screen as plain lines (the terminal turns each "\n" into CR LF), not one
+// escape sequence and not one bell.
+TEST(TerminalRun, TerminalsThatCannotShowTheScreenGetPlainLines) {
+  const std::vector<std::string> rows = SmallInputScreen();
+  std::string plain;
+  std::size_t last = rows.size();
+  while (last > 0 && rows[last - 1].empty()) --last;
+  for (std::size_t r = 0; r < last; ++r) plain += rows[r] + "\r\n";
+
+  const TerminalKind kinds[] = {{"dumb", 25, 80}, {nullptr, 25, 80}, {"xterm", 15, 60},
+                                {"xterm", 24, 79}, {"xterm", 23, 80}};
+  for (const TerminalKind& kind : kinds) {
+    SCOPED_TRACE(std::string(kind.term ? kind.term : "(unset)") + " " +
+                 std::to_string(kind.columns) + "x" + std::to_string(kind.rows));
+    ScratchDir dir;
+    WriteFile("WEG.DAT", kSmallInput);
+    const TerminalRunResult run = RunOnTerminal("units=km plotmode=cross", kind);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.stream, plain);
+  }
+  {
+    // With a bell on the way: the no-data message.
+    ScratchDir dir;
+    WriteFile("WEG.DAT", "only a comment\r\n");
+    const TerminalRunResult run = RunOnTerminal("", {"dumb", 25, 80});
+    EXPECT_EQ(run.stream.find('\a'), std::string::npos);
+    EXPECT_EQ(run.stream.find('\x1b'), std::string::npos);
+    EXPECT_NE(run.stream.find("\r\nNo valid data present - processing halted.\r\n"),
+              std::string::npos);
+  }
 }
 
 TEST(TerminalRun, FailureShowsTheSecondTrapScreenWithOneBell) {
-  if (!testing::TerminalEmulatorAvailable()) GTEST_SKIP() << "python3-pyte is not installed for /usr/bin/python3";
+  REQUIRE_TOOL(testing::TerminalEmulatorAvailable(), "python3-pyte for /usr/bin/python3");
   ScratchDir dir;
   WriteFile("WEG.DAT", "Route Data\r\nR  01 NO END\r\nW  P1     N01 00.000 E001 00.000 x\r\n");
-  const std::string stream = RunOnTerminal("");
-  EXPECT_EQ(std::count(stream.begin(), stream.end(), '\a'), 1);
-  const Emulated screen = Emulate(stream);
+  const TerminalRunResult run = RunOnTerminal("");
+  EXPECT_EQ(std::count(run.stream.begin(), run.stream.end(), '\a'), 1);
+  const Emulated screen = Emulate(run.stream);
   EXPECT_EQ(screen.rows, Rows({{5, "    ERROR:  Error Code: 62"},
                                {10, "W  P1     N01 00.000 E001 00.000 x"},
                                {12, "Error file written."}}));
   EXPECT_EQ(screen.cursor, "24 1");
+}
+
+// "Scale Range Error: < value > " with a value of 57 characters fills row 2
+// exactly; the line break after it goes to row 3, not row 4.
+TEST(TerminalRun, ScaleRangeErrorThatFillsItsRowKeepsTheNextLineBelowIt) {
+  REQUIRE_TOOL(testing::TerminalEmulatorAvailable(), "python3-pyte for /usr/bin/python3");
+  ScratchDir dir;
+  const std::string value = "1" + std::string(56, '0');
+  const TerminalRunResult run = RunOnTerminal("scale=" + value);
+  EXPECT_EQ(std::count(run.stream.begin(), run.stream.end(), '\a'), 1);
+  const Emulated screen = Emulate(run.stream);
+  const std::string error_row = "Scale Range Error: < " + value + " >";
+  ASSERT_EQ(error_row.size(), 80u);
+  EXPECT_EQ(screen.rows,
+            Rows({{2, error_row}, {3, "Scale must be in the range of 0.1:1 to 1:1,000,000."}}));
+  EXPECT_EQ(screen.cursor, "5 1");
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 
 #include "platform/console.h"
 
+#include "support/command.h"
 #include "support/emulated_terminal.h"
+#include "support/required_tool.h"
 
 namespace wegplot {
 namespace {
@@ -97,23 +99,55 @@ std::vector<std::string> ForeignEscapes(const std::string& bytes) {
   return foreign;
 }
 
-TEST(ConsoleTerminalTest, OutputForTellsTerminalsFromPipes) {
-  int master, slave;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(Console::OutputFor(slave), ConsoleOutput::kTerminal);
-  ::close(master);
-  ::close(slave);
+// The stream played on the emulator shows the model's cells and cursor.
+void ExpectEmulatedAsModel(const std::string& stream, const Console& expected) {
+  // Each test runs in a process of its own, beside the others.
+  const std::string scratch = ::testing::TempDir() + "console_terminal_" +
+                              std::to_string(::getpid()) + ".bin";
+  const testing::EmulatedScreen shown = testing::EmulateTerminal(stream, scratch);
+  ASSERT_TRUE(shown.ok) << "emulator failed";
+  for (int r = 1; r <= kScreenRows; ++r) {
+    EXPECT_EQ(shown.rows[r - 1], expected.RowText(r)) << "row " << r;
+  }
+  EXPECT_EQ(shown.row, expected.row());
+  EXPECT_EQ(shown.column, expected.column());
+}
+
+TEST(ConsoleTerminalTest, OutputForNeedsATerminalThatCanShowTheScreen) {
+  constexpr auto kTerminal = ConsoleOutput::kTerminal;
+  constexpr auto kPlain = ConsoleOutput::kPlain;
+  struct Case {
+    const char* term;  // nullptr: TERM unset
+    unsigned short rows;
+    unsigned short columns;
+    ConsoleOutput output;
+  } cases[] = {
+      {"xterm", 25, 80, kTerminal}, {"vt100", 24, 80, kTerminal}, {"xterm", 50, 200, kTerminal},
+      {"xterm", 0, 0, kTerminal},  // no size reported
+      {"xterm", 23, 80, kPlain},    {"xterm", 24, 79, kPlain},    {"xterm", 15, 60, kPlain},
+      {nullptr, 25, 80, kPlain},    {"", 25, 80, kPlain},         {"dumb", 25, 80, kPlain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term ? c.term : "(unset)") + " " + std::to_string(c.columns) +
+                 "x" + std::to_string(c.rows));
+    winsize size{};
+    size.ws_row = c.rows;
+    size.ws_col = c.columns;
+    int master, slave;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    EXPECT_EQ(Console::OutputFor(slave, c.term), c.output);
+    ::close(master);
+    ::close(slave);
+  }
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  EXPECT_EQ(Console::OutputFor(fds[1]), ConsoleOutput::kPlain);
+  EXPECT_EQ(Console::OutputFor(fds[1], "xterm"), kPlain);
   ::close(fds[0]);
   ::close(fds[1]);
 }
 
 TEST(ConsoleTerminalTest, EmulatedTerminalShowsTheModelAndEveryBell) {
-  if (!testing::TerminalEmulatorAvailable()) {
-    GTEST_SKIP() << "/usr/bin/python3 cannot import pyte (install python3-pyte)";
-  }
+  REQUIRE_TOOL(testing::TerminalEmulatorAvailable(), "python3-pyte for /usr/bin/python3");
   Console expected;
   DriveScreen(expected);
 
@@ -124,9 +158,9 @@ TEST(ConsoleTerminalTest, EmulatedTerminalShowsTheModelAndEveryBell) {
   const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
   ASSERT_GE(child, 0) << "forkpty failed";
   if (child == 0) {
-    if (Console::OutputFor(1) != ConsoleOutput::kTerminal) ::_exit(3);
+    if (Console::OutputFor(1, "xterm") != ConsoleOutput::kTerminal) ::_exit(3);
     {
-      Console console(Console::OutputFor(1), 1);
+      Console console(ConsoleOutput::kTerminal, 1);
       DriveScreen(console);
       console.Finish();
     }
@@ -155,19 +189,84 @@ TEST(ConsoleTerminalTest, EmulatedTerminalShowsTheModelAndEveryBell) {
   EXPECT_LT(stream.size(), static_cast<std::size_t>(kCountUpdates)) << "updates are not merged";
   EXPECT_EQ(ForeignEscapes(stream), std::vector<std::string>{});
 
-  const testing::EmulatedScreen shown =
-      testing::EmulateTerminal(stream, ::testing::TempDir() + "console_terminal_stream.bin");
-  ASSERT_TRUE(shown.ok) << "emulator failed";
-  for (int r = 1; r <= kScreenRows; ++r) {
-    EXPECT_EQ(shown.rows[r - 1], expected.RowText(r)) << "row " << r;
-  }
-  EXPECT_EQ(shown.row, expected.row());
-  EXPECT_EQ(shown.column, expected.column());
+  ExpectEmulatedAsModel(stream, expected);
   // The model itself: the error screen moved up one row by the wrap.
   EXPECT_EQ(expected.RowText(4).substr(4, 23), "ERROR:  Error Code: 62 ");
   EXPECT_EQ(expected.RowText(9).substr(0, 20), "T  N38 Z\x81rich \xB0\xDB?end");
   EXPECT_EQ(expected.RowText(24).substr(74), "012345");
   EXPECT_EQ(expected.RowText(25).substr(0, 5), "6789 ");
+}
+
+// The terminal's cursor behind column 80, as the model's: reached by
+// writing column 80 and left by a line break, the next character or a
+// placement, with updates at the awkward moments in between.
+TEST(ConsoleTerminalTest, CursorBehindColumn80AgreesWithTheEmulator) {
+  REQUIRE_TOOL(testing::TerminalEmulatorAvailable(), "python3-pyte for /usr/bin/python3");
+  const std::string full_row(kScreenColumns, '=');
+  struct Script {
+    const char* name;
+    void (*drive)(Console&);
+  };
+  const Script scripts[] = {
+      {"the run ends behind column 80",
+       [](Console& c) {
+         c.PlaceCursor(2, 1);
+         c.WriteText(std::string(kScreenColumns, '='));
+         c.Update();
+       }},
+      {"a line break behind column 80, updated before and after",
+       [](Console& c) {
+         c.PlaceCursor(2, 1);
+         c.WriteText(std::string(kScreenColumns, '='));
+         c.Update();
+         c.EndLine();
+         c.Update();
+         c.WriteText("next row");
+         c.EndLine();
+       }},
+      {"column 80 rewritten unchanged puts the cursor behind it again",
+       [](Console& c) {
+         c.PlaceCursor(3, 79);
+         c.WriteText("AB");
+         c.Update();
+         c.PlaceCursor(1, 1);
+         c.Update();
+         c.PlaceCursor(3, 80);
+         c.WriteText("B");
+       }},
+      {"the next character behind column 80 starts the next row",
+       [](Console& c) {
+         c.PlaceCursor(3, 79);
+         c.WriteText("AB");
+         c.Update();
+         c.WriteText("C");
+         c.Bell();
+       }},
+      {"the last cell of the screen, then a character",
+       [](Console& c) {
+         c.WriteText("top");
+         c.PlaceCursor(25, 80);
+         c.WriteText("Q");
+         c.Update();
+         c.WriteText("R");
+       }},
+  };
+  for (const Script& script : scripts) {
+    SCOPED_TRACE(script.name);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    Console expected;
+    script.drive(expected);
+    {
+      Console console(ConsoleOutput::kTerminal, fds[1]);
+      script.drive(console);
+      console.Finish();
+    }
+    ::close(fds[1]);
+    const std::string stream = testing::ReadToEnd(fds[0]);
+    ::close(fds[0]);
+    ExpectEmulatedAsModel(stream, expected);
+  }
 }
 
 TEST(ConsoleTerminalTest, AnUpdateSendsOnlyTheChangedCells) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
+#include "support/command.h"
 
 namespace wegplot {
 namespace {
@@ -75,11 +76,24 @@ TEST(ConsoleModelTest, OperationsGiveCellsAndCursor) {
       {"text past column 80 goes on at column 1 of the next row",
        {Place(3, 78), Write("ABCDE")},
        {{3, RowOf(78, "ABC")}, {4, RowOf(1, "DE")}}, 4, 3},
-      {"filling column 80 moves the cursor to the next row",
-       {Place(3, 79), Write("AB")}, {{3, RowOf(79, "AB")}}, 4, 1},
+      {"filling column 80 leaves the cursor behind it on the same row",
+       {Place(3, 79), Write("AB")}, {{3, RowOf(79, "AB")}}, 3, kBehindLastColumn},
+      {"a line break behind column 80 goes to the next row, not two down",
+       {Place(3, 79), Write("AB"), End(), Write("C")},
+       {{3, RowOf(79, "AB")}, {4, RowOf(1, "C")}}, 4, 2},
+      {"the next character behind column 80 goes to the next row",
+       {Place(3, 79), Write("AB"), Write("C")}, {{3, RowOf(79, "AB")}, {4, RowOf(1, "C")}}, 4,
+       2},
+      {"a bell behind column 80 does not move the cursor",
+       {Place(3, 80), Write("A\a"), Ring()}, {{3, RowOf(80, "A")}}, 3, kBehindLastColumn, 2},
+      {"a placement from behind column 80 goes where it says",
+       {Place(3, 80), Write("A"), Place(3, 80), Write("B")}, {{3, RowOf(80, "B")}}, 3,
+       kBehindLastColumn},
       {"a long text wraps over several rows",
        {Write(std::string(170, 'x'))},
        {{1, full}, {2, full}, {3, RowOf(1, std::string(10, 'x'))}}, 3, 11},
+      {"two full rows and a line break end on the third row",
+       {Write(std::string(160, 'x')), End()}, {{1, full}, {2, full}}, 3, 1},
       {"line end goes to column 1 of the next row",
        {Place(22, 1), Write("WEGPLOT Ver. 1.1"), End()},
        {{22, RowOf(1, "WEGPLOT Ver. 1.1")}}, 23, 1},
@@ -89,8 +103,12 @@ TEST(ConsoleModelTest, OperationsGiveCellsAndCursor) {
       {"wrap on the last row scrolls",
        {Write("top"), Place(25, 79), Write("XYZ")},
        {{24, RowOf(79, "XY")}, {25, RowOf(1, "Z")}}, 25, 2},
-      {"the last cell of the screen scrolls at once",
-       {Place(25, 80), Write("Q")}, {{24, RowOf(80, "Q")}}, 25, 1},
+      {"the last cell of the screen does not scroll by itself",
+       {Place(25, 80), Write("Q")}, {{25, RowOf(80, "Q")}}, 25, kBehindLastColumn},
+      {"the character after the last cell scrolls",
+       {Place(25, 80), Write("QR")}, {{24, RowOf(80, "Q")}, {25, RowOf(1, "R")}}, 25, 2},
+      {"a line break behind the last cell scrolls once",
+       {Place(25, 80), Write("Q"), End()}, {{24, RowOf(80, "Q")}}, 25, 1},
       {"clear blanks every cell and homes the cursor",
        {Place(9, 9), Write("x"), Place(25, 80), End(), Clear()}, {}, 1, 1},
       {"bells neither show nor move the cursor",
@@ -149,10 +167,7 @@ std::string Capture(ConsoleOutput output, const std::vector<Op>& ops, int finish
     for (int i = 0; i < finishes; ++i) console.Finish();
   }
   ::close(fds[1]);
-  std::string bytes;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+  std::string bytes = testing::ReadToEnd(fds[0]);
   ::close(fds[0]);
   return bytes;
 }

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/failure.h"
 #include "support/failure_code.h"
+#include "support/required_tool.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
@@ -101,6 +103,37 @@ TEST(InputFile, OpenFailuresRaiseTheirCodes) {
   EXPECT_EQ(CodeOf([] { InputFile in("nodir/WEG.DAT"); }), kPathNotFound);
   EXPECT_EQ(CodeOf([] { InputFile in("plain/WEG.DAT"); }), kPathNotFound);
   EXPECT_EQ(CodeOf([] { InputFile in("WEG.DAT"); }), kPathFileAccessError);
+}
+
+// A symbolic link that leads into a missing directory is a missing path,
+// however it gets there; one that leads to a missing file in an existing
+// directory is a missing file.
+TEST(InputFile, DanglingLinksRaiseByWhereTheyLead) {
+  ScratchDir dir;
+  std::filesystem::create_directory("sub");
+  std::filesystem::create_directory("sub/inner");
+  std::filesystem::create_directory("top-only");
+  const struct {
+    const char* link;
+    const char* target;
+    int code;
+  } cases[] = {
+      {"into-missing-dir", "nodir/WEG.DAT", kPathNotFound},
+      {"absolute-into-missing-dir", "/nonexistent-wegplot-dir/WEG.DAT", kPathNotFound},
+      {"chain", "into-missing-dir", kPathNotFound},
+      // A relative target is read from the link's own directory.
+      {"sub/to-top-only", "top-only/WEG.DAT", kPathNotFound},
+      {"sub/to-inner", "inner/WEG.DAT", kFileNotFound},
+      {"sub/up-into-missing-dir", "../nodir/WEG.DAT", kPathNotFound},
+      {"missing-in-existing-dir", "sub/missing", kFileNotFound},
+      {"to-missing-file", "missing", kFileNotFound},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(::symlink(c.target, c.link), 0) << c.link;
+  }
+  for (const auto& c : cases) {
+    EXPECT_EQ(CodeOf([&] { InputFile in(c.link); }), c.code) << c.link;
+  }
 }
 
 TEST(InputFile, DataEndsAtTheFirstCtrlZAndStaysEnded) {
@@ -211,15 +244,16 @@ TEST(OutputFile, ReservedBuffersReachTheDiskInStagesAndCloseGivesSpaceBack) {
 
 // A small filesystem of its own shows that reserving ahead never moves the
 // failure of a full disk: the write that fills the buffer that finds no room
-// fails, and the file keeps every byte that fitted.
+// fails, and the file keeps every byte that fitted. Mounting it needs root;
+// as root the test runs (on the CI machine a refused mount fails it).
 TEST(OutputFile, FullDiskShowsAtTheSameBufferWithReservation) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may mount the small filesystem";
   ScratchDir dir;
   std::filesystem::create_directory("small");
   // 4 MiB: the first reservations succeed, a later one finds no room.
   constexpr std::int64_t kCapacity = 4 * 1024 * 1024;
-  if (::mount("tmpfs", "small", "tmpfs", 0, "size=4m") != 0) {
-    GTEST_SKIP() << "cannot mount a small filesystem here";
-  }
+  REQUIRE_TOOL(::mount("tmpfs", "small", "tmpfs", 0, "size=4m") == 0,
+               std::string("a tmpfs mount for root (") + std::strerror(errno) + ")");
   int code = 0;
   std::int64_t written_before_failure = -1;
   {

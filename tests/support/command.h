@@ -1,8 +1,10 @@
 // Runs a shell command and collects what it prints on standard output.
 //   RunCommand("echo hi") -> {"hi\n", 0}
+// ReadToEnd(fd): every byte a pipe yields until its writers are gone.
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -25,6 +27,16 @@ inline CommandResult RunCommand(const std::string& command) {
   const int wait_status = ::pclose(pipe);
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   return result;
+}
+
+inline std::string ReadToEnd(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
 }
 
 }  // namespace wegplot::testing

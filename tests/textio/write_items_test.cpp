@@ -103,6 +103,34 @@ TEST(WriteItemsToScreen, AnItemLongerThanARowIsMovedOnlyWhenPastColumnOne) {
   }
 }
 
+// "abcdef" at column 75 fills row 3 to column 80: no cell is left, so the
+// next item, or a line end, goes to row 4, and only once.
+TEST(WriteItemsToScreen, AfterARowFilledToColumn80TheNextItemStartsTheNextRow) {
+  struct Case {
+    const char* name;
+    void (*next)(Console&);
+    std::string row4;
+    int row;
+    int column;
+  } cases[] = {
+      {"text", [](Console& c) { WriteText(c, "x"); }, "x", 4, 2},
+      {"number", [](Console& c) { WriteNumber(c, 7); }, " 7 ", 4, 4},
+      {"line end, then text", [](Console& c) { EndLine(c); WriteText(c, "x"); }, "x", 4, 2},
+      {"empty text", [](Console& c) { WriteText(c, ""); }, "", 3, kBehindLastColumn},
+  };
+  for (const Case& c : cases) {
+    Console console;
+    console.PlaceCursor(3, 75);
+    WriteText(console, "abcdef");
+    c.next(console);
+    EXPECT_EQ(console.RowText(3).substr(74), "abcdef") << c.name;
+    EXPECT_EQ(console.RowText(4), c.row4 + std::string(80 - c.row4.size(), ' ')) << c.name;
+    EXPECT_EQ(console.RowText(5), std::string(80, ' ')) << c.name;
+    EXPECT_EQ(console.row(), c.row) << c.name;
+    EXPECT_EQ(console.column(), c.column) << c.name;
+  }
+}
+
 TEST(WriteItemsToScreen, NumbersUseTheirTypesFormAndEndLineGoesToColumnOne) {
   Console console;
   console.PlaceCursor(5, 5);
