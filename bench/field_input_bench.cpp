@@ -57,6 +57,7 @@ struct FixtureFiles {
   std::string directory;
   std::string point_file;
   std::string numbers_file;
+  std::string lf_file;  // the point text with LF line ends
 
   FixtureFiles() {
     char pattern[] = "/tmp/wegplot-bench-XXXXXX";
@@ -64,12 +65,17 @@ struct FixtureFiles {
     directory = pattern;
     point_file = directory + "/POINTS.$$$";
     numbers_file = directory + "/NUMBERS.$$$";
+    lf_file = directory + "/LF.DAT";
     Write(point_file, TheSample().point_text);
+    std::string lf_text = TheSample().point_text;
+    std::erase(lf_text, '\r');
+    Write(lf_file, lf_text);
     Write(numbers_file, TheSample().numbers_text);
   }
   ~FixtureFiles() {
     std::remove(point_file.c_str());
     std::remove(numbers_file.c_str());
+    std::remove(lf_file.c_str());
     ::rmdir(directory.c_str());
   }
   static void Write(const std::string& name, const std::string& bytes) {
@@ -93,10 +99,15 @@ void SetPerItem(benchmark::State& state, const char* name, std::int64_t items_pe
                                                 benchmark::Counter::kInvert);
 }
 
+// Lines read as stored (0), and as WEG.DAT is read, with lone LFs taken as
+// CR LF: CR LF text (1), LF text (2).
 void BM_ReadLine(benchmark::State& state) {
+  const bool lf_text = state.range(0) == 2;
+  const wegplot::InputBytes form =
+      state.range(0) == 0 ? wegplot::InputBytes::kAsStored : wegplot::InputBytes::kLfLineEnds;
   std::string line;
   for (auto _ : state) {
-    InputFile in(Files().point_file);
+    InputFile in(lf_text ? Files().lf_file : Files().point_file, form);
     while (!wegplot::AtEndOfFile(in)) {
       wegplot::ReadLine(in, line);
       benchmark::DoNotOptimize(line.data());
@@ -104,7 +115,7 @@ void BM_ReadLine(benchmark::State& state) {
   }
   SetPerItem(state, "per_line", kLineCount);
 }
-BENCHMARK(BM_ReadLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLine)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Every field of the point text read as a string field: "T", "-12.575",
 // "-45.1" per line.

@@ -18,9 +18,10 @@ namespace {
 
 // The two files of pass 1, open from before the static screen is drawn to
 // the end of pass 1: WEG.DAT first, so a missing one stops the run before
-// the point file is created.
+// the point file is created. WEG.DAT may come from today's tools: LF line
+// ends, a byte order mark.
 struct Pass1Files {
-  InputFile data{kDataFileName};
+  InputFile data{kDataFileName, InputBytes::kLfLineEnds};
   OutputFile point_file{kPointFileName};
 };
 

@@ -36,6 +36,18 @@ void WriteLine(OutputFile& out, std::string_view text) {
   out.Write("\r\n");
 }
 
+// A value line of text read from WEG.DAT: each CR and LF in it becomes a
+// blank, so that no name or title can end its line early and add groups
+// of its own.  "A\r\n0" -> "A  0\r\n"
+void WriteTextLine(OutputFile& out, std::string_view text) {
+  for (std::size_t end; (end = text.find_first_of("\r\n")) != std::string_view::npos;) {
+    out.Write(text.substr(0, end));
+    out.Put(' ');
+    text.remove_prefix(end + 1);
+  }
+  WriteLine(out, text);
+}
+
 // F form: the free-format number form, one trailing blank.  0.5f -> " .5 \r\n"
 void WriteFree(OutputFile& out, float value) {
   char buffer[kMaxNumberTextLength + 3];
@@ -121,7 +133,7 @@ void WriteLabel(OutputFile& out, std::string_view layer, PlanePoint start, float
   WriteLine(out, "40");
   WriteNumberString(out, height);
   WriteLine(out, "1");
-  WriteLine(out, text);
+  WriteTextLine(out, text);
   WriteLine(out, "7");
   WriteLine(out, "STANDARD");
 }
@@ -205,7 +217,7 @@ void WriteRouteTitle(OutputFile& out, const PassState& state, const Projection& 
       out, StoreSingle(Extended{projection.label_height} * kRouteTitleHeightFactor));
   WriteLine(out, "1");
   out.Write(kRouteTitlePrefix);
-  WriteLine(out, record.text);
+  WriteTextLine(out, record.text);
   WriteLine(out, "7");
   WriteLine(out, "STANDARD");
 }

@@ -17,6 +17,7 @@ constexpr std::string_view kRouteWaypointTag = "R";
 constexpr char kQuote = '"';
 constexpr char kApostrophe = '\'';
 constexpr char kSeparator = ',';
+constexpr std::string_view kSeparatorText = ",";
 constexpr std::string_view kLineEnd = "\r\n";
 
 // A number field: the number text and its blank.
@@ -53,51 +54,52 @@ void WritePositionHead(OutputFile& file, std::string_view tag, const PointRecord
   file.Write(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
 }
 
-void WriteTextField(OutputFile& file, std::string_view text) {
-  if (ReadsBackAsOneField(text)) {
+// A name or title and what follows it in its record.
+void WriteTextField(OutputFile& file, std::string_view text, std::string_view after) {
+  if (ReadsBackInPlace(text, after)) {
     file.Write(text);
-    return;
+  } else {
+    file.Put(kQuote);
+    for (char c : text) file.Put(c == kQuote ? kApostrophe : c);
+    file.Put(kQuote);
   }
-  file.Put(kQuote);
-  for (char c : text) file.Put(c == kQuote ? kApostrophe : c);
-  file.Put(kQuote);
+  file.Write(after);
 }
 
 void WriteNamedPosition(OutputFile& file, std::string_view tag, const PointRecord& record) {
-  WritePositionHead(file, tag, record, std::string_view(&kSeparator, 1));
-  WriteTextField(file, record.text);
-  file.Write(kLineEnd);
+  WritePositionHead(file, tag, record, kSeparatorText);
+  WriteTextField(file, record.text, kLineEnd);
 }
 
 void WriteRouteHeader(OutputFile& file, const PointRecord& record) {
   file.Write(kRouteHeaderTag);
-  file.Put(kSeparator);
-  WriteTextField(file, record.text);
-  char buffer[1 + kMaxNumberFieldLength + kLineEnd.size()];
-  char* out = buffer;
-  *out++ = kSeparator;
-  out = PutNumberField(out, record.route_number);
+  file.Write(kSeparatorText);
+  WriteTextField(file, record.text, kSeparatorText);
+  char buffer[kMaxNumberFieldLength + kLineEnd.size()];
+  char* out = PutNumberField(buffer, record.route_number);
   out = PutText(out, kLineEnd);
   file.Write(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
 }
 
 }  // namespace
 
-bool ReadsBackAsOneField(std::string_view text) {
-  // Most names and titles hold nothing the reader treats specially.
-  const bool plain =
-      text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' &&
-                       text.find_first_of(std::string_view(",\"\r\n\0\x1a", 6)) ==
-                           std::string_view::npos);
-  if (plain) return true;
+bool ReadsBackInPlace(std::string_view text, std::string_view after) {
   // A read that would exceed the length limit cannot give the text back.
-  if (text.size() + kLineEnd.size() > kMaxLineLength) return false;
+  if (text.size() > kMaxLineLength) return false;
+  // Most names and titles hold nothing that could end or extend a field.
+  if (text.find_first_of(std::string_view(",\"\r\n\0\x1a", 6)) == std::string_view::npos) {
+    return true;
+  }
+  // The real reader over the record's bytes, with one byte of what follows:
+  // the read must stop just before it.
+  constexpr char kNextRecord = 'T';
   std::string bytes(text);
-  bytes += kLineEnd;
+  bytes += after;
+  bytes += kNextRecord;
   InputFile in(InputFile::FromMemory{}, bytes);
   std::string value;
-  ReadStringField(in, value);  // never at the end: the CR is always there
-  return value == text && AtEndOfFile(in);
+  ReadStringField(in, value);  // never at the end: `after` is there
+  return in.Available() == std::string_view(&kNextRecord, 1);
 }
 
 void WritePointRecord(OutputFile& file, const PointRecord& record) {

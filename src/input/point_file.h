@@ -36,20 +36,25 @@ struct PointRecord {
 
 // Appends the record, one line (nothing for kUnknown).
 //
-// A name or title is written as it is when reading it back as a string
-// field gives exactly that text; otherwise it is written between double
-// quotes, each double quote inside it turned into an apostrophe, so that it
-// still comes back as one field and no record is lost:
-// (texts shown as they stand, <sp> is a blank):
-//   RIVER -> RIVER     A,B -> "A,B"     "X -> "'X"     <sp><sp>AB -> "<sp><sp>AB"
+// A name or title is written as it is unless reading it back as a string
+// field would not end exactly where it ends: the read would cut the record,
+// join the next one, or leave part of the text to be read as a further
+// field. Such a text is written between double quotes, each double quote
+// inside it turned into an apostrophe, so that no record is lost. A text
+// that reads back in its place but differently is written as it is
+// (texts shown as they stand, <sp> is a blank; what the reader gives back):
+//   RIVER -> RIVER         <sp>LEAD -> <sp>LEAD (LEAD)    "Q" -> "Q" (Q)
+//   A,B -> "A,B"           "X -> "'X"                     "A"<sp>B -> "'A'<sp>B"
 // Names and titles come from reads, so they hold no NUL and no Ctrl-Z.
 void WritePointRecord(OutputFile& file, const PointRecord& record);
 
-// True when the text followed by CR LF, read as one string field, gives
-// exactly the text and the read stops at that line end.
-//   "RIVER" -> true   "A,B" -> false   " A" -> false   "A B" -> true
-//   "\"A\"" -> false  "A\"B" -> true  "A\n" -> false  "" -> true
-bool ReadsBackAsOneField(std::string_view text);
+// True when `text` followed by `after` (the CR LF after a name, the comma
+// after a title), read as one string field, ends exactly behind `after`,
+// whatever the read gives back.
+//   after CR LF: "RIVER", " LEAD", "\"Q\"", "A\n\rB" -> true
+//                "A,B", "\"AB", "\"A\" B", "A\rB", "AB\n" -> false
+//   after ",":   "AB\n" -> true (a LF inside an unquoted field is dropped)
+bool ReadsBackInPlace(std::string_view text, std::string_view after);
 
 // Reads the records of an open point file in order, by the field rules.
 //   "X,junk\r\nT, 1 , 2 \r\n" -> {kUnknown "X"}, {kUnknown "junk"},

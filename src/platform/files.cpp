@@ -90,6 +90,55 @@ int CloseDescriptor(int fd) {
   return errno;
 }
 
+constexpr unsigned char kLineFeed = 10;
+constexpr unsigned char kCarriageReturn = 13;
+// UTF-8's byte order mark, which editors put at the start of a text file.
+constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+// Whether bytes[from, size) hold a LF whose previous byte is not a CR;
+// `before` is the byte before bytes[0] (-1 for none). Sixteen bytes a
+// step, so CR LF text costs little beside the line reads themselves.
+//   ("A\r\nB", 0) -> false   ("A\r\nB\n", 0) -> true   ("\n", 0, before '\r') -> false
+bool HasLoneLineFeed(const unsigned char* bytes, std::size_t from, std::size_t size, int before) {
+  using Block = unsigned char __attribute__((vector_size(16)));
+  if (from >= size) return false;
+  if (bytes[from] == kLineFeed && (from > 0 ? bytes[from - 1] : before) != kCarriageReturn) {
+    return true;
+  }
+  std::size_t at = from + 1;
+  for (; at + sizeof(Block) <= size; at += sizeof(Block)) {
+    Block here;
+    Block previous;
+    std::memcpy(&here, bytes + at, sizeof here);
+    std::memcpy(&previous, bytes + at - 1, sizeof previous);
+    const auto lone = (here == kLineFeed) & (previous != kCarriageReturn);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &lone, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) return true;
+  }
+  for (; at < size; ++at) {
+    if (bytes[at] == kLineFeed && bytes[at - 1] != kCarriageReturn) return true;
+  }
+  return false;
+}
+
+// The first LF in bytes[from, size) whose previous byte is not a CR, or
+// size; `before` is the byte before bytes[0] (-1 for none).
+//   ("A\r\nB\nC", 0) -> 4      ("\nA", 0, before '\r') -> 2 (none)
+std::size_t FindLoneLineFeed(const unsigned char* bytes, std::size_t from, std::size_t size,
+                             int before) {
+  while (from < size) {
+    const void* found = std::memchr(bytes + from, kLineFeed, size - from);
+    if (found == nullptr) return size;
+    const std::size_t at =
+        static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+    const int previous = at > 0 ? bytes[at - 1] : before;
+    if (previous != kCarriageReturn) return at;
+    from = at + 1;
+  }
+  return size;
+}
+
 }  // namespace
 
 int ErrorCodeForErrno(int os_error, FileOperation operation) {
@@ -135,8 +184,11 @@ int ErrorCodeForErrno(int os_error, FileOperation operation) {
   }
 }
 
-InputFile::InputFile(const std::string& name)
-    : buffer_(std::make_unique<unsigned char[]>(kReadChunk)) {
+InputFile::InputFile(const std::string& name, InputBytes form)
+    : form_(form),
+      buffer_(std::make_unique<unsigned char[]>(form == InputBytes::kLfLineEnds ? 2 * kReadChunk
+                                                                               : kReadChunk)) {
+  if (form == InputBytes::kLfLineEnds) spare_ = std::make_unique<unsigned char[]>(2 * kReadChunk);
   int fd;
   do {
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -152,13 +204,16 @@ InputFile::InputFile(const std::string& name)
   fd_ = fd;
 }
 
-InputFile::InputFile(FromMemory, std::string_view bytes)
-    : buffer_(std::make_unique<unsigned char[]>(bytes.empty() ? 1 : bytes.size())) {
+InputFile::InputFile(FromMemory, std::string_view bytes, InputBytes form)
+    : form_(form),
+      buffer_(std::make_unique<unsigned char[]>(std::max<std::size_t>(bytes.size(), 1))) {
   std::memcpy(buffer_.get(), bytes.data(), bytes.size());
   len_ = bytes.size();
-  if (const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, len_)) {
-    len_ = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - buffer_.get());
+  if (form == InputBytes::kLfLineEnds) {
+    spare_ = std::make_unique<unsigned char[]>(2 * std::max<std::size_t>(bytes.size(), 1));
   }
+  CutAtCtrlZ();
+  ApplyForm();
   // With no descriptor, the end of the bytes is the end of the data.
   ctrl_z_at_len_ = true;
 }
@@ -177,29 +232,77 @@ void InputFile::Close() {
 }
 
 int InputFile::PeekSlow() {
-  if (pos_ < len_) return buffer_[pos_];
-  if (ended_) return kEndOfData;
-  if (ctrl_z_at_len_ || fd_ < 0) {
-    ended_ = true;
-    pos_ = len_ = 0;
-    return kEndOfData;
+  // A chunk may give nothing to read (a byte order mark alone, or a Ctrl-Z
+  // at its start); then the next one is read, or the end is met.
+  while (pos_ >= len_) {
+    if (ended_) return kEndOfData;
+    if (ctrl_z_at_len_ || fd_ < 0 || !ReadChunk()) {
+      ended_ = true;
+      pos_ = len_ = 0;
+      return kEndOfData;
+    }
   }
-  ssize_t got;
-  do {
-    got = ::read(fd_, buffer_.get(), kReadChunk);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kRead));
+  return buffer_[pos_];
+}
+
+bool InputFile::ReadChunk() {
+  // At the start of a text file, enough bytes to tell a byte order mark.
+  const std::size_t wanted =
+      form_ == InputBytes::kLfLineEnds && at_start_ ? sizeof kByteOrderMark : 1;
+  std::size_t got = 0;
+  while (got < wanted) {
+    const ssize_t read = ::read(fd_, buffer_.get() + got, kReadChunk - got);
+    if (read < 0) {
+      if (errno == EINTR) continue;
+      Raise(ErrorCodeForErrno(errno, FileOperation::kRead));
+    }
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
   pos_ = 0;
-  len_ = static_cast<std::size_t>(got);
+  len_ = got;
+  CutAtCtrlZ();
+  ApplyForm();
+  return got > 0;
+}
+
+void InputFile::CutAtCtrlZ() {
   if (const void* ctrl_z = std::memchr(buffer_.get(), kCtrlZ, len_)) {
     len_ = static_cast<std::size_t>(static_cast<const unsigned char*>(ctrl_z) - buffer_.get());
     ctrl_z_at_len_ = true;
   }
-  if (len_ == 0) {
-    ended_ = true;
-    return kEndOfData;
+}
+
+void InputFile::ApplyForm() {
+  const bool at_start = at_start_;
+  at_start_ = false;
+  if (form_ != InputBytes::kLfLineEnds) return;
+  const unsigned char* in = buffer_.get();
+  if (at_start && len_ >= sizeof kByteOrderMark &&
+      std::memcmp(in, kByteOrderMark, sizeof kByteOrderMark) == 0) {
+    pos_ = sizeof kByteOrderMark;
   }
-  return buffer_[0];
+  const int before_chunk = previous_byte_;
+  if (len_ > 0) previous_byte_ = in[len_ - 1];
+  // CR LF text: the chunk is read as it stands.
+  if (!HasLoneLineFeed(in, pos_, len_, before_chunk)) return;
+  std::size_t lone = FindLoneLineFeed(in, pos_, len_, before_chunk);
+  unsigned char* out = spare_.get();
+  std::size_t from = pos_;
+  std::size_t written = 0;
+  while (lone < len_) {
+    std::memcpy(out + written, in + from, lone - from);
+    written += lone - from;
+    out[written++] = kCarriageReturn;
+    out[written++] = kLineFeed;
+    from = lone + 1;
+    lone = FindLoneLineFeed(in, from, len_, before_chunk);
+  }
+  std::memcpy(out + written, in + from, len_ - from);
+  written += len_ - from;
+  std::swap(buffer_, spare_);
+  pos_ = 0;
+  len_ = written;
 }
 
 OutputFile::OutputFile(const std::string& name) {

@@ -23,6 +23,17 @@ inline constexpr int kEndOfData = -1;
 // A Ctrl-Z ends the data of a text file; nothing after it is ever read.
 inline constexpr unsigned char kCtrlZ = 26;
 
+// How the bytes of a file reach its readers.
+//   kAsStored:   every byte as it stands in the file.
+//   kLfLineEnds: text files of today's systems, before any line or field
+//                rule sees them: a LF whose previous byte in the file is not
+//                a CR reads as CR LF, and a UTF-8 byte order mark (EF BB BF)
+//                that opens the file is passed over. Elsewhere those three
+//                bytes stay as they are, and CR LF stays CR LF.
+//     "A\nB\r\nC" -> "A\r\nB\r\nC"    "\r\0\n" -> "\r\0\r\n"    "\n\r" -> "\r\n\r"
+//     "\xEF\xBB\xBFA\xEF\xBB\xBF" -> "A\xEF\xBB\xBF"
+enum class InputBytes { kAsStored, kLfLineEnds };
+
 // A file open for reading: a byte stream whose end is the physical end of
 // the file or its first Ctrl-Z, whichever comes first. Once the end has been
 // met, every later read meets it again.
@@ -30,10 +41,10 @@ class InputFile {
  public:
   static constexpr std::size_t kReadChunk = 64 * 1024;
 
-  explicit InputFile(const std::string& name);
+  explicit InputFile(const std::string& name, InputBytes bytes = InputBytes::kAsStored);
   // Bytes already in memory, read by the same rules (no file behind them).
   struct FromMemory {};
-  InputFile(FromMemory, std::string_view bytes);
+  InputFile(FromMemory, std::string_view bytes, InputBytes form = InputBytes::kAsStored);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -71,8 +82,22 @@ class InputFile {
  private:
   // Refills the buffer when it is used up; kEndOfData once the end is met.
   int PeekSlow();
+  // Reads the next chunk of the file into buffer_, cut at a Ctrl-Z and
+  // passed through the form; false at the physical end of the file.
+  bool ReadChunk();
+  // Ends buffer_ at its first Ctrl-Z, if it holds one.
+  void CutAtCtrlZ();
+  // Gives the chunk just put in buffer_ its form (kLfLineEnds): the byte
+  // order mark passed over at the start, lone LFs turned into CR LF.
+  void ApplyForm();
 
   int fd_ = -1;
+  InputBytes form_ = InputBytes::kAsStored;
+  // No byte of the file has been read yet (a byte order mark may follow).
+  bool at_start_ = true;
+  // The last byte read from the file before this chunk, or -1 at its start:
+  // a LF at the start of a chunk is judged by it.
+  int previous_byte_ = -1;
   // The end of the data has been met: no more reading from the file.
   bool ended_ = false;
   // A Ctrl-Z stands at buffer_[len_]: when the buffer is used up, the end of
@@ -83,6 +108,9 @@ class InputFile {
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   std::unique_ptr<unsigned char[]> buffer_;
+  // kLfLineEnds: where a chunk with lone LFs is rewritten (each LF may
+  // become two bytes), then swapped with buffer_.
+  std::unique_ptr<unsigned char[]> spare_;
 };
 
 // A file open for writing, created empty (an earlier one is replaced).

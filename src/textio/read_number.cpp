@@ -142,8 +142,12 @@ void CheckWholeRange(char mark, double value) {
 // general reading).
 bool ReadCleanNumber(std::string_view text, NumberReading& reading) {
   constexpr std::size_t kMaxDivisionDigits = 16;
-  std::size_t i = 0;
   const std::size_t size = text.size();
+  // A clean text has no leading gaps, so the window starts at its first
+  // character; a longer text is cut by the window, which the general
+  // reading applies.
+  if (size > kMaxNumberCharacters) return false;
+  std::size_t i = 0;
   bool negative = false;
   if (i < size && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   const std::size_t body = i;
@@ -202,6 +206,10 @@ bool ReadCleanNumber(std::string_view text, NumberReading& reading) {
 NumberReading ReadNumberDetailed(std::string_view text) {
   NumberReading clean;
   if (ReadCleanNumber(text, clean)) return clean;
+  return ReadNumberByRules(text);
+}
+
+NumberReading ReadNumberByRules(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size() && IsLeadingGap(text[start])) ++start;
   if (start < text.size() && text[start] == '&') return ReadRadixNumber(text.substr(start + 1));

@@ -33,4 +33,11 @@ struct NumberReading {
 };
 NumberReading ReadNumberDetailed(std::string_view text);
 
+// The same reading by its rules alone, step by step, without the shortcuts
+// ReadNumberDetailed takes for the common shapes. For every text both give
+// the same value, the same whole flag and the same failure; this one is the
+// reference they are checked against.
+//   ReadNumberByRules(std::string(255, '0') + "1") -> 0 (the 1 lies beyond the window)
+NumberReading ReadNumberByRules(std::string_view text);
+
 }  // namespace wegplot

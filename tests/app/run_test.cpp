@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "control/error_traps.h"
 #include "drawing/dxf_writer.h"
@@ -184,6 +186,82 @@ TEST(Run, GoldenDrawingByteForByte) {
   EXPECT_EQ(c.row(), 23);
   EXPECT_EQ(c.column(), 1);
   EXPECT_EQ(c.bells(), 0);
+}
+
+// WEG.DAT as today's tools write it: LF line ends, a byte order mark. The
+// drawing is the golden one; "LF CR" line ends add an empty comment line
+// after each line outside the route block (inside it, an empty field is
+// passed over).
+TEST(Run, LfLineEndsAndAByteOrderMarkGiveTheGoldenDrawing) {
+  auto with_line_ends = [](std::string_view line_end) {
+    std::string data;
+    for (char c : std::string_view(kGoldenInput)) {
+      if (c == '\r') continue;
+      if (c == '\n') data += line_end;
+      else data += c;
+    }
+    return data;
+  };
+  struct Case {
+    std::string data;
+    const char* comments;
+  };
+  const Case cases[] = {
+      {with_line_ends("\n"), " 1 "},
+      {"\xEF\xBB\xBF" + with_line_ends("\n"), " 1 "},
+      {"\xEF\xBB\xBF" + with_line_ends("\r\n"), " 1 "},
+      {with_line_ends("\n\r"), " 6 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.data.substr(0, 60)));
+    ScratchDir dir;
+    WriteFile("WEG.DAT", c.data);
+    RunOutcome run = RunIn("units=km plotmode=cross");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadFile("WEG.DXF"), kGoldenDrawing);
+    EXPECT_EQ(ReadFile("WEG.DAT"), c.data);
+    EXPECT_EQ(run.console->RowText(7).substr(21, 3), c.comments);
+    EXPECT_EQ(run.console->RowText(11).substr(21, 3), " 2 ");
+  }
+}
+
+// Names and titles reach the drawing as the field rules read them back:
+// the leading blank of " LEAD" and of a title from column 7 is dropped, so
+// are the quotes around "Q"; a route-block field that runs over lines keeps
+// its one value line, and its text cannot add an entity or a layer.
+TEST(Run, NamesAndTitlesReachTheDrawingAsTheFieldRulesReadThem) {
+  ScratchDir dir;
+  WriteFile("WEG.DAT",
+            "W   LEAD  N36 06.000 W115 09.000 x\r\n"
+            "W  \"Q\"    N36 00.000 W115 18.000 x\r\n"
+            "Route Data\r\n"
+            "R  03  THREE\r\n"
+            "\"R  04 X\r\n0\r\nCIRCLE\r\n8\r\nEVIL\r\n10\r\n 1 \r\n20\r\n 1 \r\n40\r\n 1\"\r\n"
+            "W  START  N36 12.000 W115 00.000 x\r\n"
+            "E  END\r\n");
+  RunOutcome run = RunIn("");
+  EXPECT_EQ(run.status, 0);
+  const std::string dxf = ReadFile("WEG.DXF");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = dxf.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    lines.push_back(dxf.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size() % 2, 0u);
+  std::vector<std::string> entities;
+  std::vector<std::string> texts;
+  for (std::size_t i = 28; i < lines.size(); i += 2) {  // after the header
+    if (lines[i] == "0") entities.push_back(lines[i + 1]);
+    if (lines[i] == "8") entities.back() += " " + lines[i + 1];
+    if (lines[i] == "1") texts.push_back(lines[i + 1]);
+  }
+  EXPECT_EQ(entities, (std::vector<std::string>{
+                          "POINT WAYPOINT", "TEXT WAYPOINT", "CIRCLE WAYPOINT", "POINT WAYPOINT",
+                          "TEXT WAYPOINT", "CIRCLE WAYPOINT", "TEXT ROUTE-3", "TEXT ROUTE-4",
+                          "CIRCLE ROUTE-4", "TEXT ROUTE-4", "ENDSEC", "EOF"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "LEAD", "Q", "ROUTE: THREE",
+                       "ROUTE: X  0  CIRCLE  8  EVIL  10   1   20   1   40   1", "START"}));
 }
 
 TEST(Run, ZeroExtentsDrawEverythingAtTheOrigin) {
@@ -397,7 +475,8 @@ struct SecondPass {
   Screen screen{console};
 };
 
-const char kPass2Points[] = "T, 36.05 ,-115.25 \r\nW, 36.1 ,-115.2 ,B\r\n";
+// The point file is read as stored: a lone LF inside a name ends nothing.
+const char kPass2Points[] = "T, 36.05 ,-115.25 \r\nW, 36.1 ,-115.2 ,B\r\nW, 36.1 ,-115.1 ,A\nB\r\n";
 const char kPass2Drawing[] =
     "0\r\nSECTION\r\n999\r\nWEGPLOT V1.1 1/96\r\n2\r\nHEADER\r\n9\r\n$TEXTSTYLE\r\n"
     "7\r\nSTANDARD\r\n9\r\n$EXTMIN\r\n10\r\n-1.664194 \r\n20\r\n-1.109463 \r\n9\r\n$EXTMAX\r\n"
@@ -420,6 +499,7 @@ TEST(RunSecondPass, WritesTheDrawingDeletesThePointFileAndReports) {
   RunSecondPass(pass.settings, pass.extents, pass.screen);
   EXPECT_FALSE(fs::exists(kPoints));
   EXPECT_EQ(ReadFile(kDrawingFileName), ReadFile("expected"));
+  EXPECT_NE(ReadFile(kDrawingFileName).find("\r\n1\r\nAB\r\n"), std::string::npos);
   EXPECT_EQ(pass.console.RowText(17),
             std::string(14, ' ') + "Writing output file (WEG.DXF)... completed!" +
                 std::string(80 - 14 - 43, ' '));

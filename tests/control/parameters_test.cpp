@@ -122,6 +122,21 @@ TEST(ReadParameters, ScaleOutOfRangeGivesTheValueTextBack) {
   }
 }
 
+// The value is read within the 255-character window of the number reading.
+TEST(ReadParameters, ScaleIsReadWithinTheNumberWindow) {
+  struct Case {
+    std::size_t zeros;
+    double scale;
+  } cases[] = {{253, 36}, {254, 3}};
+  for (const Case& c : cases) {
+    Settings s;
+    ASSERT_EQ(ReadParameters("SCALE=" + std::string(c.zeros, '0') + "36", s), std::nullopt);
+    EXPECT_EQ(s.scale_denominator, c.scale) << c.zeros;
+  }
+  Settings s;
+  EXPECT_TRUE(ReadParameters("SCALE=" + std::string(300, '0') + "36", s));  // reads as 0
+}
+
 TEST(ReadParameters, ScaleBeyondADoubleOverflows) {
   Settings s;
   EXPECT_EQ(CodeOf([&] { ReadParameters("SCALE=1E400", s); }), kOverflow);

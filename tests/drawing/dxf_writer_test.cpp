@@ -311,6 +311,28 @@ TEST_F(DrawingTest, EntitySequences) {
   }
 }
 
+// Names and titles with line breaks (quoted in the point file) stay on
+// their value line, each CR and LF a blank: a title that spells out groups
+// adds no entity, and every label keeps its place.
+TEST_F(DrawingTest, LineBreaksInNamesAndTitlesBecomeBlanks) {
+  const std::string hostile =
+      "X\r\n0\r\nCIRCLE\r\n8\r\nEVIL\r\n10\r\n 1 \r\n20\r\n 1 \r\n40\r\n 1";
+  const std::string points = "Title,\"" + hostile + "\", 3 \r\n" +
+                             "R, 36.05 ,-115.25 ,\"A\rB\nC\"\r\n" +
+                             "W, 36.1 ,-115.2 ,\"\n\r\n\"\r\n";
+  const std::string dxf = Draw(points, kPoint, true);
+  EXPECT_EQ(EntitySummary(dxf), (std::vector<std::string>{"TEXT ROUTE-3", "CIRCLE ROUTE-3 @a",
+                                                          "TEXT ROUTE-3 @a", "POINT WAYPOINT @b",
+                                                          "TEXT WAYPOINT @b",
+                                                          "CIRCLE WAYPOINT @b"}));
+  EXPECT_NE(
+      dxf.find("\r\n1\r\nROUTE: X  0  CIRCLE  8  EVIL  10   1   20   1   40   1\r\n7\r\n"),
+      std::string::npos);
+  EXPECT_NE(dxf.find("\r\n1\r\nA B C\r\n7\r\n"), std::string::npos);
+  EXPECT_NE(dxf.find("\r\n1\r\n   \r\n7\r\n"), std::string::npos);
+  EXPECT_EQ(dxf.find("EVIL\r\n"), std::string::npos);
+}
+
 // The counts never wrap: the 65,537th track point is still joined to the
 // one before it, like every point after the first.
 TEST_F(DrawingTest, TrackCountDoesNotWrapAt16Bits) {

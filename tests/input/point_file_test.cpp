@@ -85,12 +85,17 @@ TEST(PointFileWrite, EachRecordKindHasItsExactBytes) {
       {Header("<No Title>", -5.0f), "Title,<No Title>,-5 \r\n"},
       {Header("X", 2.5f), "Title,X, 2.5 \r\n"},
       {PointRecord{}, ""},  // an unknown record is never written
-      // Texts that would not read back as one field are quoted.
+      // Texts that read back in their place are written as they are, even
+      // when the reader gives them back otherwise (" LEAD" as LEAD, "AB"
+      // without its quotes).
+      {Named(RecordKind::kWaypoint, 1, 2, " LEAD"), "W, 1 , 2 , LEAD\r\n"},
+      {Named(RecordKind::kWaypoint, 1, 2, "\"AB\""), "W, 1 , 2 ,\"AB\"\r\n"},
+      {Named(RecordKind::kWaypoint, 1, 2, "A\"B"), "W, 1 , 2 ,A\"B\r\n"},
+      {Header(" THREE", 3.0f), "Title, THREE, 3 \r\n"},
+      // The others are quoted: a comma, an unclosed quote, text after the
+      // closing quote.
       {Named(RecordKind::kWaypoint, 1, 2, "A,B"), "W, 1 , 2 ,\"A,B\"\r\n"},
       {Named(RecordKind::kWaypoint, 1, 2, "\"X"), "W, 1 , 2 ,\"'X\"\r\n"},
-      {Named(RecordKind::kWaypoint, 1, 2, "\"AB\""), "W, 1 , 2 ,\"'AB'\"\r\n"},
-      {Named(RecordKind::kWaypoint, 1, 2, "  AB"), "W, 1 , 2 ,\"  AB\"\r\n"},
-      {Named(RecordKind::kWaypoint, 1, 2, "A\"B"), "W, 1 , 2 ,A\"B\r\n"},
       {Header("\"GO\" NORTH", 1.0f), "Title,\"'GO' NORTH\", 1 \r\n"},
   };
   for (const Case& c : cases) {
@@ -100,22 +105,29 @@ TEST(PointFileWrite, EachRecordKindHasItsExactBytes) {
   }
 }
 
-TEST(ReadsBackAsOneField, FollowsTheStringFieldRules) {
+// After a name comes CR LF, after a title the comma before its number.
+TEST(ReadsBackInPlace, TheReadMustEndExactlyBehindWhatFollows) {
   struct Case {
     const char* text;
-    bool reads_back;
+    bool after_name;
+    bool after_title;
   };
   const Case cases[] = {
-      {"RIVER", true},     {"", true},          {"A B", true},      {"A\"B", true},
-      {"AB\t", true},      {"AB\"", true},      {"Title", true},    {"<No Title>", true},
-      {"A,B", false},      {",", false},        {" A", false},      {" ", false},
-      {"AB ", false},      {"\tAB", false},     {"\"", false},      {"\"A\"", false},
-      {"\"AB", false},     {"\t\"A\"B", false}, {"A\rB", false},    {"AB\r", false},
-      {"AB\n", false},     {"A\nB", false},     {"\"A\" B", false},
+      {"RIVER", true, true},        {"", true, true},             {"A B", true, true},
+      {" LEAD", true, true},        {" ", true, true},            {"AB  ", true, true},
+      {"\tAB", true, true},         {"AB\t", true, true},         {"A\"B", true, true},
+      {"AB\"", true, true},         {"\"Q\"", true, true},        {"\"Q\"  ", true, true},
+      {"\t\"A", true, true},        {"\t\"A\"B", true, true},     {"\"A\rB\"", true, true},
+      {"\"A\nB\"", true, true},     {"A\n\rB", true, true},       {"A\nB", true, true},
+      {"AB\n", false, true},        {"AB\n\r", true, true},       {"A,B", false, false},
+      {",", false, false},          {"\"", false, false},         {"\"AB", false, false},
+      {"\"A\" B", false, false},    {"\"A\"B", false, false},     {"A\rB", false, false},
+      {"AB\r", false, false},       {"\r", false, false},         {"\"A\",", false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(ReadsBackAsOneField(c.text), c.reads_back);
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(ReadsBackInPlace(c.text, "\r\n"), c.after_name);
+    EXPECT_EQ(ReadsBackInPlace(c.text, ","), c.after_title);
   }
 }
 
@@ -166,40 +178,44 @@ TEST(PointFileRead, TagsAreComparedExactly) {
   EXPECT_EQ(tags, (std::vector<std::string>{"t", "1", "2", "TITLE", "X", "1"}));
 }
 
-TEST(PointFile, EveryNameAndTitleComesBackAsOneFieldInItsRecord) {
-  // Names that come back unchanged, and those whose double quotes come
-  // back as apostrophes because they had to be quoted.
+// Whatever the text, every record comes back whole and in order; the name
+// or title comes back as the string field rules read it.
+TEST(PointFile, EveryNameAndTitleComesBackInItsRecord) {
   struct Case {
     const char* text;
-    const char* back;
+    const char* name;   // as a W or R name, before CR LF
+    const char* title;  // as a title, before the comma
   };
   const Case cases[] = {
-      {"RIVER", "RIVER"},
-      {"", ""},
-      {"A,B", "A,B"},
-      {",", ","},
-      {"A,", "A,"},
-      {"\"X", "'X"},
-      {"\"AB\"", "'AB'"},
-      {"\"A\"B", "'A'B"},
-      {"\"", "'"},
-      {"A\"B", "A\"B"},
-      {"AB\"", "AB\""},
-      {"  AB", "  AB"},
-      {" ", " "},
-      {"AB  ", "AB  "},
-      {"\tAB", "\tAB"},
-      {"\t\"A", "\t'A"},
-      {"AB\t", "AB\t"},
-      {"A\rB", "A\rB"},
-      {"AB\r", "AB\r"},
-      {"AB\n", "AB\n"},
-      {"A\n\rB", "A\n\rB"},
-      {"T", "T"},
-      {"W, 1 , 2 ,X", "W, 1 , 2 ,X"},
-      {"Title", "Title"},
-      {"E  X", "E  X"},
-      {"\xDF\xE9", "\xDF\xE9"},
+      {"RIVER", "RIVER", "RIVER"},
+      {"", "", ""},
+      {"A,B", "A,B", "A,B"},  // quoted from here ...
+      {",", ",", ","},
+      {"A,", "A,", "A,"},
+      {"\"X", "'X", "'X"},
+      {"\"A\"B", "'A'B", "'A'B"},
+      {"\"A\" B", "'A' B", "'A' B"},
+      {"\"", "'", "'"},
+      {"A\rB", "A\rB", "A\rB"},
+      {"AB\r", "AB\r", "AB\r"},
+      {"W, 1 , 2 ,X", "W, 1 , 2 ,X", "W, 1 , 2 ,X"},
+      {"AB\n", "AB\n", "AB"},  // ... as a name only
+      {"\"AB\"", "AB", "AB"},  // written as they are from here
+      {"\"Q\"  ", "Q", "Q"},
+      {"\"A\nB\"", "A\nB", "A\nB"},
+      {"A\"B", "A\"B", "A\"B"},
+      {"AB\"", "AB\"", "AB\""},
+      {"  AB", "AB", "AB"},
+      {" ", "", ""},
+      {"AB  ", "AB", "AB"},
+      {"\tAB", "AB", "AB"},
+      {"\t\"A", "A", "A"},
+      {"AB\t", "AB\t", "AB\t"},
+      {"A\n\rB", "AB", "AB"},
+      {"T", "T", "T"},
+      {"Title", "Title", "Title"},
+      {"E  X", "E  X", "E  X"},
+      {"\xDF\xE9", "\xDF\xE9", "\xDF\xE9"},
   };
   ScratchDir dir;
   Written([&](OutputFile& f) {
@@ -213,18 +229,18 @@ TEST(PointFile, EveryNameAndTitleComesBackAsOneFieldInItsRecord) {
   const std::vector<ReadRecord> records = ReadAllRecords();
   ASSERT_EQ(records.size(), 4 * std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].text);
+    SCOPED_TRACE(::testing::PrintToString(std::string(cases[i].text)));
     const ReadRecord* r = &records[4 * i];
     EXPECT_EQ(r[0].kind, RecordKind::kWaypoint);
     EXPECT_EQ(r[0].latitude, 1.5);
     EXPECT_EQ(r[0].longitude, -2.5);
-    EXPECT_EQ(r[0].text, cases[i].back);
+    EXPECT_EQ(r[0].text, cases[i].name);
     EXPECT_EQ(r[1].kind, RecordKind::kRouteHeader);
-    EXPECT_EQ(r[1].text, cases[i].back);
+    EXPECT_EQ(r[1].text, cases[i].title);
     EXPECT_EQ(r[1].route_number, 7);
     EXPECT_EQ(r[2].kind, RecordKind::kRouteWaypoint);
     EXPECT_EQ(r[2].latitude, -3.25);
-    EXPECT_EQ(r[2].text, cases[i].back);
+    EXPECT_EQ(r[2].text, cases[i].name);
     EXPECT_EQ(r[3].kind, RecordKind::kTrackPoint);
     EXPECT_EQ(r[3].longitude, 0.5);
   }

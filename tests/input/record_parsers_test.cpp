@@ -114,6 +114,14 @@ TEST(PositionFromTexts, RoundsTheExtendedSumOnceAndNegatesAfterwards) {
   EXPECT_EQ(PositionFromTexts("x7", "abc", false), 0.0);  // not a number: 0
 }
 
+// Degrees and minutes are read within the 255-character window of the
+// number reading, however clean their digits.
+TEST(PositionFromTexts, ReadsOnlyTheFirst255CharactersOfEachText) {
+  EXPECT_EQ(PositionFromTexts(std::string(300, '0') + "36", "30", false), 0.5);
+  EXPECT_EQ(PositionFromTexts(std::string(253, '0') + "36", "30", false), 36.5);
+  EXPECT_EQ(PositionFromTexts("36", std::string(254, '0') + "30", false), 36.05);
+}
+
 TEST(PositionFromTexts, FailsWithOverflowOnlyWhenTheStoredDoubleWouldBeInfinite) {
   // Half an ulp of DBL_MAX is about 1e292: adding 1e290/60 still rounds to
   // DBL_MAX, adding 1e296/60 does not.

@@ -6,10 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/failure.h"
 #include "support/failure_code.h"
@@ -187,6 +193,120 @@ TEST(InputFile, ReadsAcrossChunksByteWiseAndInSpans) {
     EXPECT_EQ(ReadAll(in), data.substr(0, InputFile::kReadChunk));
     EXPECT_EQ(in.Peek(), kEndOfData);
   }
+}
+
+// What kLfLineEnds makes of a whole file, byte by byte: the reference the
+// buffered translation is checked against.
+std::string WithLfLineEnds(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  const bool bom = bytes.substr(0, 3) == "\xEF\xBB\xBF";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) out += '\r';
+    if (!(bom && i < 3)) out += bytes[i];
+  }
+  return out;
+}
+
+TEST(InputFile, LfLineEndsFormReadsLoneLfsAsCrLfAndPassesOverAnOpeningMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string bytes;
+    std::string read;
+  };
+  const Case cases[] = {
+      {"A\nB\r\nC\n", "A\r\nB\r\nC\r\n"},
+      {"\n", "\r\n"},
+      {"\n\n", "\r\n\r\n"},
+      {"\r\n", "\r\n"},
+      {"\r\r\n", "\r\r\n"},
+      {std::string("\r\0\n", 3), std::string("\r\0\r\n", 4)},  // the previous byte, a NUL
+      {"A\n\rB\n\r", "A\r\n\rB\r\n\r"},
+      {"A\n\x1a\n", "A\r\n"},
+      {bom + "W  X", "W  X"},
+      {bom, ""},
+      {bom + "\n", "\r\n"},
+      {bom + bom + "A", bom + "A"},
+      {"A" + bom, "A" + bom},
+      {"\xEF\xBB", "\xEF\xBB"},
+      {"\xEF\xBB\x1a\xBF", "\xEF\xBB"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(WithLfLineEnds(c.bytes), c.read);
+    InputFile memory(InputFile::FromMemory{}, c.bytes, InputBytes::kLfLineEnds);
+    EXPECT_EQ(ReadAll(memory), c.read);
+    ScratchDir dir;
+    WriteFile("WEG.DAT", c.bytes);
+    InputFile file("WEG.DAT", InputBytes::kLfLineEnds);
+    EXPECT_EQ(ReadAllInSpans(file), c.read);
+    EXPECT_EQ(file.Get(), kEndOfData);
+    // Read as stored, nothing changes.
+    InputFile stored(InputFile::FromMemory{}, c.bytes);
+    EXPECT_EQ(ReadAll(stored), c.bytes.substr(0, c.bytes.find('\x1a')));
+  }
+}
+
+// Files of several chunks: a CR that ends one chunk and the LF that starts
+// the next stay one CR LF, a LF after any other byte there becomes CR LF, a
+// chunk of LFs alone doubles, and random line-end noise reads as the
+// reference says, byte by byte and in spans.
+TEST(InputFile, LfLineEndsFormHoldsAcrossChunks) {
+  constexpr std::size_t kChunk = InputFile::kReadChunk;
+  const std::string pad(kChunk - 1, 'x');
+  std::mt19937 random(8);
+  std::string noise = "\xEF\xBB\xBF";
+  while (noise.size() < 3 * kChunk + 7) noise += "\r\n\0a"[random() % 4];
+  std::vector<std::string> files = {
+      pad + "\r\nB\n",
+      pad + "A\nB",
+      pad + "\r" + std::string(kChunk, '\n'),
+      std::string(2 * kChunk + 3, '\n'),
+      noise,
+      noise.substr(0, 2 * kChunk) + "\x1a\n",
+  };
+  // CR LF text with one lone LF, wherever it falls.
+  std::string crlf;
+  while (crlf.size() < 2 * kChunk + 64) crlf += "ab\r\n";
+  for (std::size_t at : {0, 1, 14, 15, 16, 17, 31, 32, 33}) {
+    for (std::size_t base : {std::size_t{0}, kChunk - 20, kChunk, 2 * kChunk}) {
+      std::string one = crlf;
+      one[base + at] = '\n';
+      files.push_back(one);
+    }
+  }
+  ScratchDir dir;
+  for (const std::string& bytes : files) {
+    SCOPED_TRACE(bytes.size());
+    WriteFile("WEG.DAT", bytes);
+    const std::string expected = WithLfLineEnds(bytes);
+    InputFile bytewise("WEG.DAT", InputBytes::kLfLineEnds);
+    EXPECT_TRUE(ReadAll(bytewise) == expected);
+    InputFile spans("WEG.DAT", InputBytes::kLfLineEnds);
+    EXPECT_TRUE(ReadAllInSpans(spans) == expected);
+  }
+  EXPECT_EQ(WithLfLineEnds(pad + "\r\nB\n"), pad + "\r\nB\r\n");
+  EXPECT_EQ(WithLfLineEnds(pad + "A\nB"), pad + "A\r\nB");
+}
+
+// A byte order mark that arrives in pieces (a pipe delivers what has been
+// written so far) is still recognised at the start.
+TEST(InputFile, ByteOrderMarkArrivingInPiecesIsPassedOver) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo("WEG.DAT", 0600), 0);
+  std::thread writer([] {
+    const int fd = ::open("WEG.DAT", O_WRONLY);
+    for (std::string_view piece : {"\xEF", "\xBB", "\xBFW\n"}) {
+      ASSERT_EQ(::write(fd, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::close(fd);
+  });
+  InputFile in("WEG.DAT", InputBytes::kLfLineEnds);
+  const std::string read = ReadAll(in);
+  writer.join();
+  EXPECT_EQ(read, "W\r\n");
 }
 
 TEST(InputFile, ClosedFileReadsAsEnded) {

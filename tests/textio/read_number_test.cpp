@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -128,6 +129,19 @@ TEST(ReadNumberTest, OnlyTheFirst255CharactersCount) {
   EXPECT_EQ(ReadNumber("5" + std::string(254, ' ') + "7"), 5);
   EXPECT_EQ(FailureCode("5.5" + std::string(251, ' ') + "%"), kTypeMismatch);
   EXPECT_EQ(ReadNumber("5.5" + std::string(252, ' ') + "%"), 5.5);  // the mark lies beyond
+  // Clean decimals are cut by the window just the same, with or without a
+  // leading blank before them.
+  const std::string zeros(255, '0');
+  for (const std::string lead : {"", " "}) {
+    SCOPED_TRACE("lead \"" + lead + "\"");
+    EXPECT_EQ(ReadNumber(lead + zeros + "1"), 0);
+    EXPECT_EQ(ReadNumber(lead + std::string(300, '0') + "36"), 0);
+    EXPECT_EQ(ReadNumber(lead + std::string(253, '0') + "36"), 36);
+    EXPECT_EQ(ReadNumber(lead + std::string(254, '0') + "36"), 3);
+    EXPECT_EQ(ReadNumber(lead + "-." + std::string(252, '0') + "25"), -2e-253);
+    EXPECT_EQ(ReadNumber(lead + "1" + std::string(252, '0') + "E5"), 1e257);  // all 255 count
+    EXPECT_EQ(ReadNumber(lead + "1" + std::string(253, '0') + "E5"), 1e253);  // 5 lies beyond
+  }
 }
 
 TEST(ReadNumberTest, TypeMarks) {
@@ -263,6 +277,77 @@ TEST(ReadNumberTest, PlainDecimalsMatchTheLibrary) {
 // Whatever the bytes, the reading stays inside the text (an exactly sized
 // heap copy lets the address sanitizer see any overrun) and either gives a
 // value or fails with one of its two codes.
+// What a reading gives: the value's bits and the whole flag, or the failure.
+struct Outcome {
+  std::uint64_t bits = 0;
+  bool whole = false;
+  int code = 0;
+  bool operator==(const Outcome&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+    if (o.code != 0) return out << "failure " << o.code;
+    return out << std::bit_cast<double>(o.bits) << (o.whole ? " whole" : "");
+  }
+};
+
+Outcome OutcomeOf(NumberReading (*read)(std::string_view), const std::string& text) {
+  Outcome o;
+  try {
+    const NumberReading reading = read(text);
+    o.bits = std::bit_cast<std::uint64_t>(reading.value);
+    o.whole = reading.whole;
+  } catch (const Failure& failure) {
+    o.code = failure.code();
+  }
+  return o;
+}
+
+// The fast paths give what the reading by the rules gives, to the bit, for
+// texts of every shape around them: long runs of zeros (across the
+// 255-character window), leading gaps, signs, points, exponents with E and
+// D, gaps inside, type marks, & forms and trailing text.
+TEST(ReadNumberTest, ShortcutsGiveExactlyWhatTheRulesGive) {
+  std::mt19937_64 random(2024);
+  auto pick = [&](std::initializer_list<const char*> options) {
+    return std::string(options.begin()[random() % options.size()]);
+  };
+  // Mostly near the window's edge, sometimes short.
+  auto run_length = [&]() -> std::size_t {
+    switch (random() % 4) {
+      case 0: return random() % 4;
+      case 1: return random() % 40;
+      default: return 230 + random() % 60;
+    }
+  };
+  auto digits = [&](std::size_t count) {
+    std::string text;
+    for (std::size_t k = 0; k < count; ++k) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = random() % 4 == 0 ? pick({" ", "\t", "\n", "  ", " \t\n"}) : "";
+    if (random() % 16 == 0) {
+      text += pick({"&H", "&h", "&O", "&", "&o"}) + pick({"", "-", "+"}) +
+              std::string(run_length(), '0') + pick({"1F", "7", "FFFF", "10000", "", "8"}) +
+              pick({"", "&", "%", "x"});
+    } else {
+      text += pick({"", "", "-", "+"});
+      std::string mantissa = std::string(run_length(), '0') + digits(random() % 22);
+      if (random() % 2) mantissa.insert(random() % (mantissa.size() + 1), ".");
+      if (random() % 8 == 0) mantissa.insert(random() % (mantissa.size() + 1), ".");
+      text += mantissa;
+      if (random() % 2) {
+        text += pick({"E", "e", "D", "d"}) + pick({"", "", "-", "+"});
+        text += std::string(random() % 8 == 0 ? run_length() : 0, '0') + digits(random() % 6);
+      }
+      if (random() % 16 == 0) text.insert(random() % (text.size() + 1), pick({" ", "\t", "\r"}));
+      if (random() % 4 == 0) text += pick({"%", "&", "#", "!", " %", "x", ",5", "E", "."});
+    }
+    const Outcome by_rules = OutcomeOf(ReadNumberByRules, text);
+    ASSERT_EQ(OutcomeOf(ReadNumberDetailed, text), by_rules) << "\"" << text << "\"";
+    ASSERT_EQ(OutcomeOf(ReadNumberByRules, " " + text), by_rules) << "\"" << text << "\"";
+  }
+}
+
 TEST(ReadNumberTest, AnyTextIsSafe) {
   const char letters[] = "0123456789.+-eEdDhHoO &%#!\t\r\nxF";
   const std::string alphabet(letters, sizeof letters);  // with the NUL
