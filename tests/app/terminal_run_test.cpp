@@ -2,12 +2,9 @@
 // terminal emulator (pyte): what the user sees, cell for cell, with the cursor
 // and every bell.
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,6 +12,7 @@
 
 #include "app/run.h"
 #include "support/emulated_terminal.h"
+#include "support/pseudo_terminal.h"
 #include "support/required_tool.h"
 #include "support/scratch_dir.h"
 
@@ -39,38 +37,20 @@ struct TerminalRunResult {
 // Runs the binary with args in the current directory on a new
 // pseudo-terminal of the given kind.
 TerminalRunResult RunOnTerminal(const std::string& args, TerminalKind kind = {}) {
-  int master = -1;
-  struct winsize size {};
-  size.ws_row = kind.rows;
-  size.ws_col = kind.columns;
-  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) {
-    if (kind.term != nullptr) {
-      ::setenv("TERM", kind.term, 1);
-    } else {
-      ::unsetenv("TERM");
-    }
-    ::execl("/bin/sh", "sh", "-c", (std::string("exec ") + WEGPLOT_BINARY + " " + args).c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  TerminalRunResult result;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n > 0) {
-      result.stream.append(buffer, static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EOF, or EIO once the child has gone
-    }
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ::close(master);
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  return result;
+  const testing::PseudoTerminalRun run =
+      testing::RunOnPseudoTerminal(kind.rows, kind.columns, [&] {
+        if (kind.term != nullptr) {
+          ::setenv("TERM", kind.term, 1);
+        } else {
+          ::unsetenv("TERM");
+        }
+        ::execl("/bin/sh", "sh", "-c",
+                (std::string("exec ") + WEGPLOT_BINARY + " " + args).c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+      });
+  EXPECT_TRUE(run.started) << "forkpty failed";
+  return {run.stream, run.exit_status()};
 }
 
 // The emulated rows with their trailing blanks trimmed, and the cursor.
