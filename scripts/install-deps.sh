@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build)
 case "${1:-}" in
-  --tests) packages+=(libgtest-dev libbenchmark-dev python3 python3-pyte python3-ezdxf python3-gdal gdal-bin) ;;
+  --tests) packages+=(libgtest-dev libbenchmark-dev python3 python3-numpy python3-pyte python3-ezdxf python3-gdal gdal-bin) ;;
   --pictures) packages+=(python3 python3-pyte python3-ezdxf python3-matplotlib fonts-dejavu-core) ;;
 esac
 missing=()

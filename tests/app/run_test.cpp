@@ -52,7 +52,8 @@ std::string ReportOf(int code, std::string_view line, int waypoints, int tracks,
 }
 
 // The expected drawing was derived apart from this code, by
-// tests/app/derive_golden.py, from the projection and drawing rules.
+// tests/app/derive_golden.py, from the projection and drawing rules; the
+// test command runs it to check that kGoldenDrawing is what it derives.
 const char kGoldenInput[] =
     "Golden run: a waypoint, two track points and a route\r\n"
     "W  CAMP   N36 06.000 W115 09.000 Camp\r\n"
