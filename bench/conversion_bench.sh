@@ -1,48 +1,191 @@
 #!/usr/bin/env bash
-# Whole-conversion benchmark: makes WEG.DAT files of 10,000, 100,000 and
-# 1,000,000 track points, converts each with output redirected, and reports
-# wall time, peak memory and the ratio to the I/O floor measured in the same
-# run: reading the same input with cat and writing as many bytes as WEG.DXF
-# holds with head.
+# Whole-conversion benchmark. For each size it makes a WEG.DAT (20 waypoints,
+# N track points, two routes) and measures, interleaved and in one folder:
+#   - wegplot with its output redirected: wall time;
+#   - the two-pass floor: read WEG.DAT; write and read back a file the size of
+#     the point file; write a file the size of WEG.DXF; all with dd bs=64K;
+#   - the one-pass floor: the same without the point file;
+#   - wegplot in an 80x25 pseudo-terminal;
+#   - at 1,000,000 points, ogr2ogr -f DXF on a GPX of the same data (a VRT
+#     union of all its layers);
+# and, in one more run each, operator new calls and peak resident memory
+# (bench/run_stats.cpp, preloaded). Times are medians of RUNS runs; the
+# ratios are wall time over each floor, the terminal run over the redirected
+# one, and ogr2ogr over wegplot. Prints Markdown tables on standard output,
+# and progress with every run's time on standard error.
 #
-# Usage: bench/conversion_bench.sh [build-dir] [runs]
+# Usage: bench/conversion_bench.sh BUILD_DIR [RUNS]     (RUNS defaults to 5)
+#   SIZES="10000 1000000" bench/conversion_bench.sh build-release 3
+# Build with -DCMAKE_BUILD_TYPE=Release. Scratch files go to a folder under
+# $TMPDIR (default /tmp), removed at the end: about 4 GB at 10,000,000 points.
 set -euo pipefail
+
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-runs=${2:-3}
-binary=$build/wegplot
-[[ -x $binary ]] || { echo "no $binary: build first" >&2; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+[[ $# -ge 1 ]] || { sed -n 's/^# Usage: //p' "$0" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+runs=${2:-5}
+sizes=${SIZES:-10000 1000000 10000000}
+readonly peer_size=1000000
+readonly pty_rows=25 pty_cols=80
+python=/usr/bin/python3  # Debian's: it has the GDAL bindings the peer needs
+wegplot=$build/wegplot
+stats_library=$build/librun_stats.so
 
-# Median of whitespace-separated numbers on stdin.
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+die() { echo "conversion_bench.sh: $*" >&2; exit 1; }
+note() { echo "$*" >&2; }
+[[ -x $wegplot ]] || die "no $wegplot: build first"
+[[ -f $stats_library ]] || die "no $stats_library: build with WEGPLOT_BENCHMARKS=ON"
+have_peer=false
+if command -v ogr2ogr >/dev/null; then have_peer=true; fi
 
-# Runs a command `runs` times; prints "median_seconds peak_kib".
-measure() {
-  local times=() peak=0 t m stats
-  stats=$(mktemp)
-  for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -o "$stats" -f "%e %M" "$@" >/dev/null 2>&1
-    read -r t m <"$stats"
-    times+=("$t")
-    if ((m > peak)); then peak=$m; fi
-  done
-  rm -f "$stats"
-  echo "$(printf '%s\n' "${times[@]}" | median) $peak"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/wegplot-bench.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Wall time of one run of a command, in seconds (bench/timed_run.py).
+timed() { "$python" "$root/bench/timed_run.py" "$@"; }
+# Median of the numbers on stdin, one a line.
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# Seconds to three significant digits: 0.0207431 -> 0.0207.
+secs() { awk -v s="$1" 'BEGIN { printf "%.3g", s }'; }
+# a / b to the given decimals.
+ratio() { awk -v a="$1" -v b="$2" -v d="${3:-2}" 'BEGIN { printf "%.*f", d, a / b }'; }
+mib() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1048576 }'; }
+kib_to_mib() { awk -v k="$1" 'BEGIN { printf "%.2f", k / 1024 }'; }
+# Digits grouped by thousands: 1000000 -> 1,000,000.
+grouped() { printf "%s" "$1" | rev | sed 's/[0-9]\{3\}/&,/g; s/,$//' | rev; }
+# The count after a label on wegplot's final screen: "    Tracklog Record:  5" -> 5.
+screen_count() { sed -n "s/^ *$1 Record: *\([0-9]*\).*/\1/p" "$2"; }
+
+# Runs wegplot once under the stats library; prints "new_calls peak_kib".
+run_stats() {
+  rm -f run.stats
+  LD_PRELOAD=$stats_library WEGPLOT_RUN_STATS=$PWD/run.stats "$@" >/dev/null 2>&1 ||
+    die "$* failed under the stats library"
+  [[ -s run.stats ]] || die "$* wrote no stats"
+  cat run.stats
 }
 
-printf "%-10s %10s %10s %12s %10s %8s\n" points "wall s" "peak MiB" "DXF MiB" "floor s" ratio
-for n in 10000 100000 1000000; do
-  dir=$work/$n
-  mkdir -p "$dir"
-  python3 "$root/bench/make_weg_dat.py" "$n" "$dir/WEG.DAT"
-  (cd "$dir" && "$binary" >/dev/null)
-  bytes=$(stat -c %s "$dir/WEG.DXF")
-  read -r wall peak < <(cd "$dir" && measure "$binary")
-  floor_cmd="cat WEG.DAT >/dev/null && head -c $bytes /dev/zero >FLOOR.OUT"
-  read -r floor _ < <(cd "$dir" && measure sh -c "$floor_cmd")
-  ratio=$(awk -v a="$wall" -v b="$floor" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')
-  printf "%-10s %10s %10.1f %12.1f %10s %8s\n" "$n" "$wall" "$(awk -v k="$peak" 'BEGIN{print k/1024}')" \
-    "$(awk -v b="$bytes" 'BEGIN{print b/1048576}')" "$floor" "$ratio"
+# A VRT that joins every layer of a GPX into one: the DXF driver takes one.
+write_union_vrt() {
+  local gpx=$1 layer
+  echo '<OGRVRTDataSource><OGRVRTUnionLayer name="all">'
+  for layer in waypoints routes tracks route_points track_points; do
+    echo "<OGRVRTLayer name=\"$layer\"><SrcDataSource>$gpx</SrcDataSource><SrcLayer>$layer</SrcLayer></OGRVRTLayer>"
+  done
+  echo '</OGRVRTUnionLayer></OGRVRTDataSource>'
+}
+
+# dd writing exactly $1 bytes of zeros to $2 in 64 KiB blocks.
+dd_write() { echo "dd if=/dev/zero of=$2 bs=64K count=$1 iflag=count_bytes status=none"; }
+dd_read() { echo "dd if=$1 of=/dev/null bs=64K status=none"; }
+
+files_table="| points | WEG.DAT MiB | point file MiB | WEG.DXF MiB | records | operator new | new per record | peak RSS MiB |
+|---:|---:|---:|---:|---:|---:|---:|---:|"
+time_table="| points | wegplot s | two-pass floor s | × two-pass | one-pass floor s | × one-pass | ${pty_cols}×$pty_rows pty s | pty × redirected |
+|---:|---:|---:|---:|---:|---:|---:|---:|"
+peer_table="| points | ogr2ogr s | ogr2ogr peak RSS MiB | ogr2ogr DXF MiB | × wegplot |
+|---:|---:|---:|---:|---:|"
+peaks=()
+
+for n in $sizes; do
+  dir=$scratch/$n
+  mkdir "$dir"
+  cd "$dir"
+  peer=false
+  if [[ $n == "$peer_size" && $have_peer == true ]]; then peer=true; fi
+
+  note "$(grouped "$n") points: generating"
+  gpx_option=()
+  if $peer; then gpx_option=(--gpx WEG.GPX); fi
+  "$python" "$root/bench/make_weg_dat.py" "$n" WEG.DAT "${gpx_option[@]}"
+
+  # A first run checks that every generated track point is read as one and
+  # gives the size of WEG.DXF.
+  "$wegplot" >screen.txt 2>&1 || die "wegplot failed on $n points"
+  grep -q "completed!" screen.txt || die "wegplot did not complete on $n points"
+  tracks=$(screen_count Tracklog screen.txt)
+  [[ $tracks == "$n" ]] || die "wegplot read $tracks track points, the file holds $n"
+  records=$((tracks + $(screen_count Waypoint screen.txt) + $(screen_count "Route(s)" screen.txt)))
+  dxf_bytes=$(stat -c %s WEG.DXF)
+
+  # The point file is deleted after a good run; with a folder in the place
+  # of WEG.DXF, pass 2 fails to create its output and the point file stays.
+  rm WEG.DXF
+  mkdir WEG.DXF
+  "$wegplot" >/dev/null 2>&1 || true
+  [[ -f 'WEGPLOT.$$$' ]] || die "no point file left to measure"
+  points_bytes=$(stat -c %s 'WEGPLOT.$$$')
+  rm -rf WEG.DXF 'WEGPLOT.$$$' 'WEGPLOT.ER$'
+  # Every timed run then replaces a WEG.DXF, as the floor replaces FLOOR.DXF.
+  "$wegplot" >/dev/null 2>&1
+
+  two_pass="$(dd_read WEG.DAT) && $(dd_write "$points_bytes" FLOOR.PTS) && $(dd_read FLOOR.PTS)"
+  two_pass+=" && rm FLOOR.PTS && $(dd_write "$dxf_bytes" FLOOR.DXF)"
+  one_pass="$(dd_read WEG.DAT) && $(dd_write "$dxf_bytes" FLOOR.DXF)"
+  if $peer; then write_union_vrt WEG.GPX >union.vrt; fi
+
+  note "$(grouped "$n") points: $runs timed runs"
+  : >wegplot.t; : >two_pass.t; : >one_pass.t; : >pty.t; : >peer.t
+  for ((i = 0; i < runs; i++)); do
+    timed "$wegplot" >>wegplot.t
+    timed sh -c "$two_pass" >>two_pass.t
+    timed sh -c "$one_pass" >>one_pass.t
+    timed --pty "${pty_rows}x$pty_cols" "$wegplot" >>pty.t
+    if $peer; then
+      rm -f PEER.DXF  # the DXF driver does not overwrite
+      timed ogr2ogr -f DXF PEER.DXF union.vrt >>peer.t
+    fi
+  done
+  for t in wegplot two_pass one_pass pty peer; do
+    if [[ -s $t.t ]]; then note "  $t runs: $(sort -g $t.t | xargs printf '%.3g ')"; fi
+  done
+  wall=$(median <wegplot.t)
+  two=$(median <two_pass.t)
+  one=$(median <one_pass.t)
+  pty=$(median <pty.t)
+
+  stats=$(run_stats "$wegplot")
+  read -r new_calls peak_kib <<<"$stats"
+  peaks+=("$peak_kib")
+  files_table+="
+| $(grouped "$n") | $(mib "$(stat -c %s WEG.DAT)") | $(mib "$points_bytes") | $(mib "$dxf_bytes") \
+| $(grouped "$records") | $(grouped "$new_calls") | $(ratio "$new_calls" "$records" 3) | $(kib_to_mib "$peak_kib") |"
+  time_table+="
+| $(grouped "$n") | $(secs "$wall") | $(secs "$two") | $(ratio "$wall" "$two") | $(secs "$one") \
+| $(ratio "$wall" "$one") | $(secs "$pty") | $(ratio "$pty" "$wall" 3) |"
+
+  if $peer; then
+    peer_time=$(median <peer.t)
+    stats=$(run_stats ogr2ogr -f DXF PEER2.DXF union.vrt)
+    read -r _ peer_kib <<<"$stats"
+    peer_table+="
+| $(grouped "$n") | $(secs "$peer_time") | $(kib_to_mib "$peer_kib") | $(mib "$(stat -c %s PEER.DXF)") \
+| $(ratio "$peer_time" "$wall" 1) |"
+  fi
+  cd "$scratch"
+  rm -rf "$dir"
 done
+
+echo "Commit $(git -C "$root" rev-parse --short HEAD), $(nproc) cores:" \
+  "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)." \
+  "Times: median of $runs runs, seconds."
+echo
+echo "$time_table"
+echo
+echo "$files_table"
+echo
+low=$(printf '%s\n' "${peaks[@]}" | sort -n | head -1)
+high=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
+echo "Peak RSS across sizes: $(kib_to_mib "$low") to $(kib_to_mib "$high") MiB" \
+  "(spread $(kib_to_mib $((high - low))) MiB)."
+if [[ $have_peer != true ]]; then
+  echo
+  echo "ogr2ogr is not installed: no peer figures."
+elif [[ " $sizes " == *" $peer_size "* ]]; then
+  echo
+  echo "$peer_table"
+fi

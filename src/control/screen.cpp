@@ -80,7 +80,7 @@ void Screen::CountRose(Count count, std::int64_t value) {
 }
 
 void Screen::ShowDrawingStarted() {
-  WriteAt(kResultRow, 15, "Writing output file (WEG.DXF)... ");
+  WriteAt(kResultRow, kDrawingMessageColumn, "Writing output file (WEG.DXF)... ");
   console_.Update();
 }
 

@@ -33,8 +33,10 @@ inline constexpr int kCommentCountRow = 7;
 inline constexpr int kWaypointCountRow = 9;
 inline constexpr int kTrackCountRow = 11;
 inline constexpr int kRouteCountRow = 13;
-// The row of the pass-2 message and of the no-data message.
+// The row of the pass-2 message and of the no-data message, and the column
+// where the pass-2 message starts.
 inline constexpr int kResultRow = 17;
+inline constexpr int kDrawingMessageColumn = 15;
 
 class Screen final : public CountObserver {
  public:
