@@ -68,14 +68,10 @@ void Screen::DrawStaticScreen(const Settings& settings) {
 }
 
 void Screen::CountRose(Count count, std::int64_t value) {
-  int row = kCommentCountRow;
-  switch (count) {
-    case Count::kComments: row = kCommentCountRow; break;
-    case Count::kWaypoints: row = kWaypointCountRow; break;
-    case Count::kTracks: row = kTrackCountRow; break;
-    case Count::kRoutes: row = kRouteCountRow; break;
-  }
-  console_.PlaceCursor(row, kCountColumn);
+  // By Count: comments, waypoints, tracks, routes.
+  static constexpr int kRows[] = {kCommentCountRow, kWaypointCountRow, kTrackCountRow,
+                                  kRouteCountRow};
+  console_.PlaceCursor(kRows[static_cast<int>(count)], kCountColumn);
   WriteNumber(console_, value);
 }
 

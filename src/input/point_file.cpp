@@ -2,17 +2,17 @@
 
 #include <cstdint>
 
-#include "textio/field_input.h"
 #include "textio/number_text.h"
 
 namespace wegplot {
 
 namespace {
 
-constexpr std::string_view kTrackPointTag = "T";
-constexpr std::string_view kWaypointTag = "W";
+// The tags: one letter for the three records that carry a position.
+constexpr char kTrackPointTag = 'T';
+constexpr char kWaypointTag = 'W';
+constexpr char kRouteWaypointTag = 'R';
 constexpr std::string_view kRouteHeaderTag = "Title";
-constexpr std::string_view kRouteWaypointTag = "R";
 
 constexpr char kQuote = '"';
 constexpr char kApostrophe = '\'';
@@ -42,10 +42,11 @@ char* PutText(char* out, std::string_view text) {
 
 // The tag, the latitude and longitude fields, then `after`: the line end of
 // a track point, or the separator before a name.
-void WritePositionHead(OutputFile& file, std::string_view tag, const PointRecord& record,
+void WritePositionHead(OutputFile& file, char tag, const PointRecord& record,
                        std::string_view after) {
   char buffer[kMaxPositionHeadLength];
-  char* out = PutText(buffer, tag);
+  char* out = buffer;
+  *out++ = tag;
   *out++ = kSeparator;
   out = PutNumberField(out, record.latitude);
   *out++ = kSeparator;
@@ -66,7 +67,7 @@ void WriteTextField(OutputFile& file, std::string_view text, std::string_view af
   file.Write(after);
 }
 
-void WriteNamedPosition(OutputFile& file, std::string_view tag, const PointRecord& record) {
+void WriteNamedPosition(OutputFile& file, char tag, const PointRecord& record) {
   WritePositionHead(file, tag, record, kSeparatorText);
   WriteTextField(file, record.text, kLineEnd);
 }
@@ -115,12 +116,12 @@ void WritePointRecord(OutputFile& file, const PointRecord& record) {
 const PointRecord& PointFileReader::Read() {
   ReadStringField(file_, tag_);
   record_ = PointRecord{};
-  if (tag_ == kTrackPointTag) {
+  if (tag_.size() == 1 && tag_[0] == kTrackPointTag) {
     record_.kind = RecordKind::kTrackPoint;
     ReadNumberField(file_, record_.latitude);
     ReadNumberField(file_, record_.longitude);
-  } else if (tag_ == kWaypointTag || tag_ == kRouteWaypointTag) {
-    record_.kind = tag_ == kWaypointTag ? RecordKind::kWaypoint : RecordKind::kRouteWaypoint;
+  } else if (tag_.size() == 1 && (tag_[0] == kWaypointTag || tag_[0] == kRouteWaypointTag)) {
+    record_.kind = tag_[0] == kWaypointTag ? RecordKind::kWaypoint : RecordKind::kRouteWaypoint;
     ReadNumberField(file_, record_.latitude);
     ReadNumberField(file_, record_.longitude);
     ReadStringField(file_, text_);
@@ -137,7 +138,5 @@ const PointRecord& PointFileReader::Read() {
   }
   return record_;
 }
-
-bool PointFileReader::AtEnd() { return AtEndOfFile(file_); }
 
 }  // namespace wegplot

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "textio/field_input.h"
 
 namespace wegplot {
 
@@ -67,7 +68,7 @@ class PointFileReader {
   // unknown tag reads nothing more. The record is valid until the next Read.
   const PointRecord& Read();
   // True when no record is left (the end-of-file test of the field rules).
-  bool AtEnd();
+  bool AtEnd() { return AtEndOfFile(file_); }
 
  private:
   InputFile& file_;
