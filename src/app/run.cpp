@@ -3,26 +3,28 @@
 #include <optional>
 
 #include "control/error_traps.h"
-#include "control/parameters.h"
-#include "control/screen.h"
 #include "drawing/dxf_writer.h"
 #include "drawing/projection.h"
 #include "input/pass1.h"
 #include "input/point_file.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 
 namespace wegplot {
 
 namespace {
 
+// The folder the run works in and locks.
+constexpr const char* kCurrentFolder = ".";
+
 // The two files of pass 1, open from before the static screen is drawn to
 // the end of pass 1: WEG.DAT first, so a missing one stops the run before
-// the point file is created. WEG.DAT may come from today's tools: LF line
-// ends, a byte order mark.
+// the point file is created. WEG.DAT may come from today's tools (LF line
+// ends, a byte order mark), and the point file is never written over it.
 struct Pass1Files {
   InputFile data{kDataFileName, InputBytes::kLfLineEnds};
-  OutputFile point_file{kPointFileName};
+  OutputFile point_file{kPointFileName, kDataFileName};
 };
 
 // The drawing's words for the settings' track mark.
@@ -39,66 +41,90 @@ DrawingStyle DrawingStyleFor(const Settings& settings) {
 
 }  // namespace
 
-void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen) {
+void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen,
+                   UnfinishedFiles& unfinished) {
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
   InputFile point_file(kPointFileName);
-  OutputFile drawing(kDrawingFileName);
+  OutputFile drawing(kDrawingFileName, kDataFileName);
+  unfinished.Add(kDrawingFileName);
   PointFileReader points(point_file);
   WriteDrawing(points, projection, DrawingStyleFor(settings), drawing);
   point_file.Close();
   drawing.Close();
+  unfinished.Finished(kDrawingFileName);
   DeleteFile(kPointFileName);
+  unfinished.Finished(kPointFileName);
   screen.ShowDrawingCompleted();
 }
 
-// Each phase runs under the trap that covers it. A trap finds the files of
-// the phase it interrupts closed, with what they hold.
+// Each phase runs under the trap that covers it, and a trap finds the files
+// of the phase it interrupts closed, with what they hold. An interrupt is no
+// failure: it passes every trap and ends the run at the bottom.
 int RunWegplot(std::string_view raw_command_tail, Console& console) {
   Screen screen(console);
-  screen.Clear();
-
-  // The command line: no trap is armed yet.
   Settings settings;
-  try {
-    const std::string command_tail = PrepareCommandTail(raw_command_tail);
-    if (const auto error = ReadParameters(command_tail, settings)) {
-      screen.ShowScaleRangeError(error->value);
-      return 0;
-    }
-  } catch (...) {
-    return EndWithStandardFailureMessage(CaughtFailureCode(), screen);
-  }
-
-  // Opening the pass-1 files and drawing the static screen: the first trap.
   Pass1State state;
+  // These outlive the phases: the traps and the clean-up after an interrupt
+  // still work under the lock.
+  std::optional<FolderLock> lock;
+  UnfinishedFiles unfinished;
   std::optional<Pass1Files> files;
+  screen.Clear();
   try {
-    files.emplace();
-    screen.DrawStaticScreen(settings);
-  } catch (...) {
-    files.reset();
-    return FirstErrorTrap(CaughtFailureCode(), state, screen);
-  }
-
-  // Pass 1 to the closing banner: the second trap.
-  try {
-    RunPass1(files->data, files->point_file, state, screen);
-    files->data.Close();
-    files->point_file.Close();
-    files.reset();
-    const Counters& counts = state.counters;
-    if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-      RunSecondPass(settings, state.extents, screen);
-    } else {
-      screen.ShowNoValidData();
+    // The command line, then the folder lock: no trap is armed yet.
+    try {
+      const std::string command_tail = PrepareCommandTail(raw_command_tail);
+      if (const auto error = ReadParameters(command_tail, settings)) {
+        screen.ShowScaleRangeError(error->value);
+        return kStatusScaleRangeError;
+      }
+      lock.emplace(kCurrentFolder);
+    } catch (...) {
+      screen.ShowStandardFailureMessage(CaughtFailureCode());
+      return kStatusFailed;
     }
-    screen.ShowClosingBanner();
-    return 0;
-  } catch (...) {
-    files.reset();
-    return SecondErrorTrap(CaughtFailureCode(), state, screen);
+
+    // Opening the pass-1 files and drawing the static screen: the first trap.
+    try {
+      files.emplace();
+      unfinished.Add(kPointFileName);
+      screen.DrawStaticScreen(settings);
+    } catch (...) {
+      files.reset();
+      FirstErrorTrap(CaughtFailureCode(), state, screen);
+      return kStatusFailed;
+    }
+
+    // Pass 1 to the closing banner: the second trap.
+    try {
+      RunPass1(files->data, files->point_file, state, screen);
+      files->data.Close();
+      files->point_file.Close();
+      files.reset();
+      const Counters& counts = state.counters;
+      int status = kStatusNoValidData;
+      if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
+        RunSecondPass(settings, state.extents, screen, unfinished);
+        status = kStatusDrawingWritten;
+      } else {
+        // The point file stays, as it is when there is nothing to draw.
+        unfinished.Finished(kPointFileName);
+        screen.ShowNoValidData();
+      }
+      screen.ShowClosingBanner();
+      return status;
+    } catch (...) {
+      files.reset();
+      SecondErrorTrap(CaughtFailureCode(), state, screen);
+      return kStatusFailed;
+    }
+  } catch (const Interruption& interruption) {
+    // The files are closed; the unfinished ones go.
+    unfinished.RemoveAll();
+    screen.ShowInterrupted();
+    return kSignalStatusBase + interruption.signal_number();
   }
 }
 

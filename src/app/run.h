@@ -1,10 +1,14 @@
 // The run from start to exit: parameters, pass 1, the decision, pass 2 or
 // the no-data message, the closing banner. Works on WEG.DAT, WEGPLOT.$$$,
-// WEG.DXF and WEGPLOT.ER$ in the current directory.
+// WEG.DXF and WEGPLOT.ER$ in the current directory, which it holds locked
+// from before the first file is touched to the end, traps included.
 //
 //   RunWegplot("UNITS=KM SCALE=500", console)  -> 0, WEG.DXF written
-//   RunWegplot("SCALE=0", console)             -> 0, scale range error, no file
+//   RunWegplot("SCALE=0", console)             -> 2, scale range error, no file
 //   RunWegplot("SCALE=1E400", console)         -> 1, "Overflow"
+//   RunWegplot("", console), no WEG.DAT        -> 1, first trap's message
+//   RunWegplot("", console), comments only     -> 3, no valid data
+//   another run holds the folder               -> 1, "Permission denied"
 #pragma once
 
 #include <string_view>
@@ -13,21 +17,31 @@
 #include "control/screen.h"
 #include "input/extents.h"
 #include "platform/console.h"
+#include "platform/interrupts.h"
 
 namespace wegplot {
 
-// The input and the drawing; the point file is named by its codec, the
-// error report by the traps.
-inline constexpr const char* kDataFileName = "WEG.DAT";
-inline constexpr const char* kDrawingFileName = "WEG.DXF";
+// Exit statuses, for scripts.
+inline constexpr int kStatusDrawingWritten = 0;  // also a help or version text
+// An error trap ended the run (with or without the report), or the
+// standard failure message did.
+inline constexpr int kStatusFailed = 1;
+inline constexpr int kStatusScaleRangeError = 2;
+inline constexpr int kStatusNoValidData = 3;
 
-// The exit status of the run.
+// The exit status of the run. An interrupt (Interruption from a poll)
+// removes the files the run created and has not finished, leaves the
+// cursor at row 23, column 1, and gives kSignalStatusBase (128) + the
+// signal's number; the caller then ends the process by the signal itself.
 int RunWegplot(std::string_view raw_command_tail, Console& console);
 
 // Pass 2, after pass 1 has closed the point file: the projection from the
 // final extents (before the message shows and before any file opens),
-// WEG.DXF from the point file, and the point file deleted once both files
-// are closed. A failure leaves both files as they are.
-void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen);
+// WEG.DXF from the point file (never written over WEG.DAT), and the point
+// file deleted once both files are closed. WEG.DXF is unfinished from its
+// creation until it is closed complete; the point file is finished when
+// it is deleted. A failure leaves both files as they are.
+void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen,
+                   UnfinishedFiles& unfinished);
 
 }  // namespace wegplot

@@ -7,7 +7,7 @@
 namespace wegplot {
 
 void WriteErrorReport(std::string_view handler_label, int code, const Pass1State& state) {
-  OutputFile report(kErrorReportName);
+  OutputFile report(kErrorReportName, kDataFileName);
   WriteText(report, handler_label);
   EndLine(report);
   WriteText(report, "Error Code:");
@@ -30,35 +30,29 @@ void WriteErrorReport(std::string_view handler_label, int code, const Pass1State
   report.Close();
 }
 
-int EndWithStandardFailureMessage(int code, Screen& screen) {
-  screen.ShowStandardFailureMessage(code);
-  return kUnhandledFailureStatus;
-}
-
 namespace {
 
 // Runs the part of a trap that can itself fail; such a failure is not
-// trapped again.
+// trapped again. An interrupt passes on.
 template <typename Body>
-int RunTrapBody(Screen& screen, Body body) {
+void RunTrapBody(Screen& screen, Body body) {
   try {
     body();
-    return 0;
   } catch (...) {
-    return EndWithStandardFailureMessage(CaughtFailureCode(), screen);
+    screen.ShowStandardFailureMessage(CaughtFailureCode());
   }
 }
 
 }  // namespace
 
-int FirstErrorTrap(int code, const Pass1State& state, Screen& screen) {
-  if (screen.ShowFirstTrapError(code)) return 0;
-  return RunTrapBody(screen, [&] { WriteErrorReport("Handler 1", code, state); });
+void FirstErrorTrap(int code, const Pass1State& state, Screen& screen) {
+  if (screen.ShowFirstTrapError(code)) return;
+  RunTrapBody(screen, [&] { WriteErrorReport("Handler 1", code, state); });
 }
 
-int SecondErrorTrap(int code, const Pass1State& state, Screen& screen) {
+void SecondErrorTrap(int code, const Pass1State& state, Screen& screen) {
   screen.ShowSecondTrapError(code);
-  return RunTrapBody(screen, [&] {
+  RunTrapBody(screen, [&] {
     WriteErrorReport("Handler 2", code, state);
     screen.ShowReportWritten(state.record_line);
   });

@@ -1,6 +1,6 @@
 // The two error traps and the error report WEGPLOT.ER$. A trap is entered
-// with the code of the failure that ended the run; it reports on a cleared
-// screen and gives the exit status.
+// with the code of the failure that ended the run and reports it on a
+// cleared screen; the run then ends.
 //
 //   FirstErrorTrap(53)  -> row 5: "    Error:  Input data file WEG.DAT not found."
 //   SecondErrorTrap(62) -> row 5: "    ERROR:  Error Code: 62 ", the report
@@ -17,19 +17,12 @@ namespace wegplot {
 
 inline constexpr const char* kErrorReportName = "WEGPLOT.ER$";
 
-// Exit status of a run ended by the standard failure message (a failure
-// no trap handled), so scripts can tell it from a handled run.
-inline constexpr int kUnhandledFailureStatus = 1;
-
+// Never written over WEG.DAT: a report name that links to it fails with 75.
 void WriteErrorReport(std::string_view handler_label, int code, const Pass1State& state);
 
-// Both return the exit status: 0, or kUnhandledFailureStatus when the trap
-// itself failed.
-int FirstErrorTrap(int code, const Pass1State& state, Screen& screen);
-int SecondErrorTrap(int code, const Pass1State& state, Screen& screen);
-
-// A failure no trap handles (none armed yet, or one inside a trap): the
-// standard failure message; gives kUnhandledFailureStatus.
-int EndWithStandardFailureMessage(int code, Screen& screen);
+// The run ends after either; a failure inside one ends it with the standard
+// failure message.
+void FirstErrorTrap(int code, const Pass1State& state, Screen& screen);
+void SecondErrorTrap(int code, const Pass1State& state, Screen& screen);
 
 }  // namespace wegplot

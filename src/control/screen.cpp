@@ -18,6 +18,9 @@ constexpr NamedFailure kFirstTrapNamedFailures[] = {
     {kPathFileAccessError, "Path and/or File access error."},
 };
 
+// Under the closing banner: where a run leaves the cursor.
+constexpr int kPromptRow = 23;
+
 // Both trap screens start their message here.
 constexpr int kTrapMessageRow = 5;
 constexpr int kTrapMessageColumn = 5;
@@ -131,6 +134,8 @@ void Screen::ShowReportWritten(std::string_view record_line) {
   EndLine(console_);
   console_.PlaceCursor(24, 1);
 }
+
+void Screen::ShowInterrupted() { console_.PlaceCursor(kPromptRow, 1); }
 
 void Screen::ShowStandardFailureMessage(int code) {
   if (console_.column() != 1) EndLine(console_);

@@ -71,6 +71,9 @@ class Screen final : public CountObserver {
   void ShowReportWritten(std::string_view record_line);
   // The message text of the code on a line of its own.
   void ShowStandardFailureMessage(int code);
+  // After an interrupt: the cursor at row 23, column 1, where a normal run
+  // leaves it, so that the shell's prompt comes below the screen.
+  void ShowInterrupted();
 
  private:
   void WriteAt(int row, int column, std::string_view text);

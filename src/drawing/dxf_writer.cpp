@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/interrupts.h"
 #include "textio/number_text.h"
 
 namespace wegplot {
@@ -240,6 +241,7 @@ void WriteDrawing(PointFileReader& points, const Projection& projection,
 
   PassState state;
   do {
+    PollInterrupt();
     const PointRecord& record = points.Read();
     switch (record.kind) {
       case RecordKind::kTrackPoint:

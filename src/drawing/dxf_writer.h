@@ -15,6 +15,7 @@
 
 namespace wegplot {
 
+inline constexpr const char* kDrawingFileName = "WEG.DXF";
 // The header comment of every drawing: a fixed text of the drawing, which
 // stays as it is whatever the program's own version.
 inline constexpr std::string_view kDrawingComment = "WEGPLOT V1.1 1/96";
@@ -30,7 +31,8 @@ struct DrawingStyle {
 };
 
 // The 28 header lines, the entities of every record until the end of the
-// point file, then "0","ENDSEC","0","EOF". Neither file is closed here.
+// point file, then "0","ENDSEC","0","EOF". Neither file is closed here. An
+// interrupt noted meanwhile stops it before the next record.
 //   "T, 36 ,-115 \r\n" (points, lines on) -> header, POINT on TRACK, end
 void WriteDrawing(PointFileReader& points, const Projection& projection,
                   const DrawingStyle& style, OutputFile& drawing);

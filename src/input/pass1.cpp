@@ -5,6 +5,7 @@
 #include "input/point_file.h"
 #include "input/record_parsers.h"
 #include "platform/failure.h"
+#include "platform/interrupts.h"
 #include "textio/field_input.h"
 
 namespace wegplot {
@@ -60,6 +61,7 @@ void TakeRecord(Pass1& pass, const PointRecord& record, std::optional<Count> cou
 void ReadRouteBlock(Pass1& pass) {
   std::string& line = pass.state.record_line;
   for (;;) {
+    PollInterrupt();
     ReadStringField(pass.data, pass.next);
     line.swap(pass.next);
     if (HasPrefix(line, kRouteHeaderPrefix)) {
@@ -80,6 +82,7 @@ void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
   Pass1 pass{data, point_file, state, observer, {}, {}};
   std::string& line = state.record_line;
   do {
+    PollInterrupt();
     ReadLine(data, pass.next);
     line.swap(pass.next);
     // A line that starts with a latitude hemisphere is a track point

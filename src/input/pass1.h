@@ -1,7 +1,8 @@
 // Pass 1: reads WEG.DAT line by line (inside a route block field by field),
 // classifies every line, parses each record, writes it to the point file,
 // counts it and folds its position into the extents, and tells an observer
-// of every count as it rises.
+// of every count as it rises. An interrupt noted meanwhile stops it before
+// the next line or field.
 //
 //   "N36 12.000 W115 18.000 ..."  -> "T  N36 ..." -> a track point
 //   "W  RIVER  N40 ..."           -> a waypoint
@@ -16,6 +17,9 @@
 #include "platform/files.h"
 
 namespace wegplot {
+
+// The input file, read by pass 1.
+inline constexpr const char* kDataFileName = "WEG.DAT";
 
 enum class Count { kComments, kWaypoints, kTracks, kRoutes };
 

@@ -42,8 +42,8 @@ class Failure : public std::exception {
 [[noreturn]] void Raise(int code);
 
 // Inside a catch handler: the error code of the exception being handled, a
-// Failure's own code or 14 when memory ran out. Any other exception is no
-// failure of the run and is thrown on.
+// Failure's own code or 14 when memory ran out. Any other exception (an
+// interrupt, for one) is no failure of the run and is thrown on.
 //   catch (...) { return FirstErrorTrap(CaughtFailureCode(), ...); }
 int CaughtFailureCode();
 

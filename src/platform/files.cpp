@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/interrupts.h"
 
 namespace wegplot {
 
@@ -67,13 +68,27 @@ std::string LastLinkTarget(const std::string& name) {
   Raise(ErrorCodeForErrno(os_error, operation));
 }
 
-// Writes all of bytes, going on after partial writes. Returns 0 or the
-// error code; a write that takes nothing means the disk is full (61).
+// What WriteAll returns when a signal cut a write short and an interrupt is
+// pending; no error code has this value.
+constexpr int kWriteInterrupted = -1;
+
+// Raises the result of a write: Interruption or the failure of the code.
+[[noreturn]] void RaiseWriteResult(int code) {
+  if (code == kWriteInterrupted) RaiseInterruption();
+  Raise(code);
+}
+
+// Writes all of bytes, going on after partial writes. Returns 0, the error
+// code or kWriteInterrupted; a write that takes nothing means the disk is
+// full (61). Raises nothing, as the destructor of OutputFile uses it.
 int WriteAll(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
     ssize_t written = ::write(fd, bytes, size);
     if (written < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        if (PendingInterrupt() != 0) return kWriteInterrupted;
+        continue;
+      }
       return ErrorCodeForErrno(errno, FileOperation::kWrite);
     }
     if (written == 0) return kDiskFull;
@@ -190,9 +205,9 @@ InputFile::InputFile(const std::string& name, InputBytes form)
                                                                                : kReadChunk)) {
   if (form == InputBytes::kLfLineEnds) spare_ = std::make_unique<unsigned char[]>(2 * kReadChunk);
   int fd;
-  do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    PollInterrupt();
+  }
   if (fd < 0) RaiseMissing(name, errno, FileOperation::kOpenRead);
   // Linux opens a directory for reading; a directory is no data file.
   struct stat info;
@@ -251,6 +266,8 @@ bool InputFile::ReadChunk() {
       form_ == InputBytes::kLfLineEnds && at_start_ ? sizeof kByteOrderMark : 1;
   std::size_t got = 0;
   while (got < wanted) {
+    // Checked before the read too, as a read from a pipe may block for good.
+    PollInterrupt();
     const ssize_t read = ::read(fd_, buffer_.get() + got, kReadChunk - got);
     if (read < 0) {
       if (errno == EINTR) continue;
@@ -305,12 +322,35 @@ void InputFile::ApplyForm() {
   len_ = written;
 }
 
-OutputFile::OutputFile(const std::string& name) {
+OutputFile::OutputFile(const std::string& name, const char* never_overwrite) {
+  // Opened without O_TRUNC: the file is cut only once it is known not to
+  // be never_overwrite. The check and the cut work on the same descriptor,
+  // so what is cut is the very file that was checked.
   int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCreateMode);
-  } while (fd < 0 && errno == EINTR);
+  while ((fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode)) < 0 &&
+         errno == EINTR) {
+    PollInterrupt();
+  }
   if (fd < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
+  struct stat created;
+  int os_error = ::fstat(fd, &created) != 0 ? errno : 0;
+  struct stat kept;
+  if (os_error == 0 && never_overwrite != nullptr && ::stat(never_overwrite, &kept) == 0 &&
+      kept.st_dev == created.st_dev && kept.st_ino == created.st_ino) {
+    CloseDescriptor(fd);
+    Raise(kPathFileAccessError);
+  }
+  // Only a regular file has a length to cut; /dev/full or a pipe has none.
+  if (os_error == 0 && S_ISREG(created.st_mode)) {
+    int result;
+    while ((result = ::ftruncate(fd, 0)) != 0 && errno == EINTR) {
+    }
+    if (result != 0) os_error = errno;
+  }
+  if (os_error != 0) {
+    CloseDescriptor(fd);
+    Raise(ErrorCodeForErrno(os_error, FileOperation::kCreate));
+  }
   fd_ = fd;
 }
 
@@ -375,7 +415,7 @@ int OutputFile::Finish() {
 }
 
 void OutputFile::Flush() {
-  if (int code = WriteOut()) Raise(code);
+  if (int code = WriteOut()) RaiseWriteResult(code);
 }
 
 void OutputFile::WriteSlow(std::string_view bytes) {
@@ -393,7 +433,7 @@ void OutputFile::Close() {
   int code = Finish();
   int os_error = CloseDescriptor(fd_);
   fd_ = -1;
-  if (code != 0) Raise(code);
+  if (code != 0) RaiseWriteResult(code);
   if (os_error != 0) Raise(ErrorCodeForErrno(os_error, FileOperation::kClose));
 }
 

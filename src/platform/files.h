@@ -113,6 +113,9 @@ class InputFile {
   std::unique_ptr<unsigned char[]> spare_;
 };
 
+// A blocked open, read or write that a signal cuts short ends in
+// Interruption (platform/interrupts.h) once an interrupt is pending.
+
 // A file open for writing, created empty (an earlier one is replaced).
 // Output goes through a buffer of 512 bytes, written out when it is full and
 // when the file is closed, so a full disk shows at the write that fills the
@@ -132,7 +135,11 @@ class OutputFile {
   static constexpr std::size_t kStageSize = 64 * 1024;
   static constexpr std::size_t kReserveChunk = 1024 * 1024;
 
-  explicit OutputFile(const std::string& name);
+  // When name resolves to the same file as never_overwrite (same device and
+  // inode: a symbolic or a hard link to it), raises kPathFileAccessError
+  // before a byte of that file is cut:
+  //   WEG.DXF -> WEG.DAT: OutputFile("WEG.DXF", "WEG.DAT") -> Failure{75}
+  explicit OutputFile(const std::string& name, const char* never_overwrite = nullptr);
   // Writes out what is buffered (ignoring failures) and closes.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;

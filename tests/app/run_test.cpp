@@ -3,18 +3,25 @@
 // shows (exit status, plain output).
 #include "app/run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "control/error_traps.h"
 #include "drawing/dxf_writer.h"
 #include "platform/failure.h"
+#include "platform/folder_lock.h"
 #include "support/command.h"
 #include "support/failure_code.h"
 #include "support/scratch_dir.h"
@@ -24,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CodeOf;
+using testing::DirectoryListing;
 using testing::ReadFile;
 using testing::ScratchDir;
 using testing::TrimmedRow;
@@ -170,7 +178,7 @@ TEST(Run, GoldenDrawingByteForByte) {
   ScratchDir dir;
   WriteFile("WEG.DAT", kGoldenInput);
   RunOutcome run = RunIn("units=km plotmode=cross");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, kStatusDrawingWritten);
   EXPECT_EQ(ReadFile("WEG.DXF"), kGoldenDrawing);
   EXPECT_FALSE(fs::exists(kPoints));
   EXPECT_FALSE(fs::exists(kReport));
@@ -272,7 +280,7 @@ TEST(Run, ZeroExtentsDrawEverythingAtTheOrigin) {
             "T  N10 00.000 E010 00.000 x\r\n"
             "N10 00.000 E010 00.000 x");
   RunOutcome run = RunIn("");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, kStatusDrawingWritten);
   EXPECT_EQ(ReadFile("WEG.DXF"),
             "0\r\nSECTION\r\n999\r\nWEGPLOT V1.1 1/96\r\n2\r\nHEADER\r\n9\r\n$TEXTSTYLE\r\n"
             "7\r\nSTANDARD\r\n9\r\n$EXTMIN\r\n10\r\n 0 \r\n20\r\n 0 \r\n9\r\n$EXTMAX\r\n"
@@ -304,7 +312,7 @@ TEST(Run, NoValidDataLeavesThePointFileAndAnEarlierDrawing) {
     WriteFile("WEG.DAT", c.input);
     WriteFile("WEG.DXF", "earlier drawing");
     RunOutcome run = RunIn("");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kStatusNoValidData);
     EXPECT_EQ(ReadFile("WEG.DXF"), "earlier drawing");
     EXPECT_EQ(ReadFile(kPoints), c.point_file);
     EXPECT_EQ(run.console->bells(), 1);
@@ -322,7 +330,7 @@ TEST(Run, NoValidDataLeavesThePointFileAndAnEarlierDrawing) {
 TEST(Run, ScaleRangeErrorTouchesNoFile) {
   ScratchDir dir;
   RunOutcome run = RunIn("SCALE=0");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, kStatusScaleRangeError);
   EXPECT_TRUE(fs::is_empty(dir.path()));
   EXPECT_EQ(TrimmedRow(*run.console, 2), "Scale Range Error: < 0 >");
   EXPECT_EQ(run.console->row(), 5);
@@ -345,7 +353,7 @@ TEST(Run, ScaleBeyondADoubleIsAnUnhandledFailure) {
   ScratchDir dir;
   WriteFile("WEG.DAT", "T  N36 00.000 W115 18.000 x\r\n");
   RunOutcome run = RunIn("SCALE=1E400");
-  EXPECT_EQ(run.status, kUnhandledFailureStatus);
+  EXPECT_EQ(run.status, kStatusFailed);
   EXPECT_EQ(TrimmedRow(*run.console, 1), "Overflow");
   EXPECT_FALSE(fs::exists(kPoints));
   EXPECT_FALSE(fs::exists(kReport));
@@ -355,7 +363,7 @@ TEST(Run, FirstTrapFailures) {
   {
     ScratchDir dir;
     RunOutcome run = RunIn("");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kStatusFailed);
     EXPECT_EQ(TrimmedRow(*run.console, 5), "    Error:  Input data file WEG.DAT not found.");
     EXPECT_TRUE(fs::is_empty(dir.path()));
   }
@@ -413,7 +421,7 @@ TEST(Run, SecondTrapFailuresWriteTheReport) {
     ScratchDir dir;
     WriteFile("WEG.DAT", c.input);
     RunOutcome run = RunIn("");
-    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.status, kStatusFailed) << c.name;
     EXPECT_EQ(ReadFile(kReport), c.report) << c.name;
     EXPECT_EQ(ReadFile(kPoints), c.point_file) << c.name;
     EXPECT_FALSE(fs::exists("WEG.DXF")) << c.name;
@@ -433,7 +441,7 @@ TEST(Run, FullDiskShowsAtTheWriteThatFillsTheBuffer) {
     WriteFile("WEG.DAT", input);
     fs::create_symlink("/dev/full", kPoints);
     RunOutcome run = RunIn("");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kStatusFailed);
     EXPECT_EQ(ReadFile(kReport),
               ReportOf(61, "T  N36 12.000 W115 18.000 x", 0, 28, 0));
     EXPECT_EQ(TrimmedRow(*run.console, 5), "    ERROR:  Error Code: 61");
@@ -444,7 +452,7 @@ TEST(Run, FullDiskShowsAtTheWriteThatFillsTheBuffer) {
     WriteFile("WEG.DAT", input);
     fs::create_symlink("/dev/full", "WEG.DXF");
     RunOutcome run = RunIn("");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kStatusFailed);
     EXPECT_EQ(ReadFile(kReport),
               ReportOf(61, "T  N36 12.000 W115 18.000 x", 0, 100, 0));
     EXPECT_EQ(fs::file_size(kPoints), 1800u);
@@ -457,7 +465,7 @@ TEST(Run, ReportThatCannotBeWrittenEndsWithTheStandardMessage) {
   WriteFile("WEG.DAT", "");
   fs::create_directory(kReport);
   RunOutcome run = RunIn("");
-  EXPECT_EQ(run.status, kUnhandledFailureStatus);
+  EXPECT_EQ(run.status, kStatusFailed);
   EXPECT_EQ(TrimmedRow(*run.console, 5), "    ERROR:  Error Code: 62");
   EXPECT_EQ(TrimmedRow(*run.console, 6), "Path/File access error");
 }
@@ -497,7 +505,11 @@ TEST(RunSecondPass, WritesTheDrawingDeletesThePointFileAndReports) {
   }
 
   WriteFile(kPoints, kPass2Points);
-  RunSecondPass(pass.settings, pass.extents, pass.screen);
+  UnfinishedFiles unfinished;
+  unfinished.Add(kPointFileName);
+  RunSecondPass(pass.settings, pass.extents, pass.screen, unfinished);
+  // Complete, so an interrupt from now on removes nothing.
+  EXPECT_TRUE(unfinished.names().empty());
   EXPECT_FALSE(fs::exists(kPoints));
   EXPECT_EQ(ReadFile(kDrawingFileName), ReadFile("expected"));
   EXPECT_NE(ReadFile(kDrawingFileName).find("\r\n1\r\nAB\r\n"), std::string::npos);
@@ -511,25 +523,29 @@ TEST(RunSecondPass, WritesTheDrawingDeletesThePointFileAndReports) {
 TEST(RunSecondPass, Failures) {
   // No point file: nothing is created, though the message is on the screen.
   SecondPass pass;
-  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, pass.extents, pass.screen); }),
+  UnfinishedFiles unfinished;
+  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, pass.extents, pass.screen, unfinished); }),
             kFileNotFound);
   EXPECT_FALSE(fs::exists(kDrawingFileName));
+  EXPECT_TRUE(unfinished.names().empty());
   EXPECT_NE(pass.console.RowText(17).find("Writing output file (WEG.DXF)... "), std::string::npos);
 
   // The point file ends inside a record: the drawing holds what was written
   // and the point file stays.
   WriteFile(kPoints, "T, 36 \r\n");
-  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, pass.extents, pass.screen); }),
+  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, pass.extents, pass.screen, unfinished); }),
             kInputPastEndOfFile);
   EXPECT_TRUE(fs::exists(kPoints));
   EXPECT_EQ(ReadFile(kDrawingFileName), kPass2Drawing);
+  EXPECT_EQ(unfinished.names(), std::vector<std::string>{kDrawingFileName});
 
   // The set-up fails before the screen message and before any file is opened.
   fs::remove(kDrawingFileName);
   Console fresh;
   Screen fresh_screen(fresh);
   const Extents huge{0.0, 1e300, 0.0, 1.0};
-  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, huge, fresh_screen); }), kOverflow);
+  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, huge, fresh_screen, unfinished); }),
+            kOverflow);
   EXPECT_EQ(fresh.RowText(17), std::string(80, ' '));
   EXPECT_FALSE(fs::exists(kDrawingFileName));
 }
@@ -547,7 +563,7 @@ TEST(Binary, PlainOutputAndExitStatus) {
   WriteFile("WEG.DAT", kGoldenInput);
   int status = -1;
   const std::string out = RunBinary("units=km  plotmode=cross", &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, kStatusDrawingWritten);
   EXPECT_EQ(ReadFile("WEG.DXF"), kGoldenDrawing);
   EXPECT_EQ(out.find('\x1b'), std::string::npos);
   EXPECT_EQ(out.find('\a'), std::string::npos);
@@ -557,7 +573,294 @@ TEST(Binary, PlainOutputAndExitStatus) {
 
   fs::remove("WEG.DAT");
   RunBinary("SCALE=1E400", &status);
-  EXPECT_EQ(status, kUnhandledFailureStatus);
+  EXPECT_EQ(status, kStatusFailed);
+}
+
+// --- Links to WEG.DAT --------------------------------------------------------
+
+// No output file is ever written over WEG.DAT, through a symbolic or a hard
+// link: creating it fails with 75 before a byte is cut, under the trap armed
+// at that moment. Other links keep their meaning.
+TEST(Run, OutputNamesThatLinkToTheInputAreRefused) {
+  const std::string input = "T  N36 00.000 W115 18.000 x\r\n";
+  const std::string unended = "Route Data\r\nR  01 A\r\n";
+  struct Case {
+    const char* name;
+    const char* input;
+    std::function<void()> link;
+    int status;
+    int row;
+    std::string row_text;
+    bool report;
+  } cases[] = {
+      {"WEG.DXF symlink", input.c_str(), [] { fs::create_symlink("WEG.DAT", "WEG.DXF"); },
+       kStatusFailed, 5, "    ERROR:  Error Code: 75", true},
+      {"WEG.DXF hard link", input.c_str(), [] { fs::create_hard_link("WEG.DAT", "WEG.DXF"); },
+       kStatusFailed, 5, "    ERROR:  Error Code: 75", true},
+      {"point file symlink", input.c_str(), [] { fs::create_symlink("WEG.DAT", kPoints); },
+       kStatusFailed, 5, "    Error:  Path and/or File access error.", false},
+      {"point file hard link", input.c_str(), [] { fs::create_hard_link("WEG.DAT", kPoints); },
+       kStatusFailed, 5, "    Error:  Path and/or File access error.", false},
+      // The report is written inside a trap: the standard failure message.
+      {"report symlink", unended.c_str(), [] { fs::create_symlink("WEG.DAT", kReport); },
+       kStatusFailed, 6, "Path/File access error", false},
+      {"report hard link", unended.c_str(), [] { fs::create_hard_link("WEG.DAT", kReport); },
+       kStatusFailed, 6, "Path/File access error", false},
+      {"WEG.DXF into a missing directory", input.c_str(),
+       [] { fs::create_symlink("nodir/WEG.DXF", "WEG.DXF"); }, kStatusFailed, 5,
+       "    ERROR:  Error Code: 76", true},
+      {"WEG.DXF to another file", input.c_str(), [] { fs::create_symlink("other.dxf", "WEG.DXF"); },
+       kStatusDrawingWritten, 17,
+       std::string(14, ' ') + "Writing output file (WEG.DXF)... completed!", false},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", c.input);
+    c.link();
+    RunOutcome run = RunIn("");
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(ReadFile("WEG.DAT"), c.input) << c.name;
+    EXPECT_EQ(TrimmedRow(*run.console, c.row), c.row_text) << c.name;
+    EXPECT_EQ(ReadFile(kReport).rfind("Handler 2", 0) == 0, c.report) << c.name;
+  }
+  // The link that was followed: the drawing is in its target.
+  ScratchDir dir;
+  WriteFile("WEG.DAT", input);
+  fs::create_symlink("other.dxf", "WEG.DXF");
+  RunIn("");
+  EXPECT_TRUE(fs::is_symlink("WEG.DXF"));
+  EXPECT_EQ(ReadFile("other.dxf").substr(0, 12), "0\r\nSECTION\r\n");
+}
+
+// --- Runs of the binary in the background -----------------------------------
+
+// Waits, in steps of a millisecond for at most ten seconds, until done().
+bool WaitUntil(const std::function<bool()>& done) {
+  for (int step = 0; step < 10000; ++step) {
+    if (done()) return true;
+    ::usleep(1000);
+  }
+  return done();
+}
+
+// The binary run by /bin/sh in the current directory, with stdin from
+// /dev/null and its screen output collected through a pipe.
+//   BackgroundRun run("exec " WEGPLOT_BINARY); run.Wait(); run.output()
+class BackgroundRun {
+ public:
+  explicit BackgroundRun(const std::string& shell_command) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::dup2(out[1], 2);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl("/bin/sh", "sh", "-c", shell_command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    out_ = out[0];
+  }
+  ~BackgroundRun() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &wait_status_, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // The wait status, once the run has ended (a run still going after ten
+  // seconds is killed: SIGKILL), and all its output. The output is read
+  // afterwards: the final screen is far smaller than a pipe holds.
+  int Wait() {
+    if (!WaitUntil([&] { return ::waitpid(pid_, &wait_status_, WNOHANG) == pid_; })) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &wait_status_, 0);
+    }
+    ended_ = true;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(out_, buffer, sizeof buffer)) != 0) {
+      if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
+      if (n < 0 && errno != EINTR) break;
+    }
+    return wait_status_;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool ended_ = false;
+  int wait_status_ = 0;
+  std::string output_;
+};
+
+// WEG.DAT as a named pipe fed by the test: a run that reads it waits for
+// each byte the test writes, and meets the end when the test closes it.
+class FedDataFile {
+ public:
+  FedDataFile() { ::mkfifo("WEG.DAT", 0644); }
+  ~FedDataFile() { Close(); }
+  FedDataFile(const FedDataFile&) = delete;
+  FedDataFile& operator=(const FedDataFile&) = delete;
+
+  // The writing end, opened once a run has opened WEG.DAT for reading.
+  bool Connect() {
+    WaitUntil([&] { return (fd_ = ::open("WEG.DAT", O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; });
+    if (fd_ < 0) return false;
+    ::fcntl(fd_, F_SETFL, 0);
+    return true;
+  }
+  void Write(std::string_view bytes) {
+    EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+std::string Binary(const std::string& args = "") {
+  return "exec " + std::string(WEGPLOT_BINARY) + " " + args;
+}
+
+bool EndedBy(int wait_status, int signal_number) {
+  return WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == signal_number;
+}
+
+bool ExitedWith(int wait_status, int status) {
+  return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == status;
+}
+
+// Two runs in one folder: while the first holds it (waiting for its
+// WEG.DAT), the second touches no file, shows the standard failure message
+// for 70 and exits 1 at once; the first then draws.
+TEST(Binary, OneRunPerFolder) {
+  ScratchDir dir;
+  FedDataFile data;
+  BackgroundRun first(Binary());
+  ASSERT_TRUE(data.Connect());
+  data.Write("T  N36 00.000 W115 18.000 x\r\n");
+  ASSERT_TRUE(WaitUntil([] { return fs::exists(kPoints); }));
+  const std::vector<std::string> before = DirectoryListing();
+
+  BackgroundRun second(Binary());
+  EXPECT_TRUE(ExitedWith(second.Wait(), kStatusFailed));
+  EXPECT_EQ(second.output(), "Permission denied\n");
+  EXPECT_EQ(DirectoryListing(), before);
+
+  data.Write("T  N36 12.000 W115 00.000 x\r\n");
+  data.Close();
+  EXPECT_TRUE(ExitedWith(first.Wait(), kStatusDrawingWritten));
+  EXPECT_NE(first.output().find("completed!"), std::string::npos);
+  EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"WEG.DAT", "WEG.DXF"}));
+}
+
+// A signal while pass 1 waits for WEG.DAT: WEGPLOT.$$$ goes, the earlier
+// WEG.DXF and WEG.DAT stay, and the process ends by the signal (a shell
+// reports 128 + its number). A signal ignored from the start (nohup) stays
+// ignored and the run goes on to draw.
+TEST(Binary, InterruptWhileReadingEndsByTheSignal) {
+  struct Case {
+    int signal_number;
+    const char* prefix;
+    bool ends_run;
+  } cases[] = {
+      {SIGINT, "", true},
+      {SIGTERM, "", true},
+      {SIGHUP, "", true},
+      {SIGHUP, "trap '' HUP; ", false},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile("WEG.DXF", "earlier drawing");
+    FedDataFile data;
+    BackgroundRun run(c.prefix + Binary());
+    ASSERT_TRUE(data.Connect()) << c.signal_number;
+    data.Write("A comment\r\nT  N36 00.000 W115 18.000 x\r\n");
+    ASSERT_TRUE(WaitUntil([] { return fs::exists(kPoints); })) << c.signal_number;
+    ::kill(run.pid(), c.signal_number);
+    if (!c.ends_run) {
+      data.Write("T  N36 12.000 W115 00.000 x\r\n");
+      data.Close();
+      EXPECT_TRUE(ExitedWith(run.Wait(), kStatusDrawingWritten)) << c.signal_number;
+      EXPECT_NE(ReadFile("WEG.DXF"), "earlier drawing");
+      continue;
+    }
+    EXPECT_TRUE(EndedBy(run.Wait(), c.signal_number)) << c.signal_number;
+    EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"WEG.DAT", "WEG.DXF"}))
+        << c.signal_number;
+    EXPECT_EQ(ReadFile("WEG.DXF"), "earlier drawing") << c.signal_number;
+    EXPECT_TRUE(fs::is_fifo("WEG.DAT")) << c.signal_number;
+    // The screen as far as it got (the signal may come before or after the
+    // first line is read), with no closing banner.
+    EXPECT_NE(run.output().find("Tracklog Record:"), std::string::npos) << run.output();
+    EXPECT_EQ(run.output().find("WEGPLOT Ver. 1.1"), std::string::npos) << run.output();
+  }
+}
+
+// The exit status of every way a run ends: 0 drawing written (or a help or
+// version text, which take no lock), 1 an error trap or the standard failure
+// message, 2 the scale range error, 3 no valid data.
+TEST(Binary, ExitStatusOfEveryPath) {
+  const std::string track = "T  N36 00.000 W115 18.000 x\r\n";
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    const char* args;
+    int status;
+    const char* shown;
+  } cases[] = {
+      {"drawing", [&] { WriteFile("WEG.DAT", track); }, "", kStatusDrawingWritten, "completed!"},
+      {"help", [] {}, "--help", kStatusDrawingWritten, "Usage:"},
+      {"version", [] {}, "--version", kStatusDrawingWritten, "1.1"},
+      {"scale range", [&] { WriteFile("WEG.DAT", track); }, "SCALE=0", kStatusScaleRangeError,
+       "Scale must be in the range"},
+      {"scale type mark", [&] { WriteFile("WEG.DAT", track); }, "SCALE=5.5%", kStatusFailed,
+       "Type mismatch"},
+      {"scale overflow", [&] { WriteFile("WEG.DAT", track); }, "SCALE=1E400", kStatusFailed,
+       "Overflow"},
+      {"no valid data", [] { WriteFile("WEG.DAT", "a comment\r\n"); }, "", kStatusNoValidData,
+       "No valid data present"},
+      {"WEG.DAT missing", [] {}, "", kStatusFailed, "Input data file WEG.DAT not found."},
+      {"WEG.DAT a directory", [] { fs::create_directory("WEG.DAT"); }, "", kStatusFailed,
+       "Path and/or File access error."},
+      {"first trap with report", [] { fs::create_symlink("WEG.DAT", "WEG.DAT"); }, "",
+       kStatusFailed, "Error Code:  76"},
+      {"second trap", [] { WriteFile("WEG.DAT", ""); }, "", kStatusFailed, "Error file written."},
+      {"report refused", [] {
+         WriteFile("WEG.DAT", "");
+         fs::create_directory(kReport);
+       },
+       "", kStatusFailed, "Path/File access error"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    c.setup();
+    int status = -1;
+    const std::string out = RunBinary(c.args, &status);
+    EXPECT_EQ(status, c.status) << c.name << "\n" << out;
+    EXPECT_NE(out.find(c.shown), std::string::npos) << c.name << "\n" << out;
+  }
+  // Another run holds the folder: a conversion is refused, help is not.
+  ScratchDir dir;
+  WriteFile("WEG.DAT", track);
+  FolderLock held(".");
+  int status = -1;
+  EXPECT_EQ(RunBinary("", &status), "Permission denied\n");
+  EXPECT_EQ(status, kStatusFailed);
+  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"WEG.DAT"});
+  RunBinary("--version", &status);
+  EXPECT_EQ(status, kStatusDrawingWritten);
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 // terminal emulator (pyte): what the user sees, cell for cell, with the cursor
 // and every bell.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,7 @@
 namespace wegplot {
 namespace {
 
+using testing::DirectoryListing;
 using testing::ScratchDir;
 using testing::WriteFile;
 
@@ -32,13 +38,19 @@ struct TerminalKind {
 struct TerminalRunResult {
   std::string stream;  // every byte the program sent
   int status = -1;     // exit status; -1 when it did not exit normally
+  int wait_status = 0;
 };
 
 // Runs the binary with args in the current directory on a new
-// pseudo-terminal of the given kind.
-TerminalRunResult RunOnTerminal(const std::string& args, TerminalKind kind = {}) {
-  const testing::PseudoTerminalRun run =
-      testing::RunOnPseudoTerminal(kind.rows, kind.columns, [&] {
+// pseudo-terminal of the given kind. When marker is given, during_run(child)
+// is called once, as soon as the bytes sent so far hold it.
+TerminalRunResult RunOnTerminal(const std::string& args, TerminalKind kind = {},
+                                const std::string& marker = "",
+                                const std::function<void(pid_t)>& during_run = {}) {
+  bool marker_met = marker.empty();
+  const testing::PseudoTerminalRun run = testing::RunOnPseudoTerminal(
+      kind.rows, kind.columns,
+      [&] {
         if (kind.term != nullptr) {
           ::setenv("TERM", kind.term, 1);
         } else {
@@ -48,9 +60,16 @@ TerminalRunResult RunOnTerminal(const std::string& args, TerminalKind kind = {})
                 (std::string("exec ") + WEGPLOT_BINARY + " " + args).c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
+      },
+      [&](pid_t child, const std::string& stream) {
+        if (!marker_met && stream.find(marker) != std::string::npos) {
+          marker_met = true;
+          during_run(child);
+        }
       });
   EXPECT_TRUE(run.started) << "forkpty failed";
-  return {run.stream, run.exit_status()};
+  EXPECT_TRUE(marker_met) << "never shown: " << marker;
+  return {run.stream, run.exit_status(), run.wait_status};
 }
 
 // The emulated rows with their trailing blanks trimmed, and the cursor.
@@ -164,6 +183,7 @@ TEST(TerminalRun, FailureShowsTheSecondTrapScreenWithOneBell) {
   ScratchDir dir;
   WriteFile("WEG.DAT", "Route Data\r\nR  01 NO END\r\nW  P1     N01 00.000 E001 00.000 x\r\n");
   const TerminalRunResult run = RunOnTerminal("");
+  EXPECT_EQ(run.status, kStatusFailed);
   EXPECT_EQ(std::count(run.stream.begin(), run.stream.end(), '\a'), 1);
   const Emulated screen = Emulate(run.stream);
   EXPECT_EQ(screen.rows, Rows({{5, "    ERROR:  Error Code: 62"},
@@ -179,6 +199,7 @@ TEST(TerminalRun, ScaleRangeErrorThatFillsItsRowKeepsTheNextLineBelowIt) {
   ScratchDir dir;
   const std::string value = "1" + std::string(56, '0');
   const TerminalRunResult run = RunOnTerminal("scale=" + value);
+  EXPECT_EQ(run.status, kStatusScaleRangeError);
   EXPECT_EQ(std::count(run.stream.begin(), run.stream.end(), '\a'), 1);
   const Emulated screen = Emulate(run.stream);
   const std::string error_row = "Scale Range Error: < " + value + " >";
@@ -186,6 +207,99 @@ TEST(TerminalRun, ScaleRangeErrorThatFillsItsRowKeepsTheNextLineBelowIt) {
   EXPECT_EQ(screen.rows,
             Rows({{2, error_row}, {3, "Scale must be in the range of 0.1:1 to 1:1,000,000."}}));
   EXPECT_EQ(screen.cursor, "5 1");
+}
+
+// --- Interrupts ---------------------------------------------------------------
+
+constexpr int kLargeTrackCount = 1000000;
+constexpr const char* kEarlierDrawing = "earlier drawing";
+
+std::string LargeTrackLog() {
+  std::string data;
+  const std::string line = "T  N36 12.000 W115 18.000 x\r\n";
+  data.reserve(line.size() * kLargeTrackCount);
+  for (int i = 0; i < kLargeTrackCount; ++i) data += line;
+  return data;
+}
+
+// WEG.DXF still holds the drawing from before the run.
+bool EarlierDrawingStays() {
+  std::ifstream in("WEG.DXF", std::ios::binary);
+  std::string start(std::string_view(kEarlierDrawing).size() + 1, '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  return std::string(start.data(), static_cast<std::size_t>(in.gcount())) == kEarlierDrawing;
+}
+
+// Stops the child (SIGSTOP) at a moment when ready() holds, letting it run on
+// in short steps until then; false when it ended first. The wait leaves the
+// child's end to be collected later.
+bool StopWhen(pid_t child, const std::function<bool()>& ready) {
+  for (int attempt = 0; attempt < 20000; ++attempt) {
+    ::kill(child, SIGSTOP);
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WEXITED | WNOWAIT) != 0 ||
+        info.si_code != CLD_STOPPED) {
+      return false;
+    }
+    if (ready()) return true;
+    ::kill(child, SIGCONT);
+    ::usleep(1000);
+  }
+  return false;
+}
+
+// SIGINT on a real run of a large file, caught in pass 1 (WEGPLOT.$$$ being
+// written, the earlier WEG.DXF untouched) and in pass 2 (WEG.DXF replaced
+// and growing, WEGPLOT.$$$ not yet deleted): the unfinished files go, the
+// earlier drawing stays in pass 1, the screen is brought up to date with
+// the cursor where a normal run leaves it, and the process ends by SIGINT.
+TEST(TerminalRun, InterruptInEitherPassRemovesTheUnfinishedFiles) {
+  REQUIRE_TOOL(testing::TerminalEmulatorAvailable(), "python3-pyte for /usr/bin/python3");
+  const std::string data = LargeTrackLog();
+  struct Case {
+    const char* name;
+    const char* marker;
+    std::function<bool()> in_pass;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"pass 1", "Tracklog Record:",
+       [] { return std::filesystem::exists("WEGPLOT.$$$") && EarlierDrawingStays(); },
+       {"WEG.DAT", "WEG.DXF"}},
+      {"pass 2", "Writing output file (WEG.DXF)...",
+       [] { return std::filesystem::exists("WEGPLOT.$$$") && !EarlierDrawingStays(); },
+       {"WEG.DAT"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", data);
+    WriteFile("WEG.DXF", kEarlierDrawing);
+    bool stopped_in_pass = false;
+    const TerminalRunResult run = RunOnTerminal("", {}, c.marker, [&](pid_t child) {
+      stopped_in_pass = StopWhen(child, c.in_pass);
+      ::kill(child, SIGINT);
+      ::kill(child, SIGCONT);
+    });
+    ASSERT_TRUE(stopped_in_pass) << c.name << ": the run ended before it could be stopped";
+    EXPECT_TRUE(WIFSIGNALED(run.wait_status) && WTERMSIG(run.wait_status) == SIGINT) << c.name;
+    EXPECT_EQ(DirectoryListing(), c.left) << c.name;
+    EXPECT_EQ(testing::ReadFile("WEG.DAT"), data) << c.name;
+    if (std::filesystem::exists("WEG.DXF")) {
+      EXPECT_TRUE(EarlierDrawingStays()) << c.name;
+    }
+
+    const Emulated screen = Emulate(run.stream);
+    EXPECT_EQ(screen.cursor, "23 1") << c.name;
+    EXPECT_EQ(screen.rows[20 - 1], "") << c.name;  // no closing banner
+    EXPECT_EQ(screen.rows[22 - 1], "") << c.name;
+    EXPECT_EQ(std::count(run.stream.begin(), run.stream.end(), '\a'), 0) << c.name;
+    if (std::string(c.name) == "pass 2") {
+      // Pass 1 ended, so its last count must be on the screen.
+      EXPECT_EQ(screen.rows[11 - 1].substr(0, 31), "    Tracklog Record:  1000000  ");
+      EXPECT_EQ(screen.rows[17 - 1], std::string(14, ' ') + "Writing output file (WEG.DXF)...");
+    } else {
+      EXPECT_EQ(screen.rows[17 - 1], "") << c.name;
+    }
+  }
 }
 
 }  // namespace

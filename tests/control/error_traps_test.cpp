@@ -29,7 +29,7 @@ TEST(FirstErrorTrap, NamedFailuresShowTheirMessageAndWriteNoReport) {
     Screen screen(console);
     console.PlaceCursor(3, 3);
     console.WriteText("old screen");
-    EXPECT_EQ(FirstErrorTrap(c.code, Pass1State{}, screen), 0);
+    FirstErrorTrap(c.code, Pass1State{}, screen);
     EXPECT_EQ(TrimmedRow(console, 3), "");
     EXPECT_EQ(TrimmedRow(console, 5), c.row5);
     EXPECT_EQ(console.row(), 6);
@@ -42,7 +42,7 @@ TEST(FirstErrorTrap, OtherCodesShowTheCodeAndWriteHandler1Report) {
   ScratchDir dir;
   Console console;
   Screen screen(console);
-  EXPECT_EQ(FirstErrorTrap(kPathNotFound, Pass1State{}, screen), 0);
+  FirstErrorTrap(kPathNotFound, Pass1State{}, screen);
   EXPECT_EQ(TrimmedRow(console, 5), "    Error:  Error Code:  76");
   EXPECT_EQ(console.RowText(5).substr(4, 24), "Error:  Error Code:  76 ");
   EXPECT_EQ(TrimmedRow(console, 6), "");
@@ -61,7 +61,7 @@ TEST(SecondErrorTrap, ReportsCodeLineAndCountsReached) {
   state.counters.waypoints = 2;
   state.counters.tracks = 40000;
   state.counters.routes = 9;
-  EXPECT_EQ(SecondErrorTrap(kIllegalFunctionCall, state, screen), 0);
+  SecondErrorTrap(kIllegalFunctionCall, state, screen);
   EXPECT_EQ(console.bells(), 1);
   EXPECT_EQ(TrimmedRow(console, 5), "    ERROR:  Error Code: 5");
   EXPECT_EQ(console.RowText(5).substr(4, 22), "ERROR:  Error Code: 5 ");
@@ -78,7 +78,7 @@ TEST(SecondErrorTrap, EmptyRecordLineGivesEmptyRowAndEmptyReportLine) {
   ScratchDir dir;
   Console console;
   Screen screen(console);
-  EXPECT_EQ(SecondErrorTrap(kInputPastEndOfFile, Pass1State{}, screen), 0);
+  SecondErrorTrap(kInputPastEndOfFile, Pass1State{}, screen);
   EXPECT_EQ(TrimmedRow(console, 5), "    ERROR:  Error Code: 62");
   EXPECT_EQ(TrimmedRow(console, 10), "");
   EXPECT_EQ(TrimmedRow(console, 12), "Error file written.");
@@ -88,26 +88,17 @@ TEST(SecondErrorTrap, EmptyRecordLineGivesEmptyRowAndEmptyReportLine) {
 }
 
 TEST(ErrorTraps, AFailureInsideATrapEndsWithTheStandardMessage) {
-  using Trap = int (*)(int, const Pass1State&, Screen&);
+  using Trap = void (*)(int, const Pass1State&, Screen&);
   for (Trap trap : {&FirstErrorTrap, &SecondErrorTrap}) {
     ScratchDir dir;
     std::filesystem::create_directory(kErrorReportName);
     Console console;
     Screen screen(console);
-    EXPECT_EQ(trap(kInputPastEndOfFile, Pass1State{}, screen), kUnhandledFailureStatus);
+    trap(kInputPastEndOfFile, Pass1State{}, screen);
     EXPECT_EQ(TrimmedRow(console, 6), "Path/File access error");
     EXPECT_EQ(console.row(), 7);
     EXPECT_TRUE(std::filesystem::is_directory(kErrorReportName));
   }
-}
-
-TEST(ErrorTraps, NoTrapArmedGivesTheStandardMessage) {
-  ScratchDir dir;
-  Console console;
-  Screen screen(console);
-  EXPECT_EQ(EndWithStandardFailureMessage(kOverflow, screen), kUnhandledFailureStatus);
-  EXPECT_EQ(TrimmedRow(console, 1), "Overflow");
-  EXPECT_FALSE(std::filesystem::exists(kErrorReportName));
 }
 
 }  // namespace

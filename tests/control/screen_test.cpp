@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/failure.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
@@ -94,6 +95,18 @@ TEST(Screen, ScaleRangeErrorOnTheBlankScreen) {
     EXPECT_EQ(console.row(), 5);
     EXPECT_EQ(console.column(), 1);
   }
+}
+
+TEST(Screen, TheStandardFailureMessageStandsOnALineOfItsOwn) {
+  Console console;
+  Screen screen(console);
+  screen.ShowStandardFailureMessage(kOverflow);
+  EXPECT_EQ(TrimmedRow(console, 1), "Overflow");
+  console.WriteText("open line");
+  screen.ShowStandardFailureMessage(kPermissionDenied);
+  EXPECT_EQ(TrimmedRow(console, 3), "Permission denied");
+  EXPECT_EQ(console.row(), 4);
+  EXPECT_EQ(console.column(), 1);
 }
 
 }  // namespace

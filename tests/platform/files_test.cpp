@@ -412,6 +412,54 @@ TEST(OutputFile, CreateFailuresRaiseTheirCodes) {
   EXPECT_EQ(CodeOf([] { OutputFile out("plain/WEG.DXF"); }), kPathNotFound);
 }
 
+// A name that resolves to the protected file, by a symbolic or a hard link,
+// is refused before a byte of that file is cut; any other name is created
+// empty as usual, links to other files included.
+TEST(OutputFile, NeverCutsTheFileItMustNotOverwrite) {
+  struct Case {
+    const char* name;
+    void (*make)();
+    int code;
+  } cases[] = {
+      {"symlink", [] { std::filesystem::create_symlink("WEG.DAT", "WEG.DXF"); },
+       kPathFileAccessError},
+      {"hard link", [] { std::filesystem::create_hard_link("WEG.DAT", "WEG.DXF"); },
+       kPathFileAccessError},
+      {"symlink to a symlink",
+       [] {
+         std::filesystem::create_symlink("WEG.DAT", "link");
+         std::filesystem::create_symlink("link", "WEG.DXF");
+       },
+       kPathFileAccessError},
+      {"earlier file", [] { WriteFile("WEG.DXF", "earlier"); }, 0},
+      {"symlink to another file",
+       [] {
+         WriteFile("other", "earlier");
+         std::filesystem::create_symlink("other", "WEG.DXF");
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", "T  N36 00.000 W115 18.000 x\r\n");
+    c.make();
+    EXPECT_EQ(CodeOf([] {
+                OutputFile out("WEG.DXF", "WEG.DAT");
+                out.Write("0\r\nEOF\r\n");
+                out.Close();
+              }),
+              c.code)
+        << c.name;
+    EXPECT_EQ(ReadFile("WEG.DAT"), "T  N36 00.000 W115 18.000 x\r\n") << c.name;
+    if (c.code == 0) {
+      EXPECT_EQ(ReadFile("WEG.DXF"), "0\r\nEOF\r\n") << c.name;
+    }
+  }
+  // Nothing to protect when the protected file does not exist.
+  ScratchDir dir;
+  EXPECT_EQ(CodeOf([] { OutputFile out("WEG.DXF", "WEG.DAT"); }), 0);
+}
+
 TEST(OutputFile, ReadOnlyFileMayNotBeCreated) {
   if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   ScratchDir dir;

@@ -3,6 +3,8 @@
 // child sends to it until the terminal closes.
 //   RunOnPseudoTerminal(25, 80, [] { ::write(1, "hi", 2); })
 //     -> {"hi", a wait status of exit 0}
+// An observer, when given, sees the child and the bytes so far after each
+// read, to act during the run (send it a signal, say).
 #pragma once
 
 #include <pty.h>
@@ -22,10 +24,17 @@ struct PseudoTerminalRun {
   int exit_status() const { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
 };
 
+// Observes nothing.
+struct NoObserver {
+  void operator()(pid_t, const std::string&) const {}
+};
+
 // child runs in the new process and should not return (exec, or _exit);
-// if it does, the process exits with 0.
-template <typename Child>
-PseudoTerminalRun RunOnPseudoTerminal(unsigned short rows, unsigned short columns, Child child) {
+// if it does, the process exits with 0. observe(pid, stream) runs in this
+// process after each read.
+template <typename Child, typename Observer = NoObserver>
+PseudoTerminalRun RunOnPseudoTerminal(unsigned short rows, unsigned short columns, Child child,
+                                      Observer observe = {}) {
   winsize size{};
   size.ws_row = rows;
   size.ws_col = columns;
@@ -43,6 +52,7 @@ PseudoTerminalRun RunOnPseudoTerminal(unsigned short rows, unsigned short column
     const ssize_t n = ::read(master, buffer, sizeof buffer);
     if (n > 0) {
       run.stream.append(buffer, static_cast<std::size_t>(n));
+      observe(pid, run.stream);
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {

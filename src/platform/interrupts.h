@@ -1,0 +1,78 @@
+// Interrupts: SIGINT, SIGTERM and SIGHUP end a run early but cleanly. The
+// handler only notes the signal; the run polls the note at record boundaries
+// and when a blocked read or write returns early, unwinds with Interruption,
+// removes the files it has not finished and ends as the signal would.
+//
+//   InstallInterruptHandlers();   // at the start of a conversion
+//   ... Ctrl-C during pass 1 ...  // PendingInterrupt() -> SIGINT
+//   PollInterrupt();              // throws Interruption{SIGINT}
+//   EndBySignal(SIGINT);          // the shell reports status 130
+#pragma once
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace wegplot {
+
+namespace detail {
+// The one piece of state a signal handler can reach is a global of type
+// volatile sig_atomic_t; everything else about an interrupt lives in the run
+// (UnfinishedFiles) and is handled outside the handler.
+extern volatile std::sig_atomic_t pending_signal;
+}  // namespace detail
+
+// The signals that interrupt a run.
+inline constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// A shell reports a process ended by signal n with status 128 + n.
+inline constexpr int kSignalStatusBase = 128;
+
+// Thrown by PollInterrupt; caught only by the run sequence. It is no
+// Failure: no error trap handles it and no report is written.
+class Interruption {
+ public:
+  explicit Interruption(int signal_number) noexcept : signal_number_(signal_number) {}
+  int signal_number() const noexcept { return signal_number_; }
+
+ private:
+  int signal_number_;
+};
+
+// Handlers for kInterruptSignals that note the signal, installed without
+// SA_RESTART so that a read or write blocked on a pipe or terminal returns
+// at once. A signal that was ignored when the program started (nohup,
+// background jobs of a script) stays ignored.
+void InstallInterruptHandlers();
+
+// The signal noted since start-up, or 0. One load: cheap enough for every
+// record.
+inline int PendingInterrupt() noexcept { return detail::pending_signal; }
+
+[[noreturn]] void RaiseInterruption();
+
+// Throws Interruption when a signal has been noted.
+inline void PollInterrupt() {
+  if (PendingInterrupt() != 0) [[unlikely]] RaiseInterruption();
+}
+
+// Ends the process as signal_number does by default (so a calling shell sees
+// the signal and stops its script), or with 128 + signal_number should it
+// survive that.
+[[noreturn]] void EndBySignal(int signal_number);
+
+// The files a run has created and not yet finished; after an interrupt the
+// run removes them. Removing is quiet: a file already gone is no failure.
+//   files.Add("WEG.DXF"); files.Finished("WEG.DXF"); files.RemoveAll() -> nothing
+class UnfinishedFiles {
+ public:
+  void Add(const std::string& name);
+  // The file is complete, or the run deleted it itself.
+  void Finished(const std::string& name);
+  void RemoveAll() noexcept;
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+}  // namespace wegplot

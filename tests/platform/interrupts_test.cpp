@@ -1,0 +1,102 @@
+#include "platform/interrupts.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <thread>
+
+#include "support/scratch_dir.h"
+
+namespace wegplot {
+namespace {
+
+using testing::ScratchDir;
+using testing::WriteFile;
+
+// Each case runs in a child process of its own, as the noted signal stays
+// for the life of the process.
+
+// A read blocked on a pipe returns EINTR when the signal comes (no
+// SA_RESTART), the signal is noted, and the poll turns it into Interruption.
+TEST(Interrupts, ABlockedReadReturnsAndThePollThrows) {
+  for (const int signal_number : kInterruptSignals) {
+    EXPECT_EXIT(
+        {
+          // A read that never returns ends the child by SIGALRM instead.
+          ::alarm(10);
+          InstallInterruptHandlers();
+          int pipe_ends[2];
+          if (::pipe(pipe_ends) != 0) ::_exit(10);
+          PollInterrupt();  // nothing noted yet: no throw
+          const pthread_t reader = ::pthread_self();
+          // Sent until the read returns, so it cannot come too early.
+          std::thread sender([reader, signal_number] {
+            for (;;) {
+              ::usleep(10000);
+              ::pthread_kill(reader, signal_number);
+            }
+          });
+          sender.detach();
+          char byte;
+          const ssize_t got = ::read(pipe_ends[0], &byte, 1);
+          if (got != -1 || errno != EINTR) ::_exit(11);
+          if (PendingInterrupt() != signal_number) ::_exit(12);
+          try {
+            PollInterrupt();
+          } catch (const Interruption& interruption) {
+            ::_exit(interruption.signal_number() == signal_number ? 0 : 13);
+          }
+          ::_exit(14);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << signal_number;
+  }
+}
+
+TEST(Interrupts, ASignalIgnoredAtStartStaysIgnored) {
+  EXPECT_EXIT(
+      {
+        ::signal(SIGHUP, SIG_IGN);
+        InstallInterruptHandlers();
+        ::raise(SIGHUP);
+        ::raise(SIGTERM);
+        ::_exit(PendingInterrupt() == SIGTERM ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Interrupts, EndBySignalEndsAsTheSignalWould) {
+  for (const int signal_number : kInterruptSignals) {
+    EXPECT_EXIT(
+        {
+          InstallInterruptHandlers();
+          EndBySignal(signal_number);
+        },
+        ::testing::KilledBySignal(signal_number), "")
+        << signal_number;
+  }
+}
+
+TEST(UnfinishedFiles, RemovesWhatIsNotFinishedAndToleratesWhatIsGone) {
+  ScratchDir dir;
+  WriteFile("WEGPLOT.$$$", "T, 1 , 2 \r\n");
+  WriteFile("WEG.DXF", "0\r\nSECTION\r\n");
+  UnfinishedFiles files;
+  files.Add("WEGPLOT.$$$");
+  files.Add("WEG.DXF");
+  files.Add("GONE");
+  files.Add("WEG.DXF");
+  files.Finished("WEGPLOT.$$$");
+  EXPECT_EQ(files.names(), (std::vector<std::string>{"WEG.DXF", "GONE"}));
+  files.RemoveAll();
+  EXPECT_TRUE(files.names().empty());
+  EXPECT_TRUE(std::filesystem::exists("WEGPLOT.$$$"));
+  EXPECT_FALSE(std::filesystem::exists("WEG.DXF"));
+}
+
+}  // namespace
+}  // namespace wegplot
