@@ -47,7 +47,7 @@ void TakeRecord(Pass1& pass, const PointRecord& record, std::optional<Count> cou
   std::int64_t& counter = pass.state.counters.Of(*count);
   // The error report shows the counts a failed write leaves: waypoints are
   // counted before their record is written, track points after.
-  const bool counted_first = record.kind != RecordKind::kTrackPoint;
+  const bool counted_first = *count != Count::kTracks;
   if (counted_first) ++counter;
   WritePointRecord(pass.point_file, record);
   if (!counted_first) ++counter;
