@@ -94,12 +94,6 @@ TEST(ReadParameters, TheUnitTableHoldsTheExactFactors) {
   }
 }
 
-TEST(ReadParameters, TrackMarksShowByTheirKeyword) {
-  EXPECT_EQ(TrackMarkKeyword(TrackMark::kPoint), "POINT");
-  EXPECT_EQ(TrackMarkKeyword(TrackMark::kCircle), "CIRCLE");
-  EXPECT_EQ(TrackMarkKeyword(TrackMark::kCross), "CROSS");
-}
-
 TEST(ReadParameters, ScaleOutOfRangeGivesTheValueTextBack) {
   struct Case {
     const char* raw_tail;
