@@ -1,9 +1,8 @@
-// Pass 2 throughput: WriteDrawingFrom over a point file of track points (the
+// Pass 2 throughput: WriteDrawing over a point file of track points (the
 // hot path: read, project, format, write), and the heap allocations it makes
 // per record, which should be none once the record's strings have grown.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,33 +45,36 @@ constexpr const char* kBenchDrawing = "dxf_writer_bench.dxf";
 // every tenth record a route waypoint.
 void WritePointFile(int records) {
   OutputFile out(kBenchPoints);
-  WriteTitleRecord(out, "BENCH", 1.0f);
+  PointRecord record;
+  record.kind = RecordKind::kRouteHeader;
+  record.text = "BENCH";
+  record.route_number = 1.0f;
+  WritePointRecord(out, record);
   for (int i = 0; i < records; ++i) {
-    const double lat = 36.0 + (i % 2000) * 0.0001;
-    const double lon = -115.3 + (i % 3000) * 0.0001;
-    if (i % 10 == 9) {
-      WriteWaypointRecord(out, 'R', lat, lon, "WPT001");
-    } else {
-      WriteTrackRecord(out, lat, lon);
-    }
+    record.latitude = 36.0 + (i % 2000) * 0.0001;
+    record.longitude = -115.3 + (i % 3000) * 0.0001;
+    const bool route_waypoint = i % 10 == 9;
+    record.kind = route_waypoint ? RecordKind::kRouteWaypoint : RecordKind::kTrackPoint;
+    record.text = route_waypoint ? "WPT001" : "";
+    WritePointRecord(out, record);
   }
   out.Close();
 }
 
-void BM_WriteDrawingFrom(benchmark::State& state) {
+void BM_WriteDrawing(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   WritePointFile(records);
-  const Projection projection =
-      SetUpProjection(Extents{36.0, 36.2, -115.3, -115.0}, "KM", 1, 4 * std::atan(1.0));
-  Settings settings;
-  settings.plot_mode = state.range(1) ? "CROSS" : "POINT";
-  settings.connect_lines = true;
+  const Projection projection = SetUpProjection(Extents{36.0, 36.2, -115.3, -115.0}, 1.0, 1);
+  DrawingStyle style;
+  style.track_symbol = state.range(1) ? TrackSymbol::kCross : TrackSymbol::kPoint;
+  style.connect_lines = true;
   std::int64_t allocations_in_loop = 0;
   for (auto _ : state) {
     InputFile points(kBenchPoints);
     OutputFile drawing(kBenchDrawing);
+    PointFileReader reader(points);
     const std::int64_t before = allocations;
-    WriteDrawingFrom(points, drawing, projection, settings);
+    WriteDrawing(reader, projection, style, drawing);
     allocations_in_loop += allocations - before;
     points.Close();
     drawing.Close();
@@ -83,7 +85,7 @@ void BM_WriteDrawingFrom(benchmark::State& state) {
   std::remove(kBenchPoints);
   std::remove(kBenchDrawing);
 }
-BENCHMARK(BM_WriteDrawingFrom)
+BENCHMARK(BM_WriteDrawing)
     ->Args({100000, 0})
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond);

@@ -113,9 +113,22 @@ void CheckPointFile(std::string_view text) {
   const std::string name = ScratchFolder().path + "/" + kPointFileName;
   {
     OutputFile out(name);
-    WriteWaypointRecord(out, 'W', 40.25, -75.5, text);
-    WriteTitleRecord(out, text, 3.0f);
-    WriteTrackRecord(out, 1.5, -2.5);
+    PointRecord record;
+    record.kind = RecordKind::kWaypoint;
+    record.latitude = 40.25;
+    record.longitude = -75.5;
+    record.text = text;
+    WritePointRecord(out, record);
+    record = PointRecord{};
+    record.kind = RecordKind::kRouteHeader;
+    record.text = text;
+    record.route_number = 3.0f;
+    WritePointRecord(out, record);
+    record = PointRecord{};
+    record.kind = RecordKind::kTrackPoint;
+    record.latitude = 1.5;
+    record.longitude = -2.5;
+    WritePointRecord(out, record);
     out.Close();
   }
   // The file is one of four: name and title each as they are or quoted.
@@ -139,28 +152,33 @@ void CheckPointFile(std::string_view text) {
   }
 
   InputFile in(name);
+  PointFileReader reader(in);
   PointRecord waypoint;
   PointRecord title;
   PointRecord track;
+  std::string waypoint_name;
+  std::string title_text;
   try {
-    ReadPointRecord(in, waypoint);
-    ReadPointRecord(in, title);
-    ReadPointRecord(in, track);
+    waypoint = reader.Read();
+    waypoint_name = waypoint.text;
+    title = reader.Read();
+    title_text = title.text;
+    track = reader.Read();
   } catch (const Failure&) {
     FuzzCheck(false, "the point file reads back");
   }
   FuzzCheck(waypoint.kind == RecordKind::kWaypoint && waypoint.latitude == 40.25 &&
                 waypoint.longitude == -75.5,
             "the waypoint record comes back");
-  FuzzCheck(title.kind == RecordKind::kTitle && title.route_number == 3,
+  FuzzCheck(title.kind == RecordKind::kRouteHeader && title.route_number == 3,
             "the title record comes back");
-  FuzzCheck(track.kind == RecordKind::kTrack && track.latitude == 1.5 && track.longitude == -2.5,
+  FuzzCheck(track.kind == RecordKind::kTrackPoint && track.latitude == 1.5 && track.longitude == -2.5,
             "the track record after them comes back");
-  FuzzCheck(AtEndOfFile(in), "no record invented");
+  FuzzCheck(reader.AtEnd(), "no record invented");
   const std::string quoted_back = QuotesToApostrophes(text);
-  if (name_form == 1) FuzzCheck(waypoint.name == quoted_back, "a quoted name comes back");
-  if (title_form == 1) FuzzCheck(title.title == quoted_back, "a quoted title comes back");
-  if (reads_back) FuzzCheck(waypoint.name == text && title.title == text, "the text comes back");
+  if (name_form == 1) FuzzCheck(waypoint_name == quoted_back, "a quoted name comes back");
+  if (title_form == 1) FuzzCheck(title_text == quoted_back, "a quoted title comes back");
+  if (reads_back) FuzzCheck(waypoint_name == text && title_text == text, "the text comes back");
 }
 
 }  // namespace

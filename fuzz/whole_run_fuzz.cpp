@@ -26,7 +26,7 @@
 
 #include "app/run.h"
 #include "control/error_traps.h"
-#include "control/progress_screen.h"
+#include "control/screen.h"
 #include "drawing/dxf_writer.h"
 #include "fuzz_support.h"
 #include "input/pass1.h"
@@ -204,7 +204,7 @@ void FuzzInput(std::string_view input) {
     // it writes "Error file written." at row 12, which is blank after the
     // no-data message.
     completed = console.bells() == 0 &&
-                RowFrom(console, kDrawingMessageRow, kDrawingMessageColumn) == kPassTwoMessage;
+                RowFrom(console, kResultRow, kDrawingMessageColumn) == kPassTwoMessage;
     no_data = RowFrom(console, kResultRow, 1) == kNoDataMessage &&
               RowFrom(console, kErrorFileWrittenRow, 1).empty();
     FuzzCheck(status >= 0 && status <= 3, "exit status 0, 1, 2 or 3");

@@ -1,20 +1,15 @@
 #include "app/run.h"
 
-#include <cmath>
-#include <new>
 #include <optional>
 
 #include "control/error_traps.h"
-#include "control/parameters.h"
-#include "control/progress_screen.h"
 #include "drawing/dxf_writer.h"
+#include "drawing/projection.h"
 #include "input/pass1.h"
 #include "input/point_file.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
-#include "platform/interrupts.h"
-#include "textio/write_items.h"
 
 namespace wegplot {
 
@@ -22,89 +17,113 @@ namespace {
 
 // The folder the run works in and locks.
 constexpr const char* kCurrentFolder = ".";
-// Where a normal run leaves the cursor, under the closing banner, so that
-// the shell's prompt comes below the screen.
-constexpr int kPromptRow = 23;
 
-void ShowNoValidData(Console& console) {
-  console.Bell();
-  console.PlaceCursor(kResultRow, 1);
-  WriteText(console, "No valid data present - processing halted.");
-  EndLine(console);
-}
+// The two files of pass 1, open from before the static screen is drawn to
+// the end of pass 1: WEG.DAT first, so a missing one stops the run before
+// the point file is created. WEG.DAT may come from today's tools (LF line
+// ends, a byte order mark), and the point file is never written over it.
+struct Pass1Files {
+  InputFile data{kDataFileName, InputBytes::kLfLineEnds};
+  OutputFile point_file{kPointFileName, kDataFileName};
+};
 
-void ShowClosingBanner(Console& console) {
-  console.PlaceCursor(20, 1);
-  WriteText(console, kClosingNoticeLine1);
-  console.PlaceCursor(21, 1);
-  WriteText(console, kClosingNoticeLine2);
-  console.PlaceCursor(22, 1);
-  WriteText(console, "WEGPLOT ");
-  WriteText(console, kVersionText);
-  EndLine(console);
-}
-
-// Pass 1 with its two files, which are closed when it ends (or, on a
-// failure, as the trap ends the run). The point file is never written over
-// WEG.DAT.
-void RunFirstPass(const Settings& settings, Pass1State& state, ArmedTrap& trap,
-                  UnfinishedFiles& unfinished, Console& console) {
-  trap = ArmedTrap::kFirst;
-  // WEG.DAT may come from today's tools: LF line ends, a byte order mark.
-  InputFile data(kDataFileName, InputBytes::kLfLineEnds);
-  OutputFile point_file(kPointFileName, kDataFileName);
-  unfinished.Add(kPointFileName);
-  DrawStaticScreen(console, settings, kVersionText);
-  trap = ArmedTrap::kSecond;
-  RunPass1(data, point_file, state, console);
-  data.Close();
-  point_file.Close();
+// The drawing's words for the settings' track mark.
+DrawingStyle DrawingStyleFor(const Settings& settings) {
+  DrawingStyle style;
+  switch (settings.track_mark) {
+    case TrackMark::kPoint: style.track_symbol = TrackSymbol::kPoint; break;
+    case TrackMark::kCircle: style.track_symbol = TrackSymbol::kCircle; break;
+    case TrackMark::kCross: style.track_symbol = TrackSymbol::kCross; break;
+  }
+  style.connect_lines = settings.connect_lines;
+  return style;
 }
 
 }  // namespace
 
+void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen,
+                   UnfinishedFiles& unfinished) {
+  const Projection projection =
+      SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
+  screen.ShowDrawingStarted();
+  InputFile point_file(kPointFileName);
+  OutputFile drawing(kDrawingFileName, kDataFileName);
+  unfinished.Add(kDrawingFileName);
+  PointFileReader points(point_file);
+  WriteDrawing(points, projection, DrawingStyleFor(settings), drawing);
+  point_file.Close();
+  drawing.Close();
+  unfinished.Finished(kDrawingFileName);
+  DeleteFile(kPointFileName);
+  unfinished.Finished(kPointFileName);
+  screen.ShowDrawingCompleted();
+}
+
+// Each phase runs under the trap that covers it, and a trap finds the files
+// of the phase it interrupts closed, with what they hold. An interrupt is no
+// failure: it passes every trap and ends the run at the bottom.
 int RunWegplot(std::string_view raw_command_tail, Console& console) {
-  const double pi = static_cast<double>(4.0L * std::atan(1.0L));
+  Screen screen(console);
   Settings settings;
   Pass1State state;
-  ArmedTrap trap = ArmedTrap::kNone;
-  // Both outlive the try blocks: the traps and the clean-up after an
-  // interrupt still work under the lock.
+  // These outlive the phases: the traps and the clean-up after an interrupt
+  // still work under the lock.
   std::optional<FolderLock> lock;
   UnfinishedFiles unfinished;
-  console.Clear();
+  std::optional<Pass1Files> files;
+  screen.Clear();
   try {
+    // The command line, then the folder lock: no trap is armed yet.
     try {
       const std::string command_tail = PrepareCommandTail(raw_command_tail);
-      if (ReadParameters(command_tail, settings, console) == ParametersResult::kScaleRangeError) {
+      if (const auto error = ReadParameters(command_tail, settings)) {
+        screen.ShowScaleRangeError(error->value);
         return kStatusScaleRangeError;
       }
       lock.emplace(kCurrentFolder);
-      RunFirstPass(settings, state, trap, unfinished, console);
+    } catch (...) {
+      screen.ShowStandardFailureMessage(CaughtFailureCode());
+      return kStatusFailed;
+    }
+
+    // Opening the pass-1 files and drawing the static screen: the first trap.
+    try {
+      files.emplace();
+      unfinished.Add(kPointFileName);
+      screen.DrawStaticScreen(settings);
+    } catch (...) {
+      files.reset();
+      FirstErrorTrap(CaughtFailureCode(), state, screen);
+      return kStatusFailed;
+    }
+
+    // Pass 1 to the closing banner: the second trap.
+    try {
+      RunPass1(files->data, files->point_file, state, screen);
+      files->data.Close();
+      files->point_file.Close();
+      files.reset();
       const Counters& counts = state.counters;
       int status = kStatusNoValidData;
       if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        WriteDrawing(settings.units_code, settings.scale_denominator, settings, state.extents, pi,
-                     console, unfinished);
+        RunSecondPass(settings, state.extents, screen, unfinished);
         status = kStatusDrawingWritten;
       } else {
         // The point file stays, as it is when there is nothing to draw.
         unfinished.Finished(kPointFileName);
-        ShowNoValidData(console);
+        screen.ShowNoValidData();
       }
-      ShowClosingBanner(console);
+      screen.ShowClosingBanner();
       return status;
-    } catch (const Failure& failure) {
-      EnterErrorTrap(trap, failure.code(), state, console);
-      return kStatusFailed;
-    } catch (const std::bad_alloc&) {
-      EnterErrorTrap(trap, kOutOfStringSpace, state, console);
+    } catch (...) {
+      files.reset();
+      SecondErrorTrap(CaughtFailureCode(), state, screen);
       return kStatusFailed;
     }
   } catch (const Interruption& interruption) {
-    // The files were closed as the stack unwound; the unfinished ones go.
+    // The files are closed; the unfinished ones go.
     unfinished.RemoveAll();
-    console.PlaceCursor(kPromptRow, 1);
+    screen.ShowInterrupted();
     return kSignalStatusBase + interruption.signal_number();
   }
 }

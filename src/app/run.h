@@ -13,18 +13,13 @@
 
 #include <string_view>
 
+#include "control/parameters.h"
+#include "control/screen.h"
+#include "input/extents.h"
 #include "platform/console.h"
+#include "platform/interrupts.h"
 
 namespace wegplot {
-
-// The version text of the screen's title and closing banner: a fixed text
-// of the screen, which stays as it is whatever the program's own version
-// (kProgramVersion in app/version.h).
-inline constexpr std::string_view kVersionText = "Ver. 1.1";
-inline constexpr std::string_view kClosingNoticeLine1 =
-    "WEGPLOT converts a GPS receiver's WEG.DAT dump into the drawing WEG.DXF.";
-inline constexpr std::string_view kClosingNoticeLine2 =
-    "Both files are in the current folder; WEGPLOT.ER$ is written on errors.";
 
 // Exit statuses, for scripts.
 inline constexpr int kStatusDrawingWritten = 0;  // also a help or version text
@@ -39,5 +34,14 @@ inline constexpr int kStatusNoValidData = 3;
 // cursor at row 23, column 1, and gives kSignalStatusBase (128) + the
 // signal's number; the caller then ends the process by the signal itself.
 int RunWegplot(std::string_view raw_command_tail, Console& console);
+
+// Pass 2, after pass 1 has closed the point file: the projection from the
+// final extents (before the message shows and before any file opens),
+// WEG.DXF from the point file (never written over WEG.DAT), and the point
+// file deleted once both files are closed. WEG.DXF is unfinished from its
+// creation until it is closed complete; the point file is finished when
+// it is deleted. A failure leaves both files as they are.
+void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen,
+                   UnfinishedFiles& unfinished);
 
 }  // namespace wegplot

@@ -10,25 +10,19 @@
 
 #include <string_view>
 
+#include "control/screen.h"
 #include "input/pass1.h"
-#include "platform/console.h"
 
 namespace wegplot {
 
 inline constexpr const char* kErrorReportName = "WEGPLOT.ER$";
 
-enum class ArmedTrap { kNone, kFirst, kSecond };
-
 // Never written over WEG.DAT: a report name that links to it fails with 75.
 void WriteErrorReport(std::string_view handler_label, int code, const Pass1State& state);
 
-void FirstErrorTrap(int code, const Pass1State& state, Console& console);
-void SecondErrorTrap(int code, const Pass1State& state, Console& console);
-
-// Dispatches to the armed trap; with none armed, the standard failure message.
-void EnterErrorTrap(ArmedTrap trap, int code, const Pass1State& state, Console& console);
-
-// The message text of the code on a line of its own.
-void ShowStandardFailureMessage(int code, Console& console);
+// The run ends after either; a failure inside one ends it with the standard
+// failure message.
+void FirstErrorTrap(int code, const Pass1State& state, Screen& screen);
+void SecondErrorTrap(int code, const Pass1State& state, Screen& screen);
 
 }  // namespace wegplot

@@ -1,9 +1,17 @@
 #include "control/parameters.h"
 
 #include "textio/read_number.h"
-#include "textio/write_items.h"
 
 namespace wegplot {
+
+std::string_view TrackMarkKeyword(TrackMark mark) {
+  switch (mark) {
+    case TrackMark::kCircle: return "CIRCLE";
+    case TrackMark::kCross: return "CROSS";
+    case TrackMark::kPoint: break;
+  }
+  return "POINT";
+}
 
 std::string PrepareCommandTail(std::string_view raw) {
   std::size_t start = 0;
@@ -27,38 +35,11 @@ ParameterValue FindParameter(std::string_view command_tail, std::string_view key
   return {std::string(command_tail.substr(start, end - start)), true};
 }
 
-namespace {
-
-void ShowScaleRangeError(Console& console, std::string_view value) {
-  console.Bell();
-  console.PlaceCursor(2, 1);
-  WriteText(console, "Scale Range Error: ");
-  WriteText(console, "< ");
-  WriteText(console, value);
-  WriteText(console, " >");
-  EndLine(console);
-  WriteText(console, "Scale must be in the range of 0.1:1 to 1:1,000,000.");
-  EndLine(console);
-  console.PlaceCursor(5, 1);
-}
-
-}  // namespace
-
-ParametersResult ReadParameters(std::string_view command_tail, Settings& settings,
-                                Console& console) {
+std::optional<ScaleRangeError> ReadParameters(std::string_view command_tail, Settings& settings) {
   const ParameterValue units = FindParameter(command_tail, "UNITS=");
-  if (units.value == "KM") {
-    settings.units_code = "KM";
-    settings.units_name = "Kilometers";
-  } else if (units.value == "NM") {
-    settings.units_code = "NM";
-    settings.units_name = "Nautical Miles";
-  } else if (units.value == "FT") {
-    settings.units_code = "FT";
-    settings.units_name = "Feet";
-  } else {
-    settings.units_code = "SM";
-    settings.units_name = "Statute Miles";
+  settings.units = &kStatuteMiles;
+  for (const DistanceUnit& unit : kDistanceUnits) {
+    if (units.value == unit.keyword) settings.units = &unit;
   }
 
   const ParameterValue scale = FindParameter(command_tail, "SCALE=");
@@ -67,20 +48,18 @@ ParametersResult ReadParameters(std::string_view command_tail, Settings& setting
     settings.scale_denominator = ReadNumber(scale.value);
     if (settings.scale_denominator < kMinScaleDenominator ||
         settings.scale_denominator > kMaxScaleDenominator) {
-      ShowScaleRangeError(console, scale.value);
-      return ParametersResult::kScaleRangeError;
+      return ScaleRangeError{scale.value};
     }
   }
 
   const ParameterValue plot_mode = FindParameter(command_tail, "PLOTMODE=");
-  if (plot_mode.value == "CROSS" || plot_mode.value == "CIRCLE") {
-    settings.plot_mode = plot_mode.value;
-  } else {
-    settings.plot_mode = "POINT";
+  settings.track_mark = TrackMark::kPoint;
+  for (TrackMark mark : {TrackMark::kCross, TrackMark::kCircle}) {
+    if (plot_mode.value == TrackMarkKeyword(mark)) settings.track_mark = mark;
   }
 
   settings.connect_lines = FindParameter(command_tail, "LINE=").value != "OFF";
-  return ParametersResult::kRead;
+  return std::nullopt;
 }
 
 }  // namespace wegplot

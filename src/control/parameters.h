@@ -3,23 +3,49 @@
 //   PrepareCommandTail("  units=km scale=500")  -> "UNITS=KM SCALE=500"
 //   FindParameter("UNITS=KM,SCALE=5", "SCALE=") -> {"5", true}
 //   FindParameter("LINE=ON LINE=OFF", "LINE=")  -> {"ON", true}
+//   ReadParameters("UNITS=NM PLOTMODE=CROSS")   -> Nautical Miles, 1:1,
+//                                                  crosses joined by lines
+//   ReadParameters("SCALE=0")                   -> a scale range error "0"
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
-
-#include "platform/console.h"
 
 namespace wegplot {
 
 inline constexpr double kMinScaleDenominator = 0.1;
 inline constexpr double kMaxScaleDenominator = 1000000.0;
 
+// A distance unit: the value of UNITS=, the name the screen shows and the
+// factor that turns kilometres into the unit.
+struct DistanceUnit {
+  std::string_view keyword;
+  std::string_view name;
+  double factor_per_km;
+};
+
+// The four units. The factors are exactly these decimals (0.53961, not
+// 1/1.852); the kilometre's 1 leaves the radii as they are.
+inline constexpr DistanceUnit kDistanceUnits[] = {
+    {"KM", "Kilometers", 1.0},
+    {"NM", "Nautical Miles", 0.53961},
+    {"FT", "Feet", 3280.8},
+    {"SM", "Statute Miles", 0.62137},
+};
+// The unit when UNITS= names none of the others.
+inline constexpr const DistanceUnit& kStatuteMiles = kDistanceUnits[3];
+
+// How track points are marked: the value of PLOTMODE=, which the screen
+// shows as it is.
+enum class TrackMark { kPoint, kCircle, kCross };
+// "POINT", "CIRCLE", "CROSS".
+std::string_view TrackMarkKeyword(TrackMark mark);
+
 struct Settings {
-  std::string units_code = "SM";
-  std::string units_name = "Statute Miles";
+  const DistanceUnit* units = &kStatuteMiles;
   double scale_denominator = 1.0;
-  std::string plot_mode = "POINT";
+  TrackMark track_mark = TrackMark::kPoint;
   bool connect_lines = true;
 };
 
@@ -34,12 +60,15 @@ struct ParameterValue {
 // value runs to the next blank.
 ParameterValue FindParameter(std::string_view command_tail, std::string_view keyword);
 
-enum class ParametersResult { kRead, kScaleRangeError };
+// A SCALE= value outside 0.1..1,000,000: the value text as the tail gives it.
+struct ScaleRangeError {
+  std::string value;
+};
+
 // Reads UNITS=, SCALE=, PLOTMODE= and LINE= from the prepared tail into
-// settings. A scale outside 0.1..1,000,000 shows the scale range error on the
-// console and gives kScaleRangeError: the run then ends with status 0. A
-// scale beyond the range of a double raises Failure{6}.
-ParametersResult ReadParameters(std::string_view command_tail, Settings& settings,
-                                Console& console);
+// settings, in that order. A scale out of range stops the reading there and
+// is given back for the screen to show; a scale beyond the range of a
+// double raises Failure{6}.
+std::optional<ScaleRangeError> ReadParameters(std::string_view command_tail, Settings& settings);
 
 }  // namespace wegplot

@@ -5,12 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "input/pass1.h"
-#include "input/point_file.h"
 #include "platform/interrupts.h"
-#include "textio/field_input.h"
 #include "textio/number_text.h"
-#include "textio/write_items.h"
 
 namespace wegplot {
 namespace {
@@ -25,8 +21,6 @@ constexpr float kRouteTitlePlace = 0.4f;
 constexpr float kRouteTitleHeightFactor = 1.5f;
 // A cross reaches this many mark sizes from its point.
 constexpr int kCrossReach = 2;
-
-enum class TrackMark { kPoint, kCircle, kCross, kNone };
 
 // Counts over the whole point file; 64-bit, so they never come back to 1.
 struct PassState {
@@ -72,13 +66,6 @@ void WriteNumberString(OutputFile& out, float value) {
   buffer[length++] = '\r';
   buffer[length++] = '\n';
   out.Write(std::string_view(buffer, length));
-}
-
-TrackMark TrackMarkFor(std::string_view plot_mode) {
-  if (plot_mode == "POINT") return TrackMark::kPoint;
-  if (plot_mode == "CIRCLE") return TrackMark::kCircle;
-  if (plot_mode == "CROSS") return TrackMark::kCross;
-  return TrackMark::kNone;
 }
 
 void WriteHeader(OutputFile& out, const HeaderLimits& limits) {
@@ -181,17 +168,18 @@ void ConnectToPrevious(OutputFile& out, PassState& state, std::string_view layer
 }
 
 void WriteTrackPoint(OutputFile& out, PassState& state, const Projection& projection,
-                     TrackMark mark, bool connect_lines, const PointRecord& record) {
+                     const DrawingStyle& style, const PointRecord& record) {
   const PlanePoint point =
       ProjectPoint(projection, *state.cosines, record.latitude, record.longitude);
   ++state.track_points_read;
-  switch (mark) {
-    case TrackMark::kPoint: WritePoint(out, "TRACK", point); break;
-    case TrackMark::kCircle: WriteCircle(out, "TRACK", point, projection.mark_size); break;
-    case TrackMark::kCross: WriteCross(out, point, projection.mark_size); break;
-    case TrackMark::kNone: break;
+  switch (style.track_symbol) {
+    case TrackSymbol::kPoint: WritePoint(out, "TRACK", point); break;
+    case TrackSymbol::kCircle: WriteCircle(out, "TRACK", point, projection.mark_size); break;
+    case TrackSymbol::kCross: WriteCross(out, point, projection.mark_size); break;
   }
-  if (connect_lines) ConnectToPrevious(out, state, "TRACK", state.track_points_read, point);
+  if (style.connect_lines) {
+    ConnectToPrevious(out, state, "TRACK", state.track_points_read, point);
+  }
 }
 
 void WriteWaypoint(OutputFile& out, PassState& state, const Projection& projection,
@@ -199,7 +187,7 @@ void WriteWaypoint(OutputFile& out, PassState& state, const Projection& projecti
   const PlanePoint point =
       ProjectPoint(projection, *state.cosines, record.latitude, record.longitude);
   WritePoint(out, "WAYPOINT", point);
-  WriteLabel(out, "WAYPOINT", point, projection.label_height, record.name);
+  WriteLabel(out, "WAYPOINT", point, projection.label_height, record.text);
   WriteCircle(out, "WAYPOINT", point, projection.waypoint_radius);
 }
 
@@ -230,7 +218,7 @@ void WriteRouteTitle(OutputFile& out, const PassState& state, const Projection& 
       out, StoreSingle(Extended{projection.label_height} * kRouteTitleHeightFactor));
   WriteLine(out, "1");
   out.Write(kRouteTitlePrefix);
-  WriteTextLine(out, record.title);
+  WriteTextLine(out, record.text);
   WriteLine(out, "7");
   WriteLine(out, "STANDARD");
 }
@@ -241,66 +229,40 @@ void WriteRouteWaypoint(OutputFile& out, PassState& state, const Projection& pro
       ProjectPoint(projection, *state.cosines, record.latitude, record.longitude);
   ++state.route_waypoints_read;
   WriteCircle(out, state.route_layer, point, projection.mark_size);
-  WriteLabel(out, state.route_layer, point, projection.label_height, record.name);
+  WriteLabel(out, state.route_layer, point, projection.label_height, record.text);
   ConnectToPrevious(out, state, state.route_layer, state.route_waypoints_read, point);
 }
 
 }  // namespace
 
-void WriteDrawingFrom(InputFile& point_file, OutputFile& drawing,
-                      const Projection& projection, const Settings& settings) {
-  const TrackMark mark = TrackMarkFor(settings.plot_mode);
+void WriteDrawing(PointFileReader& points, const Projection& projection,
+                  const DrawingStyle& style, OutputFile& drawing) {
   WriteHeader(drawing, ComputeHeaderLimits(projection));
 
   PassState state;
-  PointRecord record;  // its strings are reused from record to record
   do {
     PollInterrupt();
-    ReadPointRecord(point_file, record);
+    const PointRecord& record = points.Read();
     switch (record.kind) {
-      case RecordKind::kTrack:
-        WriteTrackPoint(drawing, state, projection, mark, settings.connect_lines, record);
+      case RecordKind::kTrackPoint:
+        WriteTrackPoint(drawing, state, projection, style, record);
         break;
       case RecordKind::kWaypoint: WriteWaypoint(drawing, state, projection, record); break;
-      case RecordKind::kTitle:
-        SetRouteLayer(state, record.route_number);
+      case RecordKind::kRouteHeader:
+        SetRouteLayer(state, static_cast<std::int16_t>(record.route_number));
         WriteRouteTitle(drawing, state, projection, record);
         break;
       case RecordKind::kRouteWaypoint:
         WriteRouteWaypoint(drawing, state, projection, record);
         break;
-      case RecordKind::kOther: break;
+      case RecordKind::kUnknown: break;
     }
-  } while (!AtEndOfFile(point_file));
+  } while (!points.AtEnd());
 
   WriteLine(drawing, "0");
   WriteLine(drawing, "ENDSEC");
   WriteLine(drawing, "0");
   WriteLine(drawing, "EOF");
-}
-
-void WriteDrawing(std::string_view units_code, double scale_denominator,
-                  const Settings& settings, const Extents& extents, double pi,
-                  Console& console, UnfinishedFiles& unfinished) {
-  const Projection projection = SetUpProjection(extents, units_code, scale_denominator, pi);
-  console.PlaceCursor(kDrawingMessageRow, kDrawingMessageColumn);
-  WriteText(console, "Writing output file (WEG.DXF)... ");
-  // Pass 2 writes nothing more to the screen until it ends: show the final
-  // counts and this message now rather than after the whole drawing.
-  console.Update();
-
-  InputFile point_file(kPointFileName);
-  OutputFile drawing(kDrawingFileName, kDataFileName);
-  unfinished.Add(kDrawingFileName);
-  WriteDrawingFrom(point_file, drawing, projection, settings);
-  point_file.Close();
-  drawing.Close();
-  unfinished.Finished(kDrawingFileName);
-  DeleteFile(kPointFileName);
-  unfinished.Finished(kPointFileName);
-
-  WriteText(console, "completed!");
-  EndLine(console);
 }
 
 }  // namespace wegplot

@@ -16,11 +16,6 @@ using Extended = long double;
 constexpr double kPolarRadiusKm = 6356.7523;
 constexpr double kEquatorialRadiusKm = 6378.137;
 
-// Kilometres to the other distance units; exactly these decimals.
-constexpr double kStatuteMilesPerKm = 0.62137;
-constexpr double kNauticalMilesPerKm = 0.53961;
-constexpr double kFeetPerKm = 3280.8;
-
 // Shares of the reference length, single-precision values.
 constexpr float kWaypointRadiusShare = 0.005f;
 constexpr float kMarkSizeShare = 0.0005f;
@@ -37,35 +32,21 @@ float StoreSingle(long double value) {
   return stored;
 }
 
-Projection SetUpProjection(const Extents& extents, std::string_view units_code,
-                           double scale_denominator, double pi) {
+Projection SetUpProjection(const Extents& extents, double factor_per_km,
+                           double scale_denominator) {
   Projection p;
   p.min_latitude = extents.min_latitude;
   p.min_longitude = extents.min_longitude;
   p.scale_denominator = scale_denominator;
-  p.pi = pi;
-
-  p.polar_radius = kPolarRadiusKm;
-  p.equatorial_radius = kEquatorialRadiusKm;
-  double factor = 0;
-  if (units_code == "SM") {
-    factor = kStatuteMilesPerKm;
-  } else if (units_code == "NM") {
-    factor = kNauticalMilesPerKm;
-  } else if (units_code == "FT") {
-    factor = kFeetPerKm;
-  }
-  if (factor != 0) {
-    p.polar_radius = static_cast<double>(Extended{kPolarRadiusKm} * factor);
-    p.equatorial_radius = static_cast<double>(Extended{kEquatorialRadiusKm} * factor);
-  }
+  p.polar_radius = static_cast<double>(Extended{kPolarRadiusKm} * factor_per_km);
+  p.equatorial_radius = static_cast<double>(Extended{kEquatorialRadiusKm} * factor_per_km);
 
   const Extended min_lat = extents.min_latitude;
   const Extended max_lat = extents.max_latitude;
   const Extended min_lon = extents.min_longitude;
   const Extended max_lon = extents.max_longitude;
   const Extended scale = scale_denominator;
-  const Extended pi_x = pi;
+  const Extended pi_x = kPi;
   const Extended polar = p.polar_radius;
   const Extended equatorial = p.equatorial_radius;
 
@@ -91,25 +72,35 @@ Projection SetUpProjection(const Extents& extents, std::string_view units_code,
   }
 
   // The plot box measures both spans along a meridian (polar radius, no
-  // cosine).
-  p.x_low = StoreSingle((min_lon - min_lon) / (180 * scale) * pi_x * polar);
+  // cosine) from the minima, so its low corner, the span from a minimum to
+  // itself, is always 0.
+  p.x_low = 0;
   p.x_high = StoreSingle((max_lon - min_lon) / (180 * scale) * pi_x * polar);
-  p.y_low = StoreSingle((min_lat - min_lat) / (180 * scale) * pi_x * polar);
+  p.y_low = 0;
   p.y_high = StoreSingle((max_lat - min_lat) / (180 * scale) * pi_x * polar);
   return p;
 }
 
 namespace {
 
-Extended LatitudeCosine(const Projection& projection, double latitude) {
-  return std::cos(Extended{latitude} * Extended{projection.pi} / 180);
+Extended LatitudeCosine(double latitude) {
+  return std::cos(Extended{latitude} * Extended{kPi} / 180);
+}
+
+// The slot of a latitude in the cosine table: its bits times 2^64 divided by
+// the golden ratio, top bits kept (multiplicative hashing), which spreads
+// the nearby latitudes of a track over the whole table.
+constexpr std::uint64_t kGoldenRatioMultiplier = 0x9E3779B97F4A7C15ULL;
+std::size_t CosineSlot(std::uint64_t latitude_bits) {
+  return static_cast<std::size_t>((latitude_bits * kGoldenRatioMultiplier) >>
+                                  (64 - LatitudeCosines::kSlotBits));
 }
 
 PlanePoint ProjectWithCosine(const Projection& projection, double latitude, double longitude,
                              Extended cosine) {
   const Extended lat = latitude;
   const Extended scale = projection.scale_denominator;
-  const Extended pi = projection.pi;
+  const Extended pi = kPi;
   PlanePoint point;
   point.x = StoreSingle((longitude - Extended{projection.min_longitude}) * cosine /
                         (scale * 180) * pi * projection.equatorial_radius);
@@ -121,17 +112,16 @@ PlanePoint ProjectWithCosine(const Projection& projection, double latitude, doub
 }  // namespace
 
 PlanePoint ProjectPoint(const Projection& projection, double latitude, double longitude) {
-  return ProjectWithCosine(projection, latitude, longitude, LatitudeCosine(projection, latitude));
+  return ProjectWithCosine(projection, latitude, longitude, LatitudeCosine(latitude));
 }
 
 PlanePoint ProjectPoint(const Projection& projection, LatitudeCosines& cosines, double latitude,
                         double longitude) {
   const auto bits = std::bit_cast<std::uint64_t>(latitude);
-  const std::size_t slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 50);
-  static_assert(LatitudeCosines::kSlots == std::size_t{1} << 14);
+  const std::size_t slot = CosineSlot(bits);
   if (cosines.latitude_bits[slot] != bits) {
     cosines.latitude_bits[slot] = bits;
-    cosines.cosine[slot] = LatitudeCosine(projection, latitude);
+    cosines.cosine[slot] = LatitudeCosine(latitude);
   }
   return ProjectWithCosine(projection, latitude, longitude, cosines.cosine[slot]);
 }

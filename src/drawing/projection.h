@@ -4,7 +4,7 @@
 // Formulas are evaluated in extended precision and rounded once where
 // stored: double for radii, single for plane values and sizes.
 //
-//   KM, 1:1, lat 36.0..36.2, lon -115.3..-115.0:
+//   kilometres (factor 1), 1:1, lat 36.0..36.2, lon -115.3..-115.0:
 //     WaypointRadius 0.1349, MarkSize 0.01349, LabelHeight 0.4048,
 //     XHigh 33.28, YHigh 22.19; (36.1, -115.15) -> X 13.49, Y 11.09
 #pragma once
@@ -12,11 +12,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "input/extents.h"
 
 namespace wegplot {
+
+// Pi as the run computes it first, 4 x arctangent(1) in extended precision
+// stored as a double: that is the double nearest pi.
+inline constexpr double kPi = 3.141592653589793;
 
 struct Projection {
   double polar_radius = 0;
@@ -29,7 +32,6 @@ struct Projection {
   double min_latitude = 0;
   double min_longitude = 0;
   double scale_denominator = 1;
-  double pi = 0;
 };
 
 struct PlanePoint {
@@ -51,7 +53,8 @@ float StoreSingle(long double value);
 // few latitudes (the minutes carry three decimals). A fixed table, so memory
 // stays flat: a latitude that meets another in its slot is computed anew.
 struct LatitudeCosines {
-  static constexpr std::size_t kSlots = 16384;
+  static constexpr int kSlotBits = 14;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
   std::array<std::uint64_t, kSlots> latitude_bits;
   std::array<long double, kSlots> cosine;
   LatitudeCosines() { latitude_bits.fill(kEmptySlot); }
@@ -59,9 +62,10 @@ struct LatitudeCosines {
   static constexpr std::uint64_t kEmptySlot = 0x7FF8DEADBEEF0001ULL;
 };
 
-// A value too large for the single it is stored in fails with 6.
-Projection SetUpProjection(const Extents& extents, std::string_view units_code,
-                           double scale_denominator, double pi);
+// The radii in the unit that factor_per_km turns kilometres into, the sizes
+// and the plot box. A value too large for the single it is stored in fails
+// with 6.
+Projection SetUpProjection(const Extents& extents, double factor_per_km, double scale_denominator);
 PlanePoint ProjectPoint(const Projection& projection, double latitude, double longitude);
 // The same result, with the cosine taken from (and kept in) the table.
 PlanePoint ProjectPoint(const Projection& projection, LatitudeCosines& cosines, double latitude,

@@ -1,9 +1,12 @@
 #include "input/pass1.h"
 
+#include <optional>
+
+#include "input/point_file.h"
+#include "input/record_parsers.h"
 #include "platform/failure.h"
 #include "platform/interrupts.h"
 #include "textio/field_input.h"
-#include "textio/write_items.h"
 
 namespace wegplot {
 
@@ -21,28 +24,52 @@ bool HasPrefix(std::string_view line, std::string_view prefix) {
   return line.substr(0, prefix.size()) == prefix;
 }
 
-void ShowCount(Console& console, int row, std::int64_t count) {
-  console.PlaceCursor(row, kCountColumn);
-  WriteNumber(console, count);
+// What pass 1 works on besides the line.
+struct Pass1 {
+  InputFile& data;
+  OutputFile& point_file;
+  Pass1State& state;
+  CountObserver& observer;
+  SpacePositions spaces;
+  // Reads go here and replace the line only when they succeed, so a read
+  // that fails leaves the last line or field for the error report.
+  // Swapping keeps both buffers, so steady reading allocates nothing.
+  std::string next;
+};
+
+// A parsed record goes to the point file, its count and the extents; a
+// route header (no count) only to the point file.
+void TakeRecord(Pass1& pass, const PointRecord& record, std::optional<Count> count) {
+  if (!count) {
+    WritePointRecord(pass.point_file, record);
+    return;
+  }
+  std::int64_t& counter = pass.state.counters.Of(*count);
+  // The error report shows the counts a failed write leaves: waypoints are
+  // counted before their record is written, track points after.
+  const bool counted_first = *count != Count::kTracks;
+  if (counted_first) ++counter;
+  WritePointRecord(pass.point_file, record);
+  if (!counted_first) ++counter;
+  UpdateExtents(pass.state.extents, record.latitude, record.longitude);
+  pass.observer.CountRose(*count, counter);
 }
 
 // From the field after "Route Data" up to and including the end marker
 // field: one field at a time, no end-of-file test (a missing end marker
 // runs into the read-past-end failure).
-void ReadRouteBlock(InputFile& data, Pass1State& state, ParseTarget& target,
-                    SpacePositions& spaces, std::string& next, Console& console) {
-  std::string& line = state.record_line;
+void ReadRouteBlock(Pass1& pass) {
+  std::string& line = pass.state.record_line;
   for (;;) {
     PollInterrupt();
-    ReadStringField(data, next);
-    line.swap(next);
+    ReadStringField(pass.data, pass.next);
+    line.swap(pass.next);
     if (HasPrefix(line, kRouteHeaderPrefix)) {
-      ScanSpaces(line, spaces);
-      ParseRouteHeader(line, spaces, target);
+      ScanSpaces(line, pass.spaces);
+      TakeRecord(pass, ParseRouteHeader(line, pass.spaces), std::nullopt);
     } else if (HasPrefix(line, kWaypointPrefix)) {
-      ScanSpaces(line, spaces);
-      ParseRouteWaypoint(line, spaces, target);
-      ShowCount(console, kRouteCountRow, state.counters.routes);
+      ScanSpaces(line, pass.spaces);
+      TakeRecord(pass, ParseRouteWaypoint(line, pass.spaces), Count::kRoutes);
     }
     if (HasPrefix(line, kRouteEndPrefix)) return;
   }
@@ -50,18 +77,14 @@ void ReadRouteBlock(InputFile& data, Pass1State& state, ParseTarget& target,
 
 }  // namespace
 
-void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state, Console& console) {
-  ParseTarget target{point_file, state.counters, state.extents};
-  SpacePositions spaces;
+void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
+              CountObserver& observer) {
+  Pass1 pass{data, point_file, state, observer, {}, {}};
   std::string& line = state.record_line;
-  // Reads go to `next` and replace the line only when they succeed, so a
-  // read that fails leaves the last line or field for the error report.
-  // Swapping keeps both buffers, so steady reading allocates nothing.
-  std::string next;
   do {
     PollInterrupt();
-    ReadLine(data, next);
-    line.swap(next);
+    ReadLine(data, pass.next);
+    line.swap(pass.next);
     // A line that starts with a latitude hemisphere is a track point
     // without its prefix: "N36 12.000 ..." -> "T  N36 12.000 ...".
     if (!line.empty() && (line.front() == 'N' || line.front() == 'S')) {
@@ -70,18 +93,16 @@ void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state, Consol
     }
 
     if (HasPrefix(line, kTrackPrefix)) {
-      ScanSpaces(line, spaces);
-      ParseTrackPoint(line, spaces, target);
-      ShowCount(console, kTrackCountRow, state.counters.tracks);
+      ScanSpaces(line, pass.spaces);
+      TakeRecord(pass, ParseTrackPoint(line, pass.spaces), Count::kTracks);
     } else if (HasPrefix(line, kWaypointPrefix)) {
-      ScanSpaces(line, spaces);
-      ParseWaypoint(line, spaces, target);
-      ShowCount(console, kWaypointCountRow, state.counters.waypoints);
+      ScanSpaces(line, pass.spaces);
+      TakeRecord(pass, ParseWaypoint(line, pass.spaces), Count::kWaypoints);
     } else if (line == kRouteDataLine) {
-      ReadRouteBlock(data, state, target, spaces, next, console);
+      ReadRouteBlock(pass);
     } else {
       ++state.counters.comments;
-      ShowCount(console, kCommentCountRow, state.counters.comments);
+      observer.CountRose(Count::kComments, state.counters.comments);
     }
   } while (!AtEndOfFile(data));
 }

@@ -1,30 +1,47 @@
 // Pass 1: reads WEG.DAT line by line (inside a route block field by field),
-// classifies every line, hands records to their parsers and shows the
-// counts on the progress screen.
+// classifies every line, parses each record, writes it to the point file,
+// counts it and folds its position into the extents, and tells an observer
+// of every count as it rises. An interrupt noted meanwhile stops it before
+// the next line or field.
 //
-//   "N36 12.000 W115 18.000 ..."  -> "T  N36 ..." -> ParseTrackPoint
-//   "W  RIVER  N40 ..."           -> ParseWaypoint
+//   "N36 12.000 W115 18.000 ..."  -> "T  N36 ..." -> a track point
+//   "W  RIVER  N40 ..."           -> a waypoint
 //   "Route Data"                  -> route block up to a field "E  ..."
 //   anything else                 -> a comment
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "input/extents.h"
-#include "input/record_parsers.h"
-#include "platform/console.h"
 #include "platform/files.h"
 
 namespace wegplot {
 
+// The input file, read by pass 1.
 inline constexpr const char* kDataFileName = "WEG.DAT";
 
-// Screen places of the counts (row; all at column 22).
-inline constexpr int kCountColumn = 22;
-inline constexpr int kCommentCountRow = 7;
-inline constexpr int kWaypointCountRow = 9;
-inline constexpr int kTrackCountRow = 11;
-inline constexpr int kRouteCountRow = 13;
+enum class Count { kComments, kWaypoints, kTracks, kRoutes };
+
+// Counts of pass 1, 64 bits wide so that no input can wrap them: a large
+// valid file must neither show negative counts nor turn into "no data".
+struct Counters {
+  std::int64_t comments = 0;
+  std::int64_t waypoints = 0;
+  std::int64_t tracks = 0;
+  std::int64_t routes = 0;  // route waypoints, not routes
+
+  // The counter of a count: Of(Count::kTracks) is tracks.
+  std::int64_t& Of(Count count) {
+    switch (count) {
+      case Count::kComments: return comments;
+      case Count::kWaypoints: return waypoints;
+      case Count::kTracks: return tracks;
+      case Count::kRoutes: break;
+    }
+    return routes;
+  }
+};
 
 // The state pass 1 leaves behind for the rest of the run. record_line keeps
 // the last line or field read, for the error report.
@@ -34,6 +51,16 @@ struct Pass1State {
   Extents extents;
 };
 
-void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state, Console& console);
+// Told of each count right after it rose, once per counted record.
+class CountObserver {
+ public:
+  virtual void CountRose(Count count, std::int64_t value) = 0;
+
+ protected:
+  ~CountObserver() = default;
+};
+
+void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
+              CountObserver& observer);
 
 }  // namespace wegplot

@@ -1,25 +1,58 @@
 #include "input/point_file.h"
 
-#include "textio/field_input.h"
+#include <cstdint>
+
 #include "textio/number_text.h"
 
 namespace wegplot {
 
 namespace {
 
+// The tags: one letter for the three records that carry a position.
+constexpr char kTrackPointTag = 'T';
+constexpr char kWaypointTag = 'W';
+constexpr char kRouteWaypointTag = 'R';
+constexpr std::string_view kRouteHeaderTag = "Title";
+
 constexpr char kQuote = '"';
 constexpr char kApostrophe = '\'';
+constexpr char kSeparator = ',';
+constexpr std::string_view kSeparatorText = ",";
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Room for a tag, two number fields with their blanks and the separators.
-constexpr std::size_t kRecordHeadSize = 8 + 2 * (kMaxNumberTextLength + 2) + 2;
+// A number field: the number text and its blank.
+constexpr std::size_t kMaxNumberFieldLength = kMaxNumberTextLength + 1;
+// The head of a position record: its one-letter tag and a separator, the
+// two number fields with the separator between them, and then either a
+// separator or the line end.
+constexpr std::size_t kMaxPositionHeadLength = 2 + 2 * kMaxNumberFieldLength + 1 + kLineEnd.size();
 
-// Appends a number field (number text and its blank) at out; returns the
-// new end.
-char* PutNumberField(char* out, double value) {
+// Appends a number field at out; returns the new end.
+template <typename Number>
+char* PutNumberField(char* out, Number value) {
   out += FormatNumberText(out, value);
   *out++ = ' ';
   return out;
+}
+
+char* PutText(char* out, std::string_view text) {
+  for (char c : text) *out++ = c;
+  return out;
+}
+
+// The tag, the latitude and longitude fields, then `after`: the line end of
+// a track point, or the separator before a name.
+void WritePositionHead(OutputFile& file, char tag, const PointRecord& record,
+                       std::string_view after) {
+  char buffer[kMaxPositionHeadLength];
+  char* out = buffer;
+  *out++ = tag;
+  *out++ = kSeparator;
+  out = PutNumberField(out, record.latitude);
+  *out++ = kSeparator;
+  out = PutNumberField(out, record.longitude);
+  out = PutText(out, after);
+  file.Write(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
 }
 
 // A name or title and what follows it in its record.
@@ -32,6 +65,21 @@ void WriteTextField(OutputFile& file, std::string_view text, std::string_view af
     file.Put(kQuote);
   }
   file.Write(after);
+}
+
+void WriteNamedPosition(OutputFile& file, char tag, const PointRecord& record) {
+  WritePositionHead(file, tag, record, kSeparatorText);
+  WriteTextField(file, record.text, kLineEnd);
+}
+
+void WriteRouteHeader(OutputFile& file, const PointRecord& record) {
+  file.Write(kRouteHeaderTag);
+  file.Write(kSeparatorText);
+  WriteTextField(file, record.text, kSeparatorText);
+  char buffer[kMaxNumberFieldLength + kLineEnd.size()];
+  char* out = PutNumberField(buffer, record.route_number);
+  out = PutText(out, kLineEnd);
+  file.Write(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
 }
 
 }  // namespace
@@ -55,64 +103,40 @@ bool ReadsBackInPlace(std::string_view text, std::string_view after) {
   return in.Available() == std::string_view(&kNextRecord, 1);
 }
 
-void WriteTrackRecord(OutputFile& file, double latitude, double longitude) {
-  char buffer[kRecordHeadSize];
-  char* out = buffer;
-  *out++ = 'T';
-  *out++ = ',';
-  out = PutNumberField(out, latitude);
-  *out++ = ',';
-  out = PutNumberField(out, longitude);
-  *out++ = '\r';
-  *out++ = '\n';
-  file.Write(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
-}
-
-void WriteWaypointRecord(OutputFile& file, char tag, double latitude, double longitude,
-                         std::string_view name) {
-  char buffer[kRecordHeadSize];
-  char* out = buffer;
-  *out++ = tag;
-  *out++ = ',';
-  out = PutNumberField(out, latitude);
-  *out++ = ',';
-  out = PutNumberField(out, longitude);
-  *out++ = ',';
-  file.Write(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
-  WriteTextField(file, name, kLineEnd);
-}
-
-void WriteTitleRecord(OutputFile& file, std::string_view title, float route_number) {
-  file.Write("Title,");
-  WriteTextField(file, title, ",");
-  char buffer[kMaxNumberTextLength + 3];
-  char* out = buffer;
-  out += FormatNumberText(out, route_number);
-  *out++ = ' ';
-  *out++ = '\r';
-  *out++ = '\n';
-  file.Write(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
-}
-
-void ReadPointRecord(InputFile& file, PointRecord& record) {
-  ReadStringField(file, record.tag);
-  const std::string& tag = record.tag;
-  if (tag == "T") {
-    record.kind = RecordKind::kTrack;
-    ReadNumberField(file, record.latitude);
-    ReadNumberField(file, record.longitude);
-  } else if (tag == "W" || tag == "R") {
-    record.kind = tag == "W" ? RecordKind::kWaypoint : RecordKind::kRouteWaypoint;
-    ReadNumberField(file, record.latitude);
-    ReadNumberField(file, record.longitude);
-    ReadStringField(file, record.name);
-  } else if (tag == "Title") {
-    record.kind = RecordKind::kTitle;
-    ReadStringField(file, record.title);
-    ReadNumberField(file, record.route_number);
-  } else {
-    record.kind = RecordKind::kOther;
+void WritePointRecord(OutputFile& file, const PointRecord& record) {
+  switch (record.kind) {
+    case RecordKind::kTrackPoint: WritePositionHead(file, kTrackPointTag, record, kLineEnd); break;
+    case RecordKind::kWaypoint: WriteNamedPosition(file, kWaypointTag, record); break;
+    case RecordKind::kRouteHeader: WriteRouteHeader(file, record); break;
+    case RecordKind::kRouteWaypoint: WriteNamedPosition(file, kRouteWaypointTag, record); break;
+    case RecordKind::kUnknown: break;
   }
+}
+
+const PointRecord& PointFileReader::Read() {
+  ReadStringField(file_, tag_);
+  record_ = PointRecord{};
+  if (tag_.size() == 1 && tag_[0] == kTrackPointTag) {
+    record_.kind = RecordKind::kTrackPoint;
+    ReadNumberField(file_, record_.latitude);
+    ReadNumberField(file_, record_.longitude);
+  } else if (tag_.size() == 1 && (tag_[0] == kWaypointTag || tag_[0] == kRouteWaypointTag)) {
+    record_.kind = tag_[0] == kWaypointTag ? RecordKind::kWaypoint : RecordKind::kRouteWaypoint;
+    ReadNumberField(file_, record_.latitude);
+    ReadNumberField(file_, record_.longitude);
+    ReadStringField(file_, text_);
+    record_.text = text_;
+  } else if (tag_ == kRouteHeaderTag) {
+    record_.kind = RecordKind::kRouteHeader;
+    ReadStringField(file_, text_);
+    record_.text = text_;
+    std::int16_t route_number = 0;
+    ReadNumberField(file_, route_number);
+    record_.route_number = route_number;
+  } else {
+    record_.text = tag_;
+  }
+  return record_;
 }
 
 }  // namespace wegplot

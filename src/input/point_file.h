@@ -1,25 +1,41 @@
 // The point file WEGPLOT.$$$ that carries the parsed records from pass 1 to
 // pass 2: one comma-separated record a line, numbers in the free-format
-// number form.
+// number form. One struct serves the parsers, the writing and the reading.
 //
-//   WriteTrackRecord(f, -12.575, -45.1)        -> "T,-12.575 ,-45.1 \r\n"
-//   WriteWaypointRecord(f, 'W', 40.25, -75.5, "RIVER")
-//                                              -> "W, 40.25 ,-75.5 ,RIVER\r\n"
-//   WriteTitleRecord(f, "LAKE LOOP", 3.0f)     -> "Title,LAKE LOOP, 3 \r\n"
+//   {kTrackPoint, -12.575, -45.1}             -> "T,-12.575 ,-45.1 \r\n"
+//   {kWaypoint, 40.25, -75.5, "RIVER"}        -> "W, 40.25 ,-75.5 ,RIVER\r\n"
+//   {kRouteWaypoint, 40.25, -75.5, "RIVER"}   -> "R, 40.25 ,-75.5 ,RIVER\r\n"
+//   {kRouteHeader, text "LAKE LOOP", 3}       -> "Title,LAKE LOOP, 3 \r\n"
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/files.h"
+#include "textio/field_input.h"
 
 namespace wegplot {
 
 inline constexpr const char* kPointFileName = "WEGPLOT.$$$";
 
-void WriteTrackRecord(OutputFile& file, double latitude, double longitude);
-// tag is 'W' (stand-alone waypoint) or 'R' (route waypoint).
+// By tag: T, W, Title, R; kUnknown is any other tag met when reading.
+enum class RecordKind { kTrackPoint, kWaypoint, kRouteHeader, kRouteWaypoint, kUnknown };
+
+struct PointRecord {
+  RecordKind kind = RecordKind::kUnknown;
+  // Signed decimal degrees: track points, waypoints, route waypoints.
+  double latitude = 0;
+  double longitude = 0;
+  // The name of a waypoint or route waypoint, the title of a route header;
+  // the tag itself of an unknown record. Points into the line it was cut
+  // from, or into the reader that read it.
+  std::string_view text;
+  // Route headers: a single as the header gives it; read back from the
+  // point file, the whole 16-bit number the numeric field rules make of it.
+  float route_number = 0;
+};
+
+// Appends the record, one line (nothing for kUnknown).
 //
 // A name or title is written as it is unless reading it back as a string
 // field would not end exactly where it ends: the read would cut the record,
@@ -31,9 +47,7 @@ void WriteTrackRecord(OutputFile& file, double latitude, double longitude);
 //   RIVER -> RIVER         <sp>LEAD -> <sp>LEAD (LEAD)    "Q" -> "Q" (Q)
 //   A,B -> "A,B"           "X -> "'X"                     "A"<sp>B -> "'A'<sp>B"
 // Names and titles come from reads, so they hold no NUL and no Ctrl-Z.
-void WriteWaypointRecord(OutputFile& file, char tag, double latitude, double longitude,
-                         std::string_view name);
-void WriteTitleRecord(OutputFile& file, std::string_view title, float route_number);
+void WritePointRecord(OutputFile& file, const PointRecord& record);
 
 // True when `text` followed by `after` (the CR LF after a name, the comma
 // after a title), read as one string field, ends exactly behind `after`,
@@ -43,20 +57,24 @@ void WriteTitleRecord(OutputFile& file, std::string_view title, float route_numb
 //   after ",":   "AB\n" -> true (a LF inside an unquoted field is dropped)
 bool ReadsBackInPlace(std::string_view text, std::string_view after);
 
-enum class RecordKind { kTrack, kWaypoint, kTitle, kRouteWaypoint, kOther };
+// Reads the records of an open point file in order, by the field rules.
+//   "X,junk\r\nT, 1 , 2 \r\n" -> {kUnknown "X"}, {kUnknown "junk"},
+//                                {kTrackPoint 1, 2}, then AtEnd()
+class PointFileReader {
+ public:
+  explicit PointFileReader(InputFile& file) : file_(file) {}
 
-struct PointRecord {
-  RecordKind kind = RecordKind::kOther;
-  std::string tag;
-  double latitude = 0;
-  double longitude = 0;
-  std::string name;   // W and R
-  std::string title;  // Title
-  std::int16_t route_number = 0;
+  // Reads the tag and, for the four known tags, the rest of the record; an
+  // unknown tag reads nothing more. The record is valid until the next Read.
+  const PointRecord& Read();
+  // True when no record is left (the end-of-file test of the field rules).
+  bool AtEnd() { return AtEndOfFile(file_); }
+
+ private:
+  InputFile& file_;
+  std::string tag_;   // reused from record to record
+  std::string text_;
+  PointRecord record_;
 };
-
-// Reads the tag and, for the four known tags, the rest of the record. An
-// unknown tag reads nothing more.
-void ReadPointRecord(InputFile& file, PointRecord& record);
 
 }  // namespace wegplot

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "input/point_file.h"
 #include "platform/failure.h"
 #include "textio/read_number.h"
 
@@ -21,6 +20,9 @@ constexpr int kWaypointNameColumn = 4;
 constexpr int kWaypointNameLength = 6;
 constexpr int kTrackHemisphereColumn = 4;
 constexpr int kTrackDegreesColumn = 5;
+// The blank that ends a track point's latitude degrees: the third, as the
+// first two follow the T.
+constexpr int kTrackDegreesEndEntry = 3;
 constexpr int kRouteTitleColumn = 7;
 
 constexpr std::string_view kUnnamedRouteTitle = "________________";  // 16 underscores
@@ -46,16 +48,40 @@ char CharAt(std::string_view line, int column) {
   return column >= 1 && static_cast<std::size_t>(column) <= line.size() ? line[column - 1] : '\0';
 }
 
-struct Position {
-  double latitude;
-  double longitude;
+// Where the position fields of a line start: the latitude hemisphere
+// letter, the latitude degrees, and the entry of SpacePositions whose blank
+// ends the degrees; the next three entries end the other three fields.
+struct PositionLayout {
+  int hemisphere_column;
+  int degrees_column;
+  int first_blank;
 };
 
-// The coordinate fields of a waypoint or route waypoint line, and its
-// name, cut in the order the record is built; fails before anything is
-// counted or written.
-Position ParseWaypointFields(std::string_view line, const SpacePositions& spaces,
-                             std::string_view& name) {
+// A record of `kind` with the position of the line: its four fields and
+// two hemisphere letters, cut and read in the order they stand. Fails with
+// 5 on a missing blank.
+//   "T  S12 34.500 W045 06.000 x", {4, 5, 3} -> -12.575, -45.1
+PointRecord CutPosition(std::string_view line, const SpacePositions& spaces, RecordKind kind,
+                        PositionLayout layout) {
+  const int e0 = Entry(spaces, layout.first_blank);
+  const int e1 = Entry(spaces, layout.first_blank + 1);
+  const int e2 = Entry(spaces, layout.first_blank + 2);
+  const int e3 = Entry(spaces, layout.first_blank + 3);
+  PointRecord p;
+  p.kind = kind;
+  std::string_view degrees = CutText(line, layout.degrees_column, e0 - layout.degrees_column);
+  std::string_view minutes = CutText(line, e0 + 1, e1 - e0 - 1);
+  p.latitude = PositionFromTexts(degrees, minutes, CharAt(line, layout.hemisphere_column) == 'S');
+  degrees = CutText(line, e1 + 2, e2 - e1 - 2);
+  minutes = CutText(line, e2 + 1, e3 - e2 - 1);
+  p.longitude = PositionFromTexts(degrees, minutes, CharAt(line, e1 + 1) == 'W');
+  return p;
+}
+
+// A waypoint line of either kind: the position from the first recorded
+// blank at column 12 or beyond, then the name.
+PointRecord ParseAnyWaypoint(std::string_view line, const SpacePositions& spaces,
+                             RecordKind kind) {
   int k = 0;
   for (int i = 1; i <= kMaxSpacePositions; ++i) {
     if (spaces[i] >= kWaypointLatitudeColumn) {
@@ -64,22 +90,12 @@ Position ParseWaypointFields(std::string_view line, const SpacePositions& spaces
     }
   }
   if (k == 0) Raise(kIllegalFunctionCall);
-  const int ek = Entry(spaces, k);
-  const int ek1 = Entry(spaces, k + 1);
-  const int ek2 = Entry(spaces, k + 2);
-  const int ek3 = Entry(spaces, k + 3);
-
-  Position p;
-  std::string_view degrees = CutText(line, kWaypointLatitudeColumn, ek - kWaypointLatitudeColumn);
-  std::string_view minutes = CutText(line, ek + 1, ek1 - ek - 1);
-  p.latitude = PositionFromTexts(degrees, minutes, CharAt(line, kWaypointHemisphereColumn) == 'S');
-  degrees = CutText(line, ek1 + 2, ek2 - ek1 - 2);
-  minutes = CutText(line, ek2 + 1, ek3 - ek2 - 1);
-  p.longitude = PositionFromTexts(degrees, minutes, CharAt(line, ek1 + 1) == 'W');
-
-  name = CutText(line, kWaypointNameColumn, kWaypointNameLength);
+  PointRecord record =
+      CutPosition(line, spaces, kind, {kWaypointHemisphereColumn, kWaypointLatitudeColumn, k});
+  std::string_view name = CutText(line, kWaypointNameColumn, kWaypointNameLength);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return p;
+  record.text = name;
+  return record;
 }
 
 }  // namespace
@@ -129,61 +145,34 @@ void ScanSpaces(std::string_view line, SpacePositions& spaces) {
   }
 }
 
-void ParseTrackPoint(std::string_view line, const SpacePositions& spaces, ParseTarget& target) {
-  const int e3 = spaces[3];
-  const int e4 = spaces[4];
-  const int e5 = spaces[5];
-  const int e6 = spaces[6];
-
-  std::string_view degrees = CutText(line, kTrackDegreesColumn, e3 - kTrackDegreesColumn);
-  std::string_view minutes = CutText(line, e3 + 1, e4 - e3 - 1);
-  const double latitude =
-      PositionFromTexts(degrees, minutes, CharAt(line, kTrackHemisphereColumn) == 'S');
-  degrees = CutText(line, e4 + 2, e5 - e4 - 2);
-  minutes = CutText(line, e5 + 1, e6 - e5 - 1);
-  const double longitude = PositionFromTexts(degrees, minutes, CharAt(line, e4 + 1) == 'W');
-
-  WriteTrackRecord(target.point_file, latitude, longitude);
-  ++target.counters.tracks;
-  UpdateExtents(target.extents, latitude, longitude);
+PointRecord ParseTrackPoint(std::string_view line, const SpacePositions& spaces) {
+  return CutPosition(line, spaces, RecordKind::kTrackPoint,
+                     {kTrackHemisphereColumn, kTrackDegreesColumn, kTrackDegreesEndEntry});
 }
 
-namespace {
-
-// Both kinds of waypoint line: counted (before the record is written), then
-// written with their tag and folded into the extents.
-void ParseAnyWaypoint(std::string_view line, const SpacePositions& spaces, ParseTarget& target,
-                      std::int64_t& counter, char tag) {
-  std::string_view name;
-  const Position p = ParseWaypointFields(line, spaces, name);
-  ++counter;
-  WriteWaypointRecord(target.point_file, tag, p.latitude, p.longitude, name);
-  UpdateExtents(target.extents, p.latitude, p.longitude);
+PointRecord ParseWaypoint(std::string_view line, const SpacePositions& spaces) {
+  return ParseAnyWaypoint(line, spaces, RecordKind::kWaypoint);
 }
 
-}  // namespace
-
-void ParseWaypoint(std::string_view line, const SpacePositions& spaces, ParseTarget& target) {
-  ParseAnyWaypoint(line, spaces, target, target.counters.waypoints, 'W');
+PointRecord ParseRouteWaypoint(std::string_view line, const SpacePositions& spaces) {
+  return ParseAnyWaypoint(line, spaces, RecordKind::kRouteWaypoint);
 }
 
-void ParseRouteWaypoint(std::string_view line, const SpacePositions& spaces, ParseTarget& target) {
-  ParseAnyWaypoint(line, spaces, target, target.counters.routes, 'R');
-}
-
-void ParseRouteHeader(std::string_view line, const SpacePositions& spaces, ParseTarget& target) {
+PointRecord ParseRouteHeader(std::string_view line, const SpacePositions& spaces) {
   const int e2 = spaces[2];
   const int e3 = spaces[3];
   const double number = ReadNumber(CutText(line, e2 + 1, e3 - e2 - 1));
   if (std::fabs(number) >= kSingleOverflowBound) Raise(kOverflow);
-  const float route_number = static_cast<float>(number);
 
-  std::string_view title = kShortHeaderTitle;
+  PointRecord record;
+  record.kind = RecordKind::kRouteHeader;
+  record.route_number = static_cast<float>(number);
+  record.text = kShortHeaderTitle;
   if (line.size() >= static_cast<std::size_t>(kRouteTitleColumn)) {
-    title = line.substr(kRouteTitleColumn - 1);
-    if (title == kUnnamedRouteTitle) title = kUnnamedRouteReplacement;
+    record.text = line.substr(kRouteTitleColumn - 1);
+    if (record.text == kUnnamedRouteTitle) record.text = kUnnamedRouteReplacement;
   }
-  WriteTitleRecord(target.point_file, title, route_number);
+  return record;
 }
 
 }  // namespace wegplot

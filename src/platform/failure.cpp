@@ -1,10 +1,22 @@
 #include "platform/failure.h"
 
+#include <new>
+
 namespace wegplot {
 
 const char* Failure::what() const noexcept { return ErrorMessageText(code_).data(); }
 
 void Raise(int code) { throw Failure(code); }
+
+int CaughtFailureCode() {
+  try {
+    throw;
+  } catch (const Failure& failure) {
+    return failure.code();
+  } catch (const std::bad_alloc&) {
+    return kOutOfStringSpace;
+  }
+}
 
 std::string_view ErrorMessageText(int code) noexcept {
   switch (code) {

@@ -2,6 +2,7 @@
 // Failure carrying its error code; only the error traps catch it.
 //
 //   Raise(kInputPastEndOfFile);   // throws Failure{62}
+//   CaughtFailureCode()           // in a handler of that throw -> 62
 //   ErrorMessageText(62)          // -> "Input past end of file"
 #pragma once
 
@@ -39,6 +40,12 @@ class Failure : public std::exception {
 };
 
 [[noreturn]] void Raise(int code);
+
+// Inside a catch handler: the error code of the exception being handled, a
+// Failure's own code or 14 when memory ran out. Any other exception (an
+// interrupt, for one) is no failure of the run and is thrown on.
+//   catch (...) { return FirstErrorTrap(CaughtFailureCode(), ...); }
+int CaughtFailureCode();
 
 // The message text of an error code, e.g. 61 -> "Disk full"; an unknown code
 // gives "Unprintable error".

@@ -1,7 +1,9 @@
 #include "textio/field_input.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "platform/failure.h"
@@ -11,16 +13,18 @@ namespace wegplot {
 
 namespace {
 
-constexpr char kNul = 0;
-constexpr char kTab = 9;
-constexpr char kLineFeed = 10;
-constexpr char kCarriageReturn = 13;
-constexpr char kBlank = 32;
-constexpr char kQuote = 34;
-constexpr char kComma = 44;
+// The characters the line and field rules act on.
+constexpr char kNul = '\0';
+constexpr char kTab = '\t';
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr char kBlank = ' ';
+constexpr char kQuote = '"';
+constexpr char kComma = ',';
 
-constexpr double kInt16Min = -32768;
-constexpr double kInt16Max = 32767;
+// The range of a 16-bit numeric field.
+constexpr double kInt16Min = std::numeric_limits<std::int16_t>::min();
+constexpr double kInt16Max = std::numeric_limits<std::int16_t>::max();
 
 // Appends span, failing with 5 when the text would outgrow a string.
 void AppendChecked(std::string& out, std::string_view span) {

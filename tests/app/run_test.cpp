@@ -19,14 +19,18 @@
 #include <vector>
 
 #include "control/error_traps.h"
+#include "drawing/dxf_writer.h"
+#include "platform/failure.h"
 #include "platform/folder_lock.h"
 #include "support/command.h"
+#include "support/failure_code.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CodeOf;
 using testing::DirectoryListing;
 using testing::ReadFile;
 using testing::ScratchDir;
@@ -56,7 +60,8 @@ std::string ReportOf(int code, std::string_view line, int waypoints, int tracks,
 }
 
 // The expected drawing was derived apart from this code, by
-// tests/app/derive_golden.py, from the projection and drawing rules.
+// tests/app/derive_golden.py, from the projection and drawing rules; the
+// test command runs it to check that kGoldenDrawing is what it derives.
 const char kGoldenInput[] =
     "Golden run: a waypoint, two track points and a route\r\n"
     "W  CAMP   N36 06.000 W115 09.000 Camp\r\n"
@@ -463,6 +468,86 @@ TEST(Run, ReportThatCannotBeWrittenEndsWithTheStandardMessage) {
   EXPECT_EQ(run.status, kStatusFailed);
   EXPECT_EQ(TrimmedRow(*run.console, 5), "    ERROR:  Error Code: 62");
   EXPECT_EQ(TrimmedRow(*run.console, 6), "Path/File access error");
+}
+
+// Pass 2 on its own, over a point file written by hand: lat 36.0..36.2,
+// lon -115.3..-115.0, in kilometres at 1:1 with circle marks.
+struct SecondPass {
+  SecondPass() {
+    settings.units = &kDistanceUnits[0];
+    settings.track_mark = TrackMark::kCircle;
+  }
+  ScratchDir dir;
+  Settings settings;
+  Extents extents{36.0, 36.2, -115.3, -115.0};
+  Console console;
+  Screen screen{console};
+};
+
+// The point file is read as stored: a lone LF inside a name ends nothing.
+const char kPass2Points[] = "T, 36.05 ,-115.25 \r\nW, 36.1 ,-115.2 ,B\r\nW, 36.1 ,-115.1 ,A\nB\r\n";
+const char kPass2Drawing[] =
+    "0\r\nSECTION\r\n999\r\nWEGPLOT V1.1 1/96\r\n2\r\nHEADER\r\n9\r\n$TEXTSTYLE\r\n"
+    "7\r\nSTANDARD\r\n9\r\n$EXTMIN\r\n10\r\n-1.664194 \r\n20\r\n-1.109463 \r\n9\r\n$EXTMAX\r\n"
+    "10\r\n 34.94807 \r\n20\r\n 23.29871 \r\n0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n";
+
+TEST(RunSecondPass, WritesTheDrawingDeletesThePointFileAndReports) {
+  SecondPass pass;
+  // The drawing the writer makes of these points in these settings.
+  WriteFile("copy", kPass2Points);
+  {
+    InputFile copy("copy");
+    OutputFile expected("expected");
+    PointFileReader reader(copy);
+    WriteDrawing(reader, SetUpProjection(pass.extents, 1.0, 1),
+                 DrawingStyle{TrackSymbol::kCircle, true}, expected);
+    expected.Close();
+  }
+
+  WriteFile(kPoints, kPass2Points);
+  UnfinishedFiles unfinished;
+  unfinished.Add(kPointFileName);
+  RunSecondPass(pass.settings, pass.extents, pass.screen, unfinished);
+  // Complete, so an interrupt from now on removes nothing.
+  EXPECT_TRUE(unfinished.names().empty());
+  EXPECT_FALSE(fs::exists(kPoints));
+  EXPECT_EQ(ReadFile(kDrawingFileName), ReadFile("expected"));
+  EXPECT_NE(ReadFile(kDrawingFileName).find("\r\n1\r\nAB\r\n"), std::string::npos);
+  EXPECT_EQ(pass.console.RowText(17),
+            std::string(14, ' ') + "Writing output file (WEG.DXF)... completed!" +
+                std::string(80 - 14 - 43, ' '));
+  EXPECT_EQ(pass.console.row(), 18);
+  EXPECT_EQ(pass.console.column(), 1);
+}
+
+TEST(RunSecondPass, Failures) {
+  // No point file: nothing is created, though the message is on the screen.
+  SecondPass pass;
+  UnfinishedFiles unfinished;
+  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, pass.extents, pass.screen, unfinished); }),
+            kFileNotFound);
+  EXPECT_FALSE(fs::exists(kDrawingFileName));
+  EXPECT_TRUE(unfinished.names().empty());
+  EXPECT_NE(pass.console.RowText(17).find("Writing output file (WEG.DXF)... "), std::string::npos);
+
+  // The point file ends inside a record: the drawing holds what was written
+  // and the point file stays.
+  WriteFile(kPoints, "T, 36 \r\n");
+  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, pass.extents, pass.screen, unfinished); }),
+            kInputPastEndOfFile);
+  EXPECT_TRUE(fs::exists(kPoints));
+  EXPECT_EQ(ReadFile(kDrawingFileName), kPass2Drawing);
+  EXPECT_EQ(unfinished.names(), std::vector<std::string>{kDrawingFileName});
+
+  // The set-up fails before the screen message and before any file is opened.
+  fs::remove(kDrawingFileName);
+  Console fresh;
+  Screen fresh_screen(fresh);
+  const Extents huge{0.0, 1e300, 0.0, 1.0};
+  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, huge, fresh_screen, unfinished); }),
+            kOverflow);
+  EXPECT_EQ(fresh.RowText(17), std::string(80, ' '));
+  EXPECT_FALSE(fs::exists(kDrawingFileName));
 }
 
 // The binary: the arguments joined into one tail, the exit status, and the

@@ -2,13 +2,11 @@
 // terminal emulator (pyte): what the user sees, cell for cell, with the cursor
 // and every bell.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +17,7 @@
 
 #include "app/run.h"
 #include "support/emulated_terminal.h"
+#include "support/pseudo_terminal.h"
 #include "support/required_tool.h"
 #include "support/scratch_dir.h"
 
@@ -48,43 +47,29 @@ struct TerminalRunResult {
 TerminalRunResult RunOnTerminal(const std::string& args, TerminalKind kind = {},
                                 const std::string& marker = "",
                                 const std::function<void(pid_t)>& during_run = {}) {
-  int master = -1;
-  struct winsize size {};
-  size.ws_row = kind.rows;
-  size.ws_col = kind.columns;
-  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) {
-    if (kind.term != nullptr) {
-      ::setenv("TERM", kind.term, 1);
-    } else {
-      ::unsetenv("TERM");
-    }
-    ::execl("/bin/sh", "sh", "-c", (std::string("exec ") + WEGPLOT_BINARY + " " + args).c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  TerminalRunResult result;
   bool marker_met = marker.empty();
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n > 0) {
-      result.stream.append(buffer, static_cast<std::size_t>(n));
-      if (!marker_met && result.stream.find(marker) != std::string::npos) {
-        marker_met = true;
-        during_run(child);
-      }
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EOF, or EIO once the child has gone
-    }
-  }
-  ::waitpid(child, &result.wait_status, 0);
-  ::close(master);
-  if (WIFEXITED(result.wait_status)) result.status = WEXITSTATUS(result.wait_status);
+  const testing::PseudoTerminalRun run = testing::RunOnPseudoTerminal(
+      kind.rows, kind.columns,
+      [&] {
+        if (kind.term != nullptr) {
+          ::setenv("TERM", kind.term, 1);
+        } else {
+          ::unsetenv("TERM");
+        }
+        ::execl("/bin/sh", "sh", "-c",
+                (std::string("exec ") + WEGPLOT_BINARY + " " + args).c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+      },
+      [&](pid_t child, const std::string& stream) {
+        if (!marker_met && stream.find(marker) != std::string::npos) {
+          marker_met = true;
+          during_run(child);
+        }
+      });
+  EXPECT_TRUE(run.started) << "forkpty failed";
   EXPECT_TRUE(marker_met) << "never shown: " << marker;
-  return result;
+  return {run.stream, run.exit_status(), run.wait_status};
 }
 
 // The emulated rows with their trailing blanks trimmed, and the cursor.

@@ -26,9 +26,10 @@ TEST(FirstErrorTrap, NamedFailuresShowTheirMessageAndWriteNoReport) {
   for (const Case& c : cases) {
     ScratchDir dir;
     Console console;
+    Screen screen(console);
     console.PlaceCursor(3, 3);
     console.WriteText("old screen");
-    FirstErrorTrap(c.code, Pass1State{}, console);
+    FirstErrorTrap(c.code, Pass1State{}, screen);
     EXPECT_EQ(TrimmedRow(console, 3), "");
     EXPECT_EQ(TrimmedRow(console, 5), c.row5);
     EXPECT_EQ(console.row(), 6);
@@ -40,7 +41,8 @@ TEST(FirstErrorTrap, NamedFailuresShowTheirMessageAndWriteNoReport) {
 TEST(FirstErrorTrap, OtherCodesShowTheCodeAndWriteHandler1Report) {
   ScratchDir dir;
   Console console;
-  FirstErrorTrap(kPathNotFound, Pass1State{}, console);
+  Screen screen(console);
+  FirstErrorTrap(kPathNotFound, Pass1State{}, screen);
   EXPECT_EQ(TrimmedRow(console, 5), "    Error:  Error Code:  76");
   EXPECT_EQ(console.RowText(5).substr(4, 24), "Error:  Error Code:  76 ");
   EXPECT_EQ(TrimmedRow(console, 6), "");
@@ -52,13 +54,14 @@ TEST(FirstErrorTrap, OtherCodesShowTheCodeAndWriteHandler1Report) {
 TEST(SecondErrorTrap, ReportsCodeLineAndCountsReached) {
   ScratchDir dir;
   Console console;
+  Screen screen(console);
   Pass1State state;
   state.record_line = "T  N36 12.000";
   state.counters.comments = 3;
   state.counters.waypoints = 2;
   state.counters.tracks = 40000;
   state.counters.routes = 9;
-  SecondErrorTrap(kIllegalFunctionCall, state, console);
+  SecondErrorTrap(kIllegalFunctionCall, state, screen);
   EXPECT_EQ(console.bells(), 1);
   EXPECT_EQ(TrimmedRow(console, 5), "    ERROR:  Error Code: 5");
   EXPECT_EQ(console.RowText(5).substr(4, 22), "ERROR:  Error Code: 5 ");
@@ -74,7 +77,8 @@ TEST(SecondErrorTrap, ReportsCodeLineAndCountsReached) {
 TEST(SecondErrorTrap, EmptyRecordLineGivesEmptyRowAndEmptyReportLine) {
   ScratchDir dir;
   Console console;
-  SecondErrorTrap(kInputPastEndOfFile, Pass1State{}, console);
+  Screen screen(console);
+  SecondErrorTrap(kInputPastEndOfFile, Pass1State{}, screen);
   EXPECT_EQ(TrimmedRow(console, 5), "    ERROR:  Error Code: 62");
   EXPECT_EQ(TrimmedRow(console, 10), "");
   EXPECT_EQ(TrimmedRow(console, 12), "Error file written.");
@@ -84,23 +88,17 @@ TEST(SecondErrorTrap, EmptyRecordLineGivesEmptyRowAndEmptyReportLine) {
 }
 
 TEST(ErrorTraps, AFailureInsideATrapEndsWithTheStandardMessage) {
-  for (ArmedTrap trap : {ArmedTrap::kFirst, ArmedTrap::kSecond}) {
+  using Trap = void (*)(int, const Pass1State&, Screen&);
+  for (Trap trap : {&FirstErrorTrap, &SecondErrorTrap}) {
     ScratchDir dir;
     std::filesystem::create_directory(kErrorReportName);
     Console console;
-    EnterErrorTrap(trap, kInputPastEndOfFile, Pass1State{}, console);
+    Screen screen(console);
+    trap(kInputPastEndOfFile, Pass1State{}, screen);
     EXPECT_EQ(TrimmedRow(console, 6), "Path/File access error");
     EXPECT_EQ(console.row(), 7);
     EXPECT_TRUE(std::filesystem::is_directory(kErrorReportName));
   }
-}
-
-TEST(ErrorTraps, NoTrapArmedGivesTheStandardMessage) {
-  ScratchDir dir;
-  Console console;
-  EnterErrorTrap(ArmedTrap::kNone, kOverflow, Pass1State{}, console);
-  EXPECT_EQ(TrimmedRow(console, 1), "Overflow");
-  EXPECT_FALSE(std::filesystem::exists(kErrorReportName));
 }
 
 }  // namespace

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/failure.h"
+#include "support/failure_code.h"
 
 namespace wegplot {
 namespace {
+
+using testing::CodeOf;
 
 TEST(PrepareCommandTail, DropsLeadingBlanksCutsAtCrOrNulAndCapitalises) {
   EXPECT_EQ(PrepareCommandTail("   units=km\tx "), "UNITS=KM\tX ");
@@ -45,64 +51,68 @@ TEST(ReadParameters, KeywordsDefaultsAndExactValues) {
     const char* units_code;
     const char* units_name;
     double scale;
-    const char* plot_mode;
+    TrackMark track_mark;
     bool lines;
   } cases[] = {
-      {"", "SM", "Statute Miles", 1, "POINT", true},
-      {"units=km scale=500 plotmode=circle line=off", "KM", "Kilometers", 500, "CIRCLE", false},
-      {"UNITS=NM", "NM", "Nautical Miles", 1, "POINT", true},
-      {"UNITS=FT PLOTMODE=CROSS", "FT", "Feet", 1, "CROSS", true},
-      {"UNITS=KM,SCALE=5", "SM", "Statute Miles", 5, "POINT", true},
-      {"XLINE=OFF", "SM", "Statute Miles", 1, "POINT", false},
-      {"LINE=ON LINE=OFF", "SM", "Statute Miles", 1, "POINT", true},
-      {"LINE=NO", "SM", "Statute Miles", 1, "POINT", true},
-      {"UNITS=OFF", "SM", "Statute Miles", 1, "POINT", true},
-      {"PLOTMODE=CROSSES", "SM", "Statute Miles", 1, "POINT", true},
-      {"SCALE=0.1", "SM", "Statute Miles", 0.1, "POINT", true},
-      {"SCALE=1000000", "SM", "Statute Miles", 1000000, "POINT", true},
-      {"SCALE=1E6", "SM", "Statute Miles", 1000000, "POINT", true},
+      {"", "SM", "Statute Miles", 1, TrackMark::kPoint, true},
+      {"units=km scale=500 plotmode=circle line=off", "KM", "Kilometers", 500, TrackMark::kCircle,
+       false},
+      {"UNITS=NM", "NM", "Nautical Miles", 1, TrackMark::kPoint, true},
+      {"UNITS=FT PLOTMODE=CROSS", "FT", "Feet", 1, TrackMark::kCross, true},
+      {"UNITS=KM,SCALE=5", "SM", "Statute Miles", 5, TrackMark::kPoint, true},
+      {"XLINE=OFF", "SM", "Statute Miles", 1, TrackMark::kPoint, false},
+      {"LINE=ON LINE=OFF", "SM", "Statute Miles", 1, TrackMark::kPoint, true},
+      {"LINE=NO", "SM", "Statute Miles", 1, TrackMark::kPoint, true},
+      {"UNITS=OFF", "SM", "Statute Miles", 1, TrackMark::kPoint, true},
+      {"PLOTMODE=CROSSES", "SM", "Statute Miles", 1, TrackMark::kPoint, true},
+      {"PLOTMODE=POINT", "SM", "Statute Miles", 1, TrackMark::kPoint, true},
+      {"SCALE=0.1", "SM", "Statute Miles", 0.1, TrackMark::kPoint, true},
+      {"SCALE=1000000", "SM", "Statute Miles", 1000000, TrackMark::kPoint, true},
+      {"SCALE=1E6", "SM", "Statute Miles", 1000000, TrackMark::kPoint, true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw_tail);
     Settings s;
-    Console console;
-    ASSERT_EQ(ReadParameters(PrepareCommandTail(c.raw_tail), s, console), ParametersResult::kRead)
-        << c.raw_tail;
-    EXPECT_EQ(s.units_code, c.units_code) << c.raw_tail;
-    EXPECT_EQ(s.units_name, c.units_name) << c.raw_tail;
-    EXPECT_EQ(s.scale_denominator, c.scale) << c.raw_tail;
-    EXPECT_EQ(s.plot_mode, c.plot_mode) << c.raw_tail;
-    EXPECT_EQ(s.connect_lines, c.lines) << c.raw_tail;
-    EXPECT_EQ(console.bells(), 0) << c.raw_tail;
+    ASSERT_EQ(ReadParameters(PrepareCommandTail(c.raw_tail), s), std::nullopt);
+    EXPECT_EQ(s.units->keyword, c.units_code);
+    EXPECT_EQ(s.units->name, c.units_name);
+    EXPECT_EQ(s.scale_denominator, c.scale);
+    EXPECT_EQ(s.track_mark, c.track_mark);
+    EXPECT_EQ(s.connect_lines, c.lines);
   }
 }
 
-TEST(ReadParameters, ScaleOutOfRangeShowsTheErrorScreen) {
+TEST(ReadParameters, TheUnitTableHoldsTheExactFactors) {
   struct Case {
-    const char* raw_tail;
-    const char* row2;
-  } cases[] = {
-      {"SCALE=0", "Scale Range Error: < 0 >"},
-      {"scale=0.09", "Scale Range Error: < 0.09 >"},
-      {"SCALE=1000000.1", "Scale Range Error: < 1000000.1 >"},
-      {"SCALE=", "Scale Range Error: <  >"},
-      {"SCALE= LINE=OFF", "Scale Range Error: <  >"},
-      {"SCALE=-5 UNITS=KM", "Scale Range Error: < -5 >"},
-      {"scale=abc", "Scale Range Error: < ABC >"},
-  };
+    const char* keyword;
+    double factor_per_km;
+  } cases[] = {{"KM", 1.0}, {"NM", 0.53961}, {"FT", 3280.8}, {"SM", 0.62137}};
   for (const Case& c : cases) {
     Settings s;
-    Console console;
-    console.Clear();
-    EXPECT_EQ(ReadParameters(PrepareCommandTail(c.raw_tail), s, console),
-              ParametersResult::kScaleRangeError)
-        << c.raw_tail;
-    EXPECT_EQ(console.bells(), 1);
-    EXPECT_EQ(console.RowText(2).substr(0, std::string(c.row2).size()), c.row2);
-    EXPECT_EQ(console.RowText(2).find_last_not_of(' ') + 1, std::string(c.row2).size());
-    EXPECT_EQ(console.RowText(3).substr(0, 51),
-              "Scale must be in the range of 0.1:1 to 1:1,000,000.");
-    EXPECT_EQ(console.row(), 5);
-    EXPECT_EQ(console.column(), 1);
+    ASSERT_EQ(ReadParameters(std::string("UNITS=") + c.keyword, s), std::nullopt);
+    EXPECT_EQ(s.units->factor_per_km, c.factor_per_km) << c.keyword;
+  }
+}
+
+TEST(ReadParameters, ScaleOutOfRangeGivesTheValueTextBack) {
+  struct Case {
+    const char* raw_tail;
+    const char* value;
+  } cases[] = {
+      {"SCALE=0", "0"},
+      {"scale=0.09", "0.09"},
+      {"SCALE=1000000.1", "1000000.1"},
+      {"SCALE=", ""},
+      {"SCALE= LINE=OFF", ""},
+      {"SCALE=-5 UNITS=KM", "-5"},
+      {"scale=abc", "ABC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw_tail);
+    Settings s;
+    const std::optional<ScaleRangeError> error = ReadParameters(PrepareCommandTail(c.raw_tail), s);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->value, c.value);
   }
 }
 
@@ -114,26 +124,16 @@ TEST(ReadParameters, ScaleIsReadWithinTheNumberWindow) {
   } cases[] = {{253, 36}, {254, 3}};
   for (const Case& c : cases) {
     Settings s;
-    Console console;
-    ASSERT_EQ(ReadParameters("SCALE=" + std::string(c.zeros, '0') + "36", s, console),
-              ParametersResult::kRead);
+    ASSERT_EQ(ReadParameters("SCALE=" + std::string(c.zeros, '0') + "36", s), std::nullopt);
     EXPECT_EQ(s.scale_denominator, c.scale) << c.zeros;
   }
   Settings s;
-  Console console;
-  EXPECT_EQ(ReadParameters("SCALE=" + std::string(300, '0') + "36", s, console),
-            ParametersResult::kScaleRangeError);  // reads as 0
+  EXPECT_TRUE(ReadParameters("SCALE=" + std::string(300, '0') + "36", s));  // reads as 0
 }
 
 TEST(ReadParameters, ScaleBeyondADoubleOverflows) {
   Settings s;
-  Console console;
-  try {
-    ReadParameters("SCALE=1E400", s, console);
-    FAIL() << "no failure";
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.code(), kOverflow);
-  }
+  EXPECT_EQ(CodeOf([&] { ReadParameters("SCALE=1E400", s); }), kOverflow);
 }
 
 }  // namespace

@@ -16,24 +16,21 @@
 
 #include "input/point_file.h"
 #include "platform/failure.h"
+#include "support/failure_code.h"
 #include "textio/number_text.h"
 
 namespace wegplot {
 namespace {
 
-const double kPi = 4 * std::atan(1.0);
+using testing::CodeOf;
 
 // lat 36.0..36.2, lon -115.3..-115.0 in KM at 1:1.
 Extents WorkedExtents() { return Extents{36.0, 36.2, -115.3, -115.0}; }
-Projection WorkedProjection() { return SetUpProjection(WorkedExtents(), "KM", 1, kPi); }
+Projection WorkedProjection() { return SetUpProjection(WorkedExtents(), 1.0, 1); }
 
-Settings MakeSettings(const char* plot_mode, bool connect_lines) {
-  Settings settings;
-  settings.units_code = "KM";
-  settings.plot_mode = plot_mode;
-  settings.connect_lines = connect_lines;
-  return settings;
-}
+constexpr TrackSymbol kPoint = TrackSymbol::kPoint;
+constexpr TrackSymbol kCircle = TrackSymbol::kCircle;
+constexpr TrackSymbol kCross = TrackSymbol::kCross;
 
 // Lines joined, each ended by CR LF.
 std::string Lines(std::initializer_list<std::string_view> lines) {
@@ -67,16 +64,6 @@ void WriteFileBytes(const std::string& name, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-template <typename Action>
-int FailureCode(Action&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
-}
-
 // Every test runs in a fresh temporary directory.
 class DrawingTest : public ::testing::Test {
  protected:
@@ -94,13 +81,14 @@ class DrawingTest : public ::testing::Test {
     std::filesystem::remove_all(directory_);
   }
 
-  // WriteDrawingFrom over a point file of the given bytes; the drawing's bytes.
-  std::string Draw(std::string_view point_file_bytes, const Settings& settings,
+  // WriteDrawing over a point file of the given bytes; the drawing's bytes.
+  std::string Draw(std::string_view point_file_bytes, TrackSymbol symbol, bool connect_lines,
                    const Projection& projection = WorkedProjection()) {
     WriteFileBytes("points.txt", point_file_bytes);
     InputFile points("points.txt");
     OutputFile drawing("out.dxf");
-    WriteDrawingFrom(points, drawing, projection, settings);
+    PointFileReader reader(points);
+    WriteDrawing(reader, projection, DrawingStyle{symbol, connect_lines}, drawing);
     points.Close();
     drawing.Close();
     return ReadFileBytes("out.dxf");
@@ -146,7 +134,7 @@ TEST_F(DrawingTest, MixedFileExactBytes) {
       Lines({"0", "LINE", "8", "TRACK", "10", " 13.49175 ", "20", " 11.09463 ", "11",
              " 27.01781 ", "21", " 0 "}) +
       kEnd;
-  EXPECT_EQ(Draw(points, MakeSettings("POINT", true)), expected);
+  EXPECT_EQ(Draw(points, kPoint, true), expected);
 }
 
 // Track marks by plot mode for T at (36.1, -115.15), then T at the origin.
@@ -158,12 +146,12 @@ TEST_F(DrawingTest, TrackMarksExactBytes) {
       Lines({"0", "LINE", "8", "TRACK", "10", " 0 ", "20", " 0 ", "11", " 13.49175 ", "21",
              " 11.09463 "});
   struct Case {
-    const char* plot_mode;
+    TrackSymbol symbol;
     bool connect_lines;
     std::string entities;
   };
   const Case cases[] = {
-      {"CROSS", true,
+      {kCross, true,
        Lines({"0", "LINE", "8", "TRACK", "10", " 13.46477 ", "20", " 11.09463 ", "11",
               " 13.51874 ", "21", " 11.09463 "}) +
            Lines({"0", "LINE", "8", "TRACK", "10", " 13.49175 ", "20", " 11.06764 ", "11",
@@ -173,19 +161,18 @@ TEST_F(DrawingTest, TrackMarksExactBytes) {
            Lines({"0", "LINE", "8", "TRACK", "10", " 0 ", "20", "-2.698351E-02 ", "11", " 0 ",
                   "21", " 2.698351E-02 "}) +
            connect_second},
-      {"CIRCLE", false,
+      {kCircle, false,
        Lines({"0", "CIRCLE", "8", "TRACK", "10", " 13.49175 ", "20", " 11.09463 ", "40",
               " 1.349175E-02"}) +
            Lines({"0", "CIRCLE", "8", "TRACK", "10", " 0 ", "20", " 0 ", "40",
                   " 1.349175E-02"})},
-      {"POINT", true,
+      {kPoint, true,
        Lines({"0", "POINT", "8", "TRACK", "10", " 13.49175 ", "20", " 11.09463 "}) +
            Lines({"0", "POINT", "8", "TRACK", "10", " 0 ", "20", " 0 "}) + connect_second},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.plot_mode);
-    EXPECT_EQ(Draw(points, MakeSettings(c.plot_mode, c.connect_lines)),
-              kWorkedHeader + c.entities + kEnd);
+    SCOPED_TRACE(static_cast<int>(c.symbol));
+    EXPECT_EQ(Draw(points, c.symbol, c.connect_lines), kWorkedHeader + c.entities + kEnd);
   }
 }
 
@@ -193,14 +180,14 @@ TEST_F(DrawingTest, TrackMarksExactBytes) {
 // are written even when there are only waypoints.
 TEST_F(DrawingTest, ZeroExtentsWaypointOnlyExactBytes) {
   Extents e{47.5, 47.5, 8.25, 8.25};
-  const Projection projection = SetUpProjection(e, "SM", 1, kPi);
+  const Projection projection = SetUpProjection(e, 0.62137, 1);
   const std::string expected =
       Header(" 0 ", " 0 ", " 0 ", " 0 ") +
       Lines({"0", "POINT", "8", "WAYPOINT", "10", " 0 ", "20", " 0 "}) +
       Lines({"0", "TEXT", "8", "WAYPOINT", "10", " 0 ", "20", " 0 ", "40", " 0", "1", "", "7",
              "STANDARD"}) +
       Lines({"0", "CIRCLE", "8", "WAYPOINT", "10", " 0 ", "20", " 0 ", "40", " 0"}) + kEnd;
-  EXPECT_EQ(Draw("W, 47.5 , 8.25 ,\r\n", MakeSettings("POINT", true), projection), expected);
+  EXPECT_EQ(Draw("W, 47.5 , 8.25 ,\r\n", kPoint, true, projection), expected);
 }
 
 // --- Entity sequences -------------------------------------------------------
@@ -273,53 +260,53 @@ TEST_F(DrawingTest, EntitySequences) {
   struct Case {
     const char* what;
     std::string points;
-    const char* plot_mode;
+    TrackSymbol symbol;
     bool connect_lines;
     std::vector<std::string> entities;
   };
   const Case cases[] = {
-      {"track, lines on", T("a") + T("b") + T("c"), "POINT", true,
+      {"track, lines on", T("a") + T("b") + T("c"), kPoint, true,
        {"POINT TRACK @a", "POINT TRACK @b", "LINE TRACK @b >a", "POINT TRACK @c",
         "LINE TRACK @c >b"}},
-      {"track, lines off", T("a") + T("b") + T("c"), "POINT", false,
+      {"track, lines off", T("a") + T("b") + T("c"), kPoint, false,
        {"POINT TRACK @a", "POINT TRACK @b", "POINT TRACK @c"}},
-      {"crosses, the connecting line after the cross", T("a") + T("b"), "CROSS", true,
+      {"crosses, the connecting line after the cross", T("a") + T("b"), kCross, true,
        {"LINE TRACK", "LINE TRACK", "LINE TRACK", "LINE TRACK", "LINE TRACK @b >a"}},
-      {"waypoints only", W("a") + W("b"), "POINT", true,
+      {"waypoints only", W("a") + W("b"), kPoint, true,
        {"POINT WAYPOINT @a", "TEXT WAYPOINT @a", "CIRCLE WAYPOINT @a", "POINT WAYPOINT @b",
         "TEXT WAYPOINT @b", "CIRCLE WAYPOINT @b"}},
       {"two routes, lines off: route 2 starts from route 1's last waypoint",
-       Title(1) + R("a") + R("b") + Title(2) + R("c") + R("d"), "POINT", false,
+       Title(1) + R("a") + R("b") + Title(2) + R("c") + R("d"), kPoint, false,
        {"TEXT ROUTE-1", "CIRCLE ROUTE-1 @a", "TEXT ROUTE-1 @a", "CIRCLE ROUTE-1 @b",
         "TEXT ROUTE-1 @b", "LINE ROUTE-1 @b >a", "TEXT ROUTE-2", "CIRCLE ROUTE-2 @c",
         "TEXT ROUTE-2 @c", "LINE ROUTE-2 @c >b", "CIRCLE ROUTE-2 @d", "TEXT ROUTE-2 @d",
         "LINE ROUTE-2 @d >c"}},
       {"tracks then a route then a track: one shared previous point",
-       T("a") + T("b") + Title(1) + R("c") + R("d") + T("e"), "POINT", true,
+       T("a") + T("b") + Title(1) + R("c") + R("d") + T("e"), kPoint, true,
        {"POINT TRACK @a", "POINT TRACK @b", "LINE TRACK @b >a", "TEXT ROUTE-1",
         "CIRCLE ROUTE-1 @c", "TEXT ROUTE-1 @c", "CIRCLE ROUTE-1 @d", "TEXT ROUTE-1 @d",
         "LINE ROUTE-1 @d >c", "POINT TRACK @e", "LINE TRACK @e >d"}},
       {"a route then tracks: the first track point draws no line",
-       Title(4) + R("a") + R("b") + T("c") + T("d") + R("e"), "POINT", true,
+       Title(4) + R("a") + R("b") + T("c") + T("d") + R("e"), kPoint, true,
        {"TEXT ROUTE-4", "CIRCLE ROUTE-4 @a", "TEXT ROUTE-4 @a", "CIRCLE ROUTE-4 @b",
         "TEXT ROUTE-4 @b", "LINE ROUTE-4 @b >a", "POINT TRACK @c", "POINT TRACK @d",
         "LINE TRACK @d >c", "CIRCLE ROUTE-4 @e", "TEXT ROUTE-4 @e", "LINE ROUTE-4 @e >d"}},
       {"the same with lines off: tracks leave the previous point alone",
-       Title(4) + R("a") + T("c") + R("e"), "POINT", false,
+       Title(4) + R("a") + T("c") + R("e"), kPoint, false,
        {"TEXT ROUTE-4", "CIRCLE ROUTE-4 @a", "TEXT ROUTE-4 @a", "POINT TRACK @c",
         "CIRCLE ROUTE-4 @e", "TEXT ROUTE-4 @e", "LINE ROUTE-4 @e >a"}},
-      {"a route waypoint before any title: empty layer", R("a") + R("b"), "POINT", true,
+      {"a route waypoint before any title: empty layer", R("a") + R("b"), kPoint, true,
        {"CIRCLE  @a", "TEXT  @a", "CIRCLE  @b", "TEXT  @b", "LINE  @b >a"}},
       {"route numbers: sign blank dropped, minus kept",
-       Title(12) + Title(-2) + "Title,X, 32767 \r\n", "POINT", true,
+       Title(12) + Title(-2) + "Title,X, 32767 \r\n", kPoint, true,
        {"TEXT ROUTE-12", "TEXT ROUTE--2", "TEXT ROUTE-32767"}},
       {"unknown tags are skipped, field by field",
-       "X, 1 ,2 \r\nQ\r\n" + T("a") + "t, 36 ,-115 \r\nTITLE,Y, 5 \r\n" + T("b"), "POINT", true,
+       "X, 1 ,2 \r\nQ\r\n" + T("a") + "t, 36 ,-115 \r\nTITLE,Y, 5 \r\n" + T("b"), kPoint, true,
        {"POINT TRACK @a", "POINT TRACK @b", "LINE TRACK @b >a"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(EntitySummary(Draw(c.points, MakeSettings(c.plot_mode, c.connect_lines))),
+    EXPECT_EQ(EntitySummary(Draw(c.points, c.symbol, c.connect_lines)),
               c.entities);
   }
 }
@@ -333,7 +320,7 @@ TEST_F(DrawingTest, LineBreaksInNamesAndTitlesBecomeBlanks) {
   const std::string points = "Title,\"" + hostile + "\", 3 \r\n" +
                              "R, 36.05 ,-115.25 ,\"A\rB\nC\"\r\n" +
                              "W, 36.1 ,-115.2 ,\"\n\r\n\"\r\n";
-  const std::string dxf = Draw(points, MakeSettings("POINT", true));
+  const std::string dxf = Draw(points, kPoint, true);
   EXPECT_EQ(EntitySummary(dxf), (std::vector<std::string>{"TEXT ROUTE-3", "CIRCLE ROUTE-3 @a",
                                                           "TEXT ROUTE-3 @a", "POINT WAYPOINT @b",
                                                           "TEXT WAYPOINT @b",
@@ -352,7 +339,7 @@ TEST_F(DrawingTest, TrackCountDoesNotWrapAt16Bits) {
   constexpr int kTrackPoints = 65537;
   std::string points;
   for (int i = 0; i < kTrackPoints; ++i) points += "T, 36 ,-115.3 \r\n";
-  const std::string dxf = Draw(points, MakeSettings("POINT", true));
+  const std::string dxf = Draw(points, kPoint, true);
   const std::string point_entity = Lines({"0", "POINT", "8", "TRACK", "10", " 0 ", "20", " 0 "});
   const std::string line_entity = Lines(
       {"0", "LINE", "8", "TRACK", "10", " 0 ", "20", " 0 ", "11", " 0 ", "21", " 0 "});
@@ -367,75 +354,14 @@ TEST_F(DrawingTest, PlaneValueBeyondSingleFailsWithOverflow) {
   WriteFileBytes("points.txt", "T, 36 ,-115 \r\nT, 1D+300 ,-115 \r\n");
   InputFile points("points.txt");
   OutputFile drawing("out.dxf");
-  EXPECT_EQ(FailureCode([&] {
-              WriteDrawingFrom(points, drawing, WorkedProjection(), MakeSettings("POINT", true));
-            }),
+  PointFileReader reader(points);
+  EXPECT_EQ(CodeOf([&] { WriteDrawing(reader, WorkedProjection(), DrawingStyle{}, drawing); }),
             kOverflow);
   drawing.Close();
   const std::string dxf = ReadFileBytes("out.dxf");
   EXPECT_EQ(dxf.find("inf"), std::string::npos);
   EXPECT_EQ(dxf.find("nan"), std::string::npos);
   EXPECT_EQ(dxf.find("LINE"), std::string::npos);
-}
-
-// --- The whole pass ---------------------------------------------------------
-
-TEST_F(DrawingTest, WriteDrawingWritesTheFileDeletesThePointFileAndReports) {
-  // The point file is read as stored: a lone LF inside a name ends nothing.
-  const std::string points = T("a") + W("b") + "W, 36.1 ,-115.1 ,A\nB\r\n";
-  WriteFileBytes(kPointFileName, points);
-  Console console(ConsoleOutput::kNone);
-  const Settings settings = MakeSettings("CIRCLE", true);
-  UnfinishedFiles unfinished;
-  unfinished.Add(kPointFileName);
-  WriteDrawing("KM", 1, settings, WorkedExtents(), kPi, console, unfinished);
-
-  // Complete, so an interrupt from now on removes nothing.
-  EXPECT_TRUE(unfinished.names().empty());
-  EXPECT_FALSE(std::filesystem::exists(kPointFileName));
-  const std::string dxf = ReadFileBytes(kDrawingFileName);
-  EXPECT_EQ(dxf, Draw(points, settings));
-  EXPECT_NE(dxf.find("\r\n1\r\nAB\r\n"), std::string::npos);
-  EXPECT_EQ(console.RowText(17),
-            std::string(14, ' ') + "Writing output file (WEG.DXF)... completed!" +
-                std::string(80 - 14 - 43, ' '));
-  EXPECT_EQ(console.row(), 18);
-  EXPECT_EQ(console.column(), 1);
-}
-
-TEST_F(DrawingTest, WriteDrawingFailures) {
-  Console console(ConsoleOutput::kNone);
-  const Settings settings = MakeSettings("POINT", true);
-  UnfinishedFiles unfinished;
-
-  // No point file: nothing is created, though the message is on the screen.
-  EXPECT_EQ(FailureCode([&] {
-              WriteDrawing("KM", 1, settings, WorkedExtents(), kPi, console, unfinished);
-            }),
-            kFileNotFound);
-  EXPECT_FALSE(std::filesystem::exists(kDrawingFileName));
-  EXPECT_TRUE(unfinished.names().empty());
-  EXPECT_NE(console.RowText(17).find("Writing output file (WEG.DXF)... "), std::string::npos);
-
-  // The point file ends inside a record: the drawing holds what was written
-  // and the point file stays.
-  WriteFileBytes(kPointFileName, "T, 36 \r\n");
-  EXPECT_EQ(FailureCode([&] {
-              WriteDrawing("KM", 1, settings, WorkedExtents(), kPi, console, unfinished);
-            }),
-            kInputPastEndOfFile);
-  EXPECT_TRUE(std::filesystem::exists(kPointFileName));
-  EXPECT_EQ(ReadFileBytes(kDrawingFileName), kWorkedHeader);
-  EXPECT_EQ(unfinished.names(), std::vector<std::string>{kDrawingFileName});
-
-  // The set-up fails before the screen message and before any file is opened.
-  std::filesystem::remove(kDrawingFileName);
-  Console fresh(ConsoleOutput::kNone);
-  const Extents huge{0.0, 1e300, 0.0, 1.0};
-  EXPECT_EQ(FailureCode([&] { WriteDrawing("KM", 1, settings, huge, kPi, fresh, unfinished); }),
-            kOverflow);
-  EXPECT_EQ(fresh.RowText(17), std::string(80, ' '));
-  EXPECT_FALSE(std::filesystem::exists(kDrawingFileName));
 }
 
 }  // namespace

@@ -7,15 +7,16 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/failure.h"
+#include "support/failure_code.h"
 
 namespace wegplot {
 namespace {
 
-using X = long double;
-
-const double kPi = 4 * std::atan(1.0);
+using testing::CodeOf;
 
 // lat 36.0..36.2, lon -115.3..-115.0: the longitude span is the larger.
 Extents WorkedExtents() {
@@ -27,12 +28,46 @@ Extents WorkedExtents() {
   return e;
 }
 
-int FailureCode(auto&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.code();
+// Exact values derived apart from this code by tests/app/derive_golden.py
+// from the projection rules (numpy's 80-bit long double, each value rounded
+// once where it is stored); the test command runs it to check that they
+// stand here as it derives them.
+struct Derived {
+  const char* name;
+  double value;
+};
+constexpr Derived kDerived[] = {
+    {"worked.polar", 0x1.8d4c096bb98c8p+12},
+    {"worked.equatorial", 0x1.8ea23126e978dp+12},
+    {"worked.waypoint_radius", 0x1.144fa40000000p-3},
+    {"worked.mark_size", 0x1.ba190a0000000p-7},
+    {"worked.label_height", 0x1.9e77760000000p-2},
+    {"worked.x_high", 0x1.0a45620000000p+5},
+    {"worked.y_high", 0x1.63072c0000000p+4},
+    {"worked.lower_x", -0x1.aa089e0000000p+0},
+    {"worked.lower_y", -0x1.1c05be0000000p+0},
+    {"worked.upper_x", 0x1.1795a60000000p+5},
+    {"worked.upper_y", 0x1.74c7880000000p+4},
+    {"worked.x", 0x1.afbc720000000p+3},
+    {"worked.y", 0x1.63072c0000000p+3},
+    {"SM.polar", 0x1.edbca54981060p+11},
+    {"SM.equatorial", 0x1.ef65db090003dp+11},
+    {"NM.polar", 0x1.acc558f424188p+11},
+    {"NM.equatorial", 0x1.ae369bb3aa91ep+11},
+    {"FT.polar", 0x1.3e39c0f222920p+24},
+    {"FT.equatorial", 0x1.3f4bcfde9e1b1p+24},
+    {"equal_spans.mark_size", 0x1.c10e340000000p-6},
+    {"wider.mark_size", 0x1.50caa60000000p-5},
+    {"higher.mark_size", 0x1.c66f960000000p-5},
+    {"outside.x", -0x1.164c7a0000000p+10},
+    {"outside.y", -0x1.155d9a0000000p+10},
+};
+
+double DerivedValue(std::string_view name) {
+  for (const Derived& d : kDerived) {
+    if (d.name == name) return d.value;
   }
+  ADD_FAILURE() << "no derived value " << name;
   return 0;
 }
 
@@ -42,7 +77,7 @@ void ExpectFourDigits(double expected, float actual, const char* what) {
 }
 
 TEST(ProjectionTest, WorkedExampleToFourDigits) {
-  const Projection p = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
+  const Projection p = SetUpProjection(WorkedExtents(), 1.0, 1);
   ExpectFourDigits(0.1349, p.waypoint_radius, "waypoint radius");
   ExpectFourDigits(0.01349, p.mark_size, "mark size");
   ExpectFourDigits(0.4048, p.label_height, "label height");
@@ -62,36 +97,35 @@ TEST(ProjectionTest, WorkedExampleToFourDigits) {
   ExpectFourDigits(11.09, point.y, "y");
 }
 
-// The same values to the last bit, the formulas written out in extended
-// precision with one rounding each.
-TEST(ProjectionTest, WorkedExampleExactSingles) {
-  const Projection p = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
-  const X pi = kPi;
-  const X polar = 6356.7523;
-  const X equatorial = 6378.137;
-  const X lon_span = X{-115.0} - X{-115.3};
-  const X lat_span = X{36.2} - X{36.0};
-  const double mid_latitude = static_cast<double>(lat_span * 0.5L + X{36.0});
-  const X reference = lon_span * std::cos(X{mid_latitude} * pi / 180) / (X{1} * 180);
-
-  EXPECT_EQ(p.polar_radius, 6356.7523);
-  EXPECT_EQ(p.equatorial_radius, 6378.137);
-  EXPECT_EQ(p.waypoint_radius, static_cast<float>(reference * X{0.005f} * pi * equatorial));
-  EXPECT_EQ(p.mark_size, static_cast<float>(reference * X{0.0005f} * pi * equatorial));
-  EXPECT_EQ(p.label_height, static_cast<float>(reference * X{0.015f} * pi * equatorial));
-  const float x_high = static_cast<float>(lon_span / (180 * X{1}) * pi * polar);
-  const float y_high = static_cast<float>(lat_span / (180 * X{1}) * pi * polar);
-  EXPECT_EQ(p.x_high, x_high);
-  EXPECT_EQ(p.y_high, y_high);
-
+// The same values to the last bit, as derived.
+TEST(ProjectionTest, WorkedExampleExactValues) {
+  const Projection p = SetUpProjection(WorkedExtents(), 1.0, 1);
   const HeaderLimits limits = ComputeHeaderLimits(p);
-  EXPECT_EQ(limits.lower_x, static_cast<float>(X{0} - (X{x_high} - 0) * X{0.05f} / 1));
-  EXPECT_EQ(limits.upper_y, static_cast<float>(X{y_high} + (X{y_high} - 0) * X{0.05f} / 1));
-
   const PlanePoint point = ProjectPoint(p, 36.1, -115.15);
-  EXPECT_EQ(point.x, static_cast<float>((X{-115.15} - X{-115.3}) * std::cos(X{36.1} * pi / 180) /
-                                        (X{1} * 180) * pi * equatorial));
-  EXPECT_EQ(point.y, static_cast<float>((X{36.1} - X{36.0}) / (X{1} * 180) * pi * polar));
+  const std::pair<const char*, double> values[] = {
+      {"worked.polar", p.polar_radius},
+      {"worked.equatorial", p.equatorial_radius},
+      {"worked.waypoint_radius", p.waypoint_radius},
+      {"worked.mark_size", p.mark_size},
+      {"worked.label_height", p.label_height},
+      {"worked.x_high", p.x_high},
+      {"worked.y_high", p.y_high},
+      {"worked.lower_x", limits.lower_x},
+      {"worked.lower_y", limits.lower_y},
+      {"worked.upper_x", limits.upper_x},
+      {"worked.upper_y", limits.upper_y},
+      {"worked.x", point.x},
+      {"worked.y", point.y},
+  };
+  for (const auto& [name, value] : values) EXPECT_EQ(value, DerivedValue(name)) << name;
+  EXPECT_EQ(p.polar_radius, 6356.7523);  // kilometres: the radii as they are
+  EXPECT_EQ(p.equatorial_radius, 6378.137);
+}
+
+// Pi as the run computes it first: 4 x arctangent(1) in extended precision,
+// stored as a double.
+TEST(ProjectionTest, PiIsTheDoubleOfFourArctangentsOfOne) {
+  EXPECT_EQ(kPi, static_cast<double>(4.0L * std::atan(1.0L)));
 }
 
 // Scales chosen so that the exact value lies within a double's last place
@@ -108,7 +142,7 @@ TEST(ProjectionTest, ExtendedPrecisionDecidesTheLastBit) {
       {2.0008998331215939, &PlanePoint::y, 0x1.62de4ep+2f},
   };
   for (const Case& c : cases) {
-    const Projection p = SetUpProjection(WorkedExtents(), "KM", c.scale, kPi);
+    const Projection p = SetUpProjection(WorkedExtents(), 1.0, c.scale);
     const PlanePoint point = ProjectPoint(p, 36.1, -115.15);
     EXPECT_EQ(point.*c.coordinate, c.expected) << std::hexfloat << point.*c.coordinate;
   }
@@ -118,7 +152,7 @@ TEST(ProjectionTest, ZeroExtentsGiveZeroSizesBoxAndLimits) {
   Extents e;
   e.min_latitude = e.max_latitude = 47.5;
   e.min_longitude = e.max_longitude = 8.25;
-  const Projection p = SetUpProjection(e, "SM", 1, kPi);
+  const Projection p = SetUpProjection(e, 0.62137, 1);
   for (float value : {p.waypoint_radius, p.mark_size, p.label_height, p.x_low, p.x_high,
                       p.y_low, p.y_high}) {
     EXPECT_EQ(value, 0.0f);
@@ -138,44 +172,35 @@ TEST(ProjectionTest, ZeroExtentsGiveZeroSizesBoxAndLimits) {
 // takes the polar one.
 TEST(ProjectionTest, BranchChosenByDegreeSpans) {
   struct Case {
+    const char* name;
     double min_lat, max_lat, min_lon, max_lon;
-    bool latitude_branch;
   };
   const Case cases[] = {
-      {60.0, 61.0, 10.0, 11.0, false},
-      {60.0, 61.0, 10.0, 11.5, false},
-      {60.0, 61.0, 10.0, 10.5, true},
+      {"equal_spans.mark_size", 60.0, 61.0, 10.0, 11.0},  // longitude branch
+      {"wider.mark_size", 60.0, 61.0, 10.0, 11.5},        // longitude branch
+      {"higher.mark_size", 60.0, 61.0, 10.0, 10.5},       // latitude branch
   };
-  const X pi = kPi;
   for (const Case& c : cases) {
-    Extents e{c.min_lat, c.max_lat, c.min_lon, c.max_lon};
-    const Projection p = SetUpProjection(e, "KM", 1, kPi);
-    const X lat_span = X{c.max_lat} - c.min_lat;
-    const X lon_span = X{c.max_lon} - c.min_lon;
-    const double mid = static_cast<double>(lat_span * 0.5L + c.min_lat);
-    const float by_latitude = static_cast<float>(lat_span / 180 * X{0.0005f} * pi * 6356.7523L);
-    const float by_longitude = static_cast<float>(lon_span * std::cos(X{mid} * pi / 180) / 180 *
-                                                  X{0.0005f} * pi * X{6378.137});
-    ASSERT_NE(by_latitude, by_longitude);
-    EXPECT_EQ(p.mark_size, c.latitude_branch ? by_latitude : by_longitude)
-        << c.min_lat << ".." << c.max_lat << " x " << c.min_lon << ".." << c.max_lon;
+    const Projection p = SetUpProjection(Extents{c.min_lat, c.max_lat, c.min_lon, c.max_lon},
+                                         1.0, 1);
+    EXPECT_EQ(p.mark_size, DerivedValue(c.name)) << c.name;
   }
 }
 
 TEST(ProjectionTest, UnitFactorsScaleEveryValue) {
   struct Case {
-    const char* code;
+    std::string unit;
     double factor;
   };
   const Case cases[] = {{"SM", 0.62137}, {"NM", 0.53961}, {"FT", 3280.8}};
-  const Projection km = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
+  const Projection km = SetUpProjection(WorkedExtents(), 1.0, 1);
   const PlanePoint km_point = ProjectPoint(km, 36.1, -115.15);
   const HeaderLimits km_limits = ComputeHeaderLimits(km);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    const Projection p = SetUpProjection(WorkedExtents(), c.code, 1, kPi);
-    EXPECT_EQ(p.polar_radius, static_cast<double>(X{6356.7523} * c.factor));
-    EXPECT_EQ(p.equatorial_radius, static_cast<double>(X{6378.137} * c.factor));
+  for (const auto& [unit, factor] : cases) {
+    SCOPED_TRACE(unit);
+    const Projection p = SetUpProjection(WorkedExtents(), factor, 1);
+    EXPECT_EQ(p.polar_radius, DerivedValue(unit + ".polar"));
+    EXPECT_EQ(p.equatorial_radius, DerivedValue(unit + ".equatorial"));
     const PlanePoint point = ProjectPoint(p, 36.1, -115.15);
     const HeaderLimits limits = ComputeHeaderLimits(p);
     const std::pair<float, float> pairs[] = {
@@ -185,7 +210,7 @@ TEST(ProjectionTest, UnitFactorsScaleEveryValue) {
         {km_point.y, point.y},                   {km_limits.lower_x, limits.lower_x},
         {km_limits.upper_y, limits.upper_y}};
     for (const auto& [in_km, in_unit] : pairs) {
-      const double expected = in_km * c.factor;
+      const double expected = in_km * factor;
       EXPECT_NEAR(in_unit, expected, std::fabs(expected) * 2 * FLT_EPSILON);
     }
   }
@@ -194,8 +219,8 @@ TEST(ProjectionTest, UnitFactorsScaleEveryValue) {
 // At 1:1000 coordinates, sizes and box shrink a thousandfold, but the header
 // margins a millionfold: the margin is divided by the scale once more.
 TEST(ProjectionTest, ScaleDividesValuesAndMarginsTwice) {
-  const Projection one = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
-  const Projection thousand = SetUpProjection(WorkedExtents(), "KM", 1000, kPi);
+  const Projection one = SetUpProjection(WorkedExtents(), 1.0, 1);
+  const Projection thousand = SetUpProjection(WorkedExtents(), 1.0, 1000);
   const std::pair<float, float> pairs[] = {{one.waypoint_radius, thousand.waypoint_radius},
                                            {one.mark_size, thousand.mark_size},
                                            {one.label_height, thousand.label_height},
@@ -221,7 +246,7 @@ TEST(ProjectionTest, ScaleDividesValuesAndMarginsTwice) {
 }
 
 TEST(ProjectionTest, PointsOnTheMinimaLieOnTheAxes) {
-  const Projection p = SetUpProjection(WorkedExtents(), "NM", 2.5, kPi);
+  const Projection p = SetUpProjection(WorkedExtents(), 0.53961, 2.5);
   EXPECT_EQ(ProjectPoint(p, 36.2, -115.3).x, 0.0f);
   EXPECT_EQ(ProjectPoint(p, 36.0, -115.0).y, 0.0f);
   EXPECT_GT(ProjectPoint(p, 36.2, -115.3).y, 0.0f);
@@ -232,14 +257,13 @@ TEST(ProjectionTest, PointsOnTheMinimaLieOnTheAxes) {
 // arc west and south of the origin, written as computed.
 TEST(ProjectionTest, PointOutsideTheExtentsGoesNegative) {
   Extents e{10.0, 10.0, 10.0, 10.0};
-  const Projection p = SetUpProjection(e, "KM", 1, kPi);
+  const Projection p = SetUpProjection(e, 1.0, 1);
   EXPECT_EQ(p.mark_size, 0.0f);
   const PlanePoint point = ProjectPoint(p, 0.0, 0.0);
   EXPECT_NEAR(point.x, -1113.195, 0.001);
   EXPECT_NEAR(point.y, -1109.4625, 0.001);
-  const X pi = kPi;
-  EXPECT_EQ(point.x, static_cast<float>((X{0} - 10) * std::cos(X{0} * pi / 180) / (X{1} * 180) *
-                                        pi * X{6378.137}));
+  EXPECT_EQ(point.x, DerivedValue("outside.x"));
+  EXPECT_EQ(point.y, DerivedValue("outside.y"));
 }
 
 // The cosine table only remembers: a million points over a few thousand
@@ -247,7 +271,7 @@ TEST(ProjectionTest, PointOutsideTheExtentsGoesNegative) {
 // as without it.
 TEST(ProjectionTest, CosineTableGivesTheUncachedResult) {
   const Extents extents{44.0, 49.0, 3.8, 9.3};
-  const Projection p = SetUpProjection(extents, "KM", 1.0, 3.141592653589793);
+  const Projection p = SetUpProjection(extents, 1.0, 1.0);
   auto cosines = std::make_unique<LatitudeCosines>();
   std::mt19937_64 random(7);
   for (int i = 0; i < 1000000; ++i) {
@@ -263,11 +287,11 @@ TEST(ProjectionTest, CosineTableGivesTheUncachedResult) {
 TEST(ProjectionTest, ValuesBeyondSingleRangeFailWithOverflow) {
   // A span of 1e300 degrees: the sizes cannot be stored.
   Extents huge{0.0, 1e300, 0.0, 1.0};
-  EXPECT_EQ(FailureCode([&] { SetUpProjection(huge, "KM", 1, kPi); }), kOverflow);
+  EXPECT_EQ(CodeOf([&] { SetUpProjection(huge, 1.0, 1); }), kOverflow);
 
-  const Projection p = SetUpProjection(WorkedExtents(), "KM", 1, kPi);
-  EXPECT_EQ(FailureCode([&] { ProjectPoint(p, 1e300, -115.0); }), kOverflow);
-  EXPECT_EQ(FailureCode([&] { ProjectPoint(p, 36.0, 1e300); }), kOverflow);
+  const Projection p = SetUpProjection(WorkedExtents(), 1.0, 1);
+  EXPECT_EQ(CodeOf([&] { ProjectPoint(p, 1e300, -115.0); }), kOverflow);
+  EXPECT_EQ(CodeOf([&] { ProjectPoint(p, 36.0, 1e300); }), kOverflow);
 
   // A plot box near the top of the single range: the margin at 1:0.1 pushes
   // the upper limits beyond it.
@@ -275,10 +299,10 @@ TEST(ProjectionTest, ValuesBeyondSingleRangeFailWithOverflow) {
   edge.x_high = 3e38f;
   edge.y_high = 1.0f;
   edge.scale_denominator = 0.1;
-  EXPECT_EQ(FailureCode([&] { ComputeHeaderLimits(edge); }), kOverflow);
+  EXPECT_EQ(CodeOf([&] { ComputeHeaderLimits(edge); }), kOverflow);
 
   EXPECT_EQ(StoreSingle(static_cast<long double>(FLT_MAX)), FLT_MAX);
-  EXPECT_EQ(FailureCode([] { StoreSingle(-1e39L); }), kOverflow);
+  EXPECT_EQ(CodeOf([] { StoreSingle(-1e39L); }), kOverflow);
 }
 
 }  // namespace

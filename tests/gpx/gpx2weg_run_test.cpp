@@ -67,29 +67,45 @@ std::set<std::string> Names() {
   return names;
 }
 
+// A record of the point file as read back, its text kept.
+struct ReadRecord {
+  RecordKind kind;
+  double latitude;
+  double longitude;
+  std::string text;  // the name (W, R) or the title
+  float route_number;
+};
+
 // What wegplot's pass 1 makes of a WEG.DAT: its counts and the point file's
 // records.
 struct ReadBack {
   Counters counters;
-  std::vector<PointRecord> records;
+  std::vector<ReadRecord> records;
+};
+
+// Pass 1 without a screen.
+struct UnseenCounts final : CountObserver {
+  void CountRose(Count, std::int64_t) override {}
 };
 
 ReadBack ReadBackThroughPass1(const std::string& data_file) {
   ReadBack back;
   Pass1State state;
-  Console console;
+  UnseenCounts counts;
   {
     InputFile in(data_file);
     OutputFile out(kPointFileName);
-    RunPass1(in, out, state, console);
+    RunPass1(in, out, state, counts);
     out.Close();
   }
   back.counters = state.counters;
   {
     InputFile points(kPointFileName);
-    while (!AtEndOfFile(points)) {
-      back.records.emplace_back();
-      ReadPointRecord(points, back.records.back());
+    PointFileReader reader(points);
+    while (!reader.AtEnd()) {
+      const PointRecord& r = reader.Read();
+      back.records.push_back({r.kind, r.latitude, r.longitude, std::string(r.text),
+                              r.route_number});
     }
   }
   DeleteFile(kPointFileName);
@@ -106,28 +122,28 @@ struct Expected {
 
 constexpr auto kW = RecordKind::kWaypoint;
 constexpr auto kR = RecordKind::kRouteWaypoint;
-constexpr auto kT = RecordKind::kTrack;
-constexpr auto kTitle = RecordKind::kTitle;
+constexpr auto kT = RecordKind::kTrackPoint;
+constexpr auto kTitle = RecordKind::kRouteHeader;
 
 // Half a unit of the last minutes decimal, in degrees, and a hair for the
 // reading's own rounding.
 double Tolerance(int decimals) { return 0.5 * std::pow(10.0, -decimals) / 60 + 1e-12; }
 
-void ExpectRecords(const std::vector<PointRecord>& records, const std::vector<Expected>& expected,
+void ExpectRecords(const std::vector<ReadRecord>& records, const std::vector<Expected>& expected,
                    int decimals = 3) {
   ASSERT_EQ(records.size(), expected.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const PointRecord& got = records[i];
+    const ReadRecord& got = records[i];
     const Expected& want = expected[i];
     SCOPED_TRACE("record " + std::to_string(i + 1) + " (" + want.text + ")");
     ASSERT_EQ(got.kind, want.kind);
     if (want.kind == kTitle) {
-      EXPECT_EQ(got.title, want.text);
+      EXPECT_EQ(got.text, want.text);
       EXPECT_EQ(got.route_number, want.number);
       continue;
     }
     if (want.kind != kT) {
-      EXPECT_EQ(got.name, want.text);
+      EXPECT_EQ(got.text, want.text);
     }
     EXPECT_NEAR(got.latitude, want.latitude, Tolerance(decimals));
     EXPECT_NEAR(got.longitude, want.longitude, Tolerance(decimals));
@@ -264,9 +280,9 @@ TEST(Gpx2WegOrder, EveryKindOfAllInputsTogetherInFileOrder) {
   ASSERT_EQ(Gpx2Weg({"round_trip.gpx", "mixed_order.gpx"}).status, kExitSuccess);
   const ReadBack back = ReadBackThroughPass1("WEG.DAT");
   std::string kinds;
-  for (const PointRecord& r : back.records) {
+  for (const ReadRecord& r : back.records) {
     kinds += r.kind == kW ? 'W' : r.kind == kR ? 'R' : r.kind == kT ? 'T' : '#';
-    if (r.kind == kTitle) kinds += std::to_string(r.route_number);
+    if (r.kind == kTitle) kinds += std::to_string(static_cast<int>(r.route_number));
   }
   EXPECT_EQ(kinds, "WWWWW#3RR#2R#3RTTTTTTT");
   const std::string data = ReadFile("WEG.DAT");

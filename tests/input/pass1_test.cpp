@@ -1,50 +1,59 @@
 #include "input/pass1.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
-#include "input/point_file.h"
 #include "platform/failure.h"
-#include "textio/field_input.h"
+#include "support/failure_code.h"
 #include "support/scratch_dir.h"
+#include "textio/field_input.h"
 
 namespace wegplot {
 namespace {
 
+using testing::CodeOf;
 using testing::ReadFile;
 using testing::ScratchDir;
-using testing::TrimmedRow;
 using testing::WriteFile;
+
+constexpr const char* kDataFile = "WEG.DAT";
+constexpr const char* kPointFile = "POINTS";
+
+// Every count as the observer is told of it: "T2" is TrackCount 2.
+struct CountLog final : CountObserver {
+  void CountRose(Count count, std::int64_t value) override {
+    static constexpr char kLetters[] = {'C', 'W', 'T', 'R'};
+    if (!told.empty()) told += ' ';
+    told += kLetters[static_cast<int>(count)] + std::to_string(value);
+  }
+  std::string told;
+};
 
 // Pass 1 over one WEG.DAT in a scratch directory.
 struct Pass1Run {
   explicit Pass1Run(std::string_view data) {
-    WriteFile(kDataFileName, data);
-    console.Clear();
+    WriteFile(kDataFile, data);
     {
-      InputFile in(kDataFileName);
-      OutputFile out(kPointFileName);
+      InputFile in(kDataFile);
+      OutputFile out(kPointFile);
       try {
-        RunPass1(in, out, state, console);
+        RunPass1(in, out, state, counts);
       } catch (const Failure& failure) {
         code = failure.code();
       }
       out.Close();
     }
-    points = ReadFile(kPointFileName);
+    points = ReadFile(kPointFile);
   }
 
   ScratchDir dir;
-  Console console;
+  CountLog counts;
   Pass1State state;
   std::string points;
   int code = 0;
 };
-
-std::string CountCell(std::int64_t count) {
-  return std::string(kCountColumn - 1, ' ') + " " + std::to_string(count);
-}
 
 struct Counts {
   std::int64_t comments, waypoints, tracks, routes;
@@ -108,7 +117,7 @@ TEST(RunPass1, ClassifiesEveryLine) {
   }
 }
 
-TEST(RunPass1, ShowsEachCountAtItsRowAndFoldsOnlyPoints) {
+TEST(RunPass1, TellsEachCountAsItRisesAndFoldsOnlyPoints) {
   Pass1Run run(
       "WEG.DAT\r\n"
       "W  CAMP   N36 06.000 W115 09.000 Camp\r\n"
@@ -122,10 +131,7 @@ TEST(RunPass1, ShowsEachCountAtItsRowAndFoldsOnlyPoints) {
       "last\r\n");
   EXPECT_EQ(run.code, 0);
   ExpectCounts(run.state.counters, {2, 1, 2, 2});
-  EXPECT_EQ(TrimmedRow(run.console, kCommentCountRow), CountCell(2));
-  EXPECT_EQ(TrimmedRow(run.console, kWaypointCountRow), CountCell(1));
-  EXPECT_EQ(TrimmedRow(run.console, kTrackCountRow), CountCell(2));
-  EXPECT_EQ(TrimmedRow(run.console, kRouteCountRow), CountCell(2));
+  EXPECT_EQ(run.counts.told, "C1 W1 T1 T2 R1 R2 C2");
   EXPECT_EQ(run.state.extents.min_latitude, 35.5);
   EXPECT_EQ(run.state.extents.max_latitude, 36.5);
   EXPECT_EQ(run.state.extents.min_longitude, -116.0);
@@ -133,13 +139,10 @@ TEST(RunPass1, ShowsEachCountAtItsRowAndFoldsOnlyPoints) {
   EXPECT_EQ(run.state.record_line, "last");
 }
 
-TEST(RunPass1, ARouteBlockChangesTheScreenOnlyAtTheRouteCount) {
+TEST(RunPass1, ARouteBlockTellsOnlyTheRouteCount) {
   Pass1Run run("Route Data\r\nR  01 A\r\nW  P      N01 00.000 E002 00.000 x\r\nE  END\r\n");
   EXPECT_EQ(run.code, 0);
-  for (int row = 1; row <= kScreenRows; ++row) {
-    SCOPED_TRACE(row);
-    EXPECT_EQ(TrimmedRow(run.console, row), row == kRouteCountRow ? CountCell(1) : "");
-  }
+  EXPECT_EQ(run.counts.told, "R1");
 }
 
 TEST(RunPass1, FailuresLeaveTheLineAndWhatWasDoneBefore) {
@@ -200,7 +203,36 @@ TEST(RunPass1, CountsDoNotWrapAtSixteenBits) {
   Pass1Run run(data);
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.state.counters.tracks, kTracks);
-  EXPECT_EQ(TrimmedRow(run.console, kTrackCountRow), CountCell(kTracks));
+  EXPECT_EQ(run.counts.told.substr(run.counts.told.size() - 7), " T40000");
+}
+
+TEST(RunPass1, AFailingWriteComesAfterTheWaypointCountsButBeforeTheTrackCount) {
+  // The point file is the full device: the record that fills the 512-byte
+  // buffer fails to reach the disk, and nothing of it is folded or told.
+  struct Case {
+    const char* line;
+    Counts counts;
+  };
+  const Case cases[] = {
+      {"T  N01 00.000 E002 00.000 x\r\n", {0, 0, 0, 0}},
+      {"W  RIVER  N40 15.000 W075 30.000 x\r\n", {0, 1, 0, 0}},
+      {"Route Data\r\nW  RIVER  N40 15.000 W075 30.000 x\r\nE  END\r\n", {0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ScratchDir dir;
+    WriteFile(kDataFile, c.line);
+    ASSERT_EQ(::symlink("/dev/full", kPointFile), 0);
+    InputFile in(kDataFile);
+    OutputFile out(kPointFile);
+    out.Write(std::string(OutputFile::kBufferSize - 4, 'x'));
+    Pass1State state;
+    CountLog counts;
+    EXPECT_EQ(CodeOf([&] { RunPass1(in, out, state, counts); }), kDiskFull);
+    ExpectCounts(state.counters, c.counts);
+    EXPECT_EQ(state.extents.max_latitude, 0.0);
+    EXPECT_EQ(counts.told, "");
+  }
 }
 
 }  // namespace

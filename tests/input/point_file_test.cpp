@@ -26,51 +26,82 @@ std::string Written(const std::function<void(OutputFile&)>& write) {
   return ReadFile(kPointFileName);
 }
 
-std::vector<PointRecord> ReadAllRecords() {
+// A record read back, its text kept past the next read.
+struct ReadRecord {
+  RecordKind kind;
+  double latitude;
+  double longitude;
+  std::string text;
+  float route_number;
+};
+
+std::vector<ReadRecord> ReadAllRecords() {
   InputFile file(kPointFileName);
-  std::vector<PointRecord> records;
+  PointFileReader reader(file);
+  std::vector<ReadRecord> records;
   do {
-    records.emplace_back();
-    ReadPointRecord(file, records.back());
-  } while (!AtEndOfFile(file));
+    const PointRecord& r = reader.Read();
+    records.push_back({r.kind, r.latitude, r.longitude, std::string(r.text), r.route_number});
+  } while (!reader.AtEnd());
   return records;
+}
+
+PointRecord Track(double latitude, double longitude) {
+  PointRecord record;
+  record.kind = RecordKind::kTrackPoint;
+  record.latitude = latitude;
+  record.longitude = longitude;
+  return record;
+}
+
+PointRecord Named(RecordKind kind, double latitude, double longitude, std::string_view name) {
+  PointRecord record = Track(latitude, longitude);
+  record.kind = kind;
+  record.text = name;
+  return record;
+}
+
+PointRecord Header(std::string_view title, float route_number) {
+  PointRecord record;
+  record.kind = RecordKind::kRouteHeader;
+  record.text = title;
+  record.route_number = route_number;
+  return record;
 }
 
 TEST(PointFileWrite, EachRecordKindHasItsExactBytes) {
   struct Case {
-    std::function<void(OutputFile&)> write;
+    PointRecord record;
     const char* bytes;
   };
   const Case cases[] = {
-      {[](OutputFile& f) { WriteTrackRecord(f, -12.575, -45.1); }, "T,-12.575 ,-45.1 \r\n"},
-      {[](OutputFile& f) { WriteTrackRecord(f, 0.5, 10); }, "T, .5 , 10 \r\n"},
-      {[](OutputFile& f) { WriteTrackRecord(f, 0, -0.0); }, "T, 0 , 0 \r\n"},
-      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 40.25, -75.5, "RIVER"); },
-       "W, 40.25 ,-75.5 ,RIVER\r\n"},
-      {[](OutputFile& f) { WriteWaypointRecord(f, 'R', -40.25, 75.5, "A B"); },
-       "R,-40.25 , 75.5 ,A B\r\n"},
-      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 1, 2, ""); }, "W, 1 , 2 ,\r\n"},
-      {[](OutputFile& f) { WriteTitleRecord(f, "LAKE LOOP", 3.0f); }, "Title,LAKE LOOP, 3 \r\n"},
-      {[](OutputFile& f) { WriteTitleRecord(f, "<No Title>", -5.0f); }, "Title,<No Title>,-5 \r\n"},
+      {Track(-12.575, -45.1), "T,-12.575 ,-45.1 \r\n"},
+      {Track(0.5, 10), "T, .5 , 10 \r\n"},
+      {Track(0, -0.0), "T, 0 , 0 \r\n"},
+      {Named(RecordKind::kWaypoint, 40.25, -75.5, "RIVER"), "W, 40.25 ,-75.5 ,RIVER\r\n"},
+      {Named(RecordKind::kRouteWaypoint, -40.25, 75.5, "A B"), "R,-40.25 , 75.5 ,A B\r\n"},
+      {Named(RecordKind::kWaypoint, 1, 2, ""), "W, 1 , 2 ,\r\n"},
+      {Header("LAKE LOOP", 3.0f), "Title,LAKE LOOP, 3 \r\n"},
+      {Header("<No Title>", -5.0f), "Title,<No Title>,-5 \r\n"},
+      {Header("X", 2.5f), "Title,X, 2.5 \r\n"},
+      {PointRecord{}, ""},  // an unknown record is never written
       // Texts that read back in their place are written as they are, even
       // when the reader gives them back otherwise (" LEAD" as LEAD, "AB"
       // without its quotes).
-      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 1, 2, " LEAD"); }, "W, 1 , 2 , LEAD\r\n"},
-      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 1, 2, "\"AB\""); },
-       "W, 1 , 2 ,\"AB\"\r\n"},
-      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 1, 2, "A\"B"); }, "W, 1 , 2 ,A\"B\r\n"},
-      {[](OutputFile& f) { WriteTitleRecord(f, " THREE", 3.0f); }, "Title, THREE, 3 \r\n"},
+      {Named(RecordKind::kWaypoint, 1, 2, " LEAD"), "W, 1 , 2 , LEAD\r\n"},
+      {Named(RecordKind::kWaypoint, 1, 2, "\"AB\""), "W, 1 , 2 ,\"AB\"\r\n"},
+      {Named(RecordKind::kWaypoint, 1, 2, "A\"B"), "W, 1 , 2 ,A\"B\r\n"},
+      {Header(" THREE", 3.0f), "Title, THREE, 3 \r\n"},
       // The others are quoted: a comma, an unclosed quote, text after the
       // closing quote.
-      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 1, 2, "A,B"); }, "W, 1 , 2 ,\"A,B\"\r\n"},
-      {[](OutputFile& f) { WriteWaypointRecord(f, 'W', 1, 2, "\"X"); }, "W, 1 , 2 ,\"'X\"\r\n"},
-      {[](OutputFile& f) { WriteTitleRecord(f, "\"GO\" NORTH", 1.0f); },
-       "Title,\"'GO' NORTH\", 1 \r\n"},
+      {Named(RecordKind::kWaypoint, 1, 2, "A,B"), "W, 1 , 2 ,\"A,B\"\r\n"},
+      {Named(RecordKind::kWaypoint, 1, 2, "\"X"), "W, 1 , 2 ,\"'X\"\r\n"},
+      {Header("\"GO\" NORTH", 1.0f), "Title,\"'GO' NORTH\", 1 \r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     ScratchDir dir;
-    EXPECT_EQ(Written(c.write), c.bytes);
+    EXPECT_EQ(Written([&](OutputFile& f) { WritePointRecord(f, c.record); }), c.bytes);
   }
 }
 
@@ -109,36 +140,40 @@ TEST(PointFileRead, ReadsEachKindAndSkipsUnknownTags) {
             "T,-12.575 ,-45.1 \r\n"
             "Title,LAKE LOOP, 3 \r\n"
             "R, 40.25 ,-75.5 ,RIVER\r\n"
-            "W, 1 , 2 ,\r\n");
-  const std::vector<PointRecord> records = ReadAllRecords();
-  ASSERT_EQ(records.size(), 6u);
-  EXPECT_EQ(records[0].kind, RecordKind::kOther);
-  EXPECT_EQ(records[0].tag, "X");
-  EXPECT_EQ(records[1].kind, RecordKind::kOther);
-  EXPECT_EQ(records[1].tag, "junk");
-  EXPECT_EQ(records[2].kind, RecordKind::kTrack);
+            "W, 1 , 2 ,\r\n"
+            "Title,HALF, 2.5 \r\n");
+  const std::vector<ReadRecord> records = ReadAllRecords();
+  ASSERT_EQ(records.size(), 7u);
+  EXPECT_EQ(records[0].kind, RecordKind::kUnknown);
+  EXPECT_EQ(records[0].text, "X");
+  EXPECT_EQ(records[1].kind, RecordKind::kUnknown);
+  EXPECT_EQ(records[1].text, "junk");
+  EXPECT_EQ(records[2].kind, RecordKind::kTrackPoint);
   EXPECT_EQ(records[2].latitude, -12.575);
   EXPECT_EQ(records[2].longitude, -45.1);
-  EXPECT_EQ(records[3].kind, RecordKind::kTitle);
-  EXPECT_EQ(records[3].title, "LAKE LOOP");
+  EXPECT_EQ(records[3].kind, RecordKind::kRouteHeader);
+  EXPECT_EQ(records[3].text, "LAKE LOOP");
   EXPECT_EQ(records[3].route_number, 3);
   EXPECT_EQ(records[4].kind, RecordKind::kRouteWaypoint);
   EXPECT_EQ(records[4].latitude, 40.25);
   EXPECT_EQ(records[4].longitude, -75.5);
-  EXPECT_EQ(records[4].name, "RIVER");
+  EXPECT_EQ(records[4].text, "RIVER");
   EXPECT_EQ(records[5].kind, RecordKind::kWaypoint);
-  EXPECT_EQ(records[5].name, "");
+  EXPECT_EQ(records[5].text, "");
+  // A route number is read back as a 16-bit whole number, half to even.
+  EXPECT_EQ(records[6].kind, RecordKind::kRouteHeader);
+  EXPECT_EQ(records[6].route_number, 2.0f);
 }
 
 TEST(PointFileRead, TagsAreComparedExactly) {
   ScratchDir dir;
   WriteFile(kPointFileName, "t, 1 , 2 \r\nTITLE,X, 1 \r\n");
-  const std::vector<PointRecord> records = ReadAllRecords();
+  const std::vector<ReadRecord> records = ReadAllRecords();
   // Each unknown tag reads no further, so its fields come as tags too.
   std::vector<std::string> tags;
-  for (const PointRecord& r : records) {
-    EXPECT_EQ(r.kind, RecordKind::kOther);
-    tags.push_back(r.tag);
+  for (const ReadRecord& r : records) {
+    EXPECT_EQ(r.kind, RecordKind::kUnknown);
+    tags.push_back(r.text);
   }
   EXPECT_EQ(tags, (std::vector<std::string>{"t", "1", "2", "TITLE", "X", "1"}));
 }
@@ -185,28 +220,28 @@ TEST(PointFile, EveryNameAndTitleComesBackInItsRecord) {
   ScratchDir dir;
   Written([&](OutputFile& f) {
     for (const Case& c : cases) {
-      WriteWaypointRecord(f, 'W', 1.5, -2.5, c.text);
-      WriteTitleRecord(f, c.text, 7.0f);
-      WriteWaypointRecord(f, 'R', -3.25, 4.75, c.text);
-      WriteTrackRecord(f, 0.125, 0.5);
+      WritePointRecord(f, Named(RecordKind::kWaypoint, 1.5, -2.5, c.text));
+      WritePointRecord(f, Header(c.text, 7.0f));
+      WritePointRecord(f, Named(RecordKind::kRouteWaypoint, -3.25, 4.75, c.text));
+      WritePointRecord(f, Track(0.125, 0.5));
     }
   });
-  const std::vector<PointRecord> records = ReadAllRecords();
+  const std::vector<ReadRecord> records = ReadAllRecords();
   ASSERT_EQ(records.size(), 4 * std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(::testing::PrintToString(std::string(cases[i].text)));
-    const PointRecord* r = &records[4 * i];
+    const ReadRecord* r = &records[4 * i];
     EXPECT_EQ(r[0].kind, RecordKind::kWaypoint);
     EXPECT_EQ(r[0].latitude, 1.5);
     EXPECT_EQ(r[0].longitude, -2.5);
-    EXPECT_EQ(r[0].name, cases[i].name);
-    EXPECT_EQ(r[1].kind, RecordKind::kTitle);
-    EXPECT_EQ(r[1].title, cases[i].title);
+    EXPECT_EQ(r[0].text, cases[i].name);
+    EXPECT_EQ(r[1].kind, RecordKind::kRouteHeader);
+    EXPECT_EQ(r[1].text, cases[i].title);
     EXPECT_EQ(r[1].route_number, 7);
     EXPECT_EQ(r[2].kind, RecordKind::kRouteWaypoint);
     EXPECT_EQ(r[2].latitude, -3.25);
-    EXPECT_EQ(r[2].name, cases[i].name);
-    EXPECT_EQ(r[3].kind, RecordKind::kTrack);
+    EXPECT_EQ(r[2].text, cases[i].name);
+    EXPECT_EQ(r[3].kind, RecordKind::kTrackPoint);
     EXPECT_EQ(r[3].longitude, 0.5);
   }
 }

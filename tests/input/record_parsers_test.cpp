@@ -1,7 +1,6 @@
 #include "input/record_parsers.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cfloat>
 #include <string>
@@ -9,17 +8,11 @@
 
 #include "platform/failure.h"
 #include "support/failure_code.h"
-#include "support/scratch_dir.h"
 
 namespace wegplot {
 namespace {
 
 using testing::CodeOf;
-using testing::ReadFile;
-using testing::ScratchDir;
-
-constexpr const char* kPointFile = "POINTS.TXT";
-
 
 std::vector<int> RecordedColumns(std::string_view line) {
   SpacePositions spaces;
@@ -139,129 +132,114 @@ TEST(PositionFromTexts, FailsWithOverflowOnlyWhenTheStoredDoubleWouldBeInfinite)
             kOverflow);
 }
 
-// A parser run against a fresh point file, counters and extents.
-struct ParseRun {
-  ScratchDir dir;
-  Counters counters;
-  Extents extents;
-  std::string written;
+enum class Parser { kTrack, kWaypoint, kRouteWaypoint, kRouteHeader };
+
+// The record a parser gives for the line, or the code it fails with.
+struct Parsed {
+  PointRecord record;
+  std::string text;  // record.text, kept past the line
   int code = 0;
 };
 
-enum class Parser { kTrack, kWaypoint, kRouteWaypoint, kRouteHeader };
-
-void Parse(Parser parser, std::string_view line, ParseRun& run) {
-  OutputFile file(kPointFile);
-  ParseTarget target{file, run.counters, run.extents};
+Parsed Parse(Parser parser, std::string_view line) {
   SpacePositions spaces;
   ScanSpaces(line, spaces);
-  run.code = CodeOf([&] {
+  Parsed parsed;
+  parsed.code = CodeOf([&] {
     switch (parser) {
-      case Parser::kTrack: ParseTrackPoint(line, spaces, target); break;
-      case Parser::kWaypoint: ParseWaypoint(line, spaces, target); break;
-      case Parser::kRouteWaypoint: ParseRouteWaypoint(line, spaces, target); break;
-      case Parser::kRouteHeader: ParseRouteHeader(line, spaces, target); break;
+      case Parser::kTrack: parsed.record = ParseTrackPoint(line, spaces); break;
+      case Parser::kWaypoint: parsed.record = ParseWaypoint(line, spaces); break;
+      case Parser::kRouteWaypoint: parsed.record = ParseRouteWaypoint(line, spaces); break;
+      case Parser::kRouteHeader: parsed.record = ParseRouteHeader(line, spaces); break;
     }
   });
-  file.Close();
-  run.written = ReadFile(kPointFile);
+  parsed.text = std::string(parsed.record.text);
+  return parsed;
 }
 
-struct ParseCase {
+struct PositionCase {
   const char* line;
-  const char* record;  // the exact bytes of the point file
   double latitude;
   double longitude;
+  const char* name;  // waypoints only
 };
 
-TEST(ParseTrackPoint, WritesCountsAndFoldsEachValidLine) {
-  const ParseCase cases[] = {
-      {"T  S12 34.500 W045 06.000 x", "T,-12.575 ,-45.1 \r\n", -12.575, -45.1},
-      {"T  s12 34.500 w045 06.000 x", "T, 12.575 , 45.1 \r\n", 12.575, 45.1},
-      {"T  N36 12.000 E115 18.000 2011-09-26 00:00:00", "T, 36.2 , 115.3 \r\n", 36.2, 115.3},
+TEST(ParseTrackPoint, CutsTheFieldsBetweenTheBlanks) {
+  const PositionCase cases[] = {
+      {"T  S12 34.500 W045 06.000 x", -12.575, -45.1, ""},
+      {"T  s12 34.500 w045 06.000 x", 12.575, 45.1, ""},
+      {"T  N36 12.000 E115 18.000 2011-09-26 00:00:00", 36.2, 115.3, ""},
       // Column 5 blank: empty degrees read as 0.
-      {"T  N 30.000 E010 00.000 x", "T, .5 , 10 \r\n", 0.5, 10},
+      {"T  N 30.000 E010 00.000 x", 0.5, 10, ""},
       // Not a number: 0; blanks beyond the fifteenth do not matter.
-      {"T  Nxx 30.000 E002 00.000 a b c d e f g h i j k l", "T, .5 , 2 \r\n", 0.5, 2},
+      {"T  Nxx 30.000 E002 00.000 a b c d e f g h i j k l", 0.5, 2, ""},
   };
-  for (const ParseCase& c : cases) {
+  for (const PositionCase& c : cases) {
     SCOPED_TRACE(c.line);
-    ParseRun run;
-    Parse(Parser::kTrack, c.line, run);
-    EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.written, c.record);
-    EXPECT_EQ(run.counters.tracks, 1);
-    EXPECT_EQ(run.counters.waypoints + run.counters.routes + run.counters.comments, 0);
-    EXPECT_EQ(run.extents.min_latitude, c.latitude);
-    EXPECT_EQ(run.extents.max_latitude, c.latitude);
-    EXPECT_EQ(run.extents.min_longitude, c.longitude);
-    EXPECT_EQ(run.extents.max_longitude, c.longitude);
+    const Parsed parsed = Parse(Parser::kTrack, c.line);
+    EXPECT_EQ(parsed.code, 0);
+    EXPECT_EQ(parsed.record.kind, RecordKind::kTrackPoint);
+    EXPECT_EQ(parsed.record.latitude, c.latitude);
+    EXPECT_EQ(parsed.record.longitude, c.longitude);
+    EXPECT_EQ(parsed.text, "");
   }
 }
 
 TEST(ParseWaypoint, CutsTheNameAndFindsTheLatitudeFromColumnTwelve) {
-  const ParseCase cases[] = {
-      {"W  RIVER  N40 15.000 W075 30.000 x", "W, 40.25 ,-75.5 ,RIVER\r\n", 40.25, -75.5},
-      {"W         S40 15.000 E075 30.000 x", "W,-40.25 , 75.5 ,\r\n", -40.25, 75.5},
-      {"W  A B    N01 30.000 E002 00.000 x", "W, 1.5 , 2 ,A B\r\n", 1.5, 2},
+  const PositionCase cases[] = {
+      {"W  RIVER  N40 15.000 W075 30.000 x", 40.25, -75.5, "RIVER"},
+      {"W         S40 15.000 E075 30.000 x", -40.25, 75.5, ""},
+      {"W  A B    N01 30.000 E002 00.000 x", 1.5, 2, "A B"},
       // Column 10 is not read; a full name keeps all six characters.
-      {"W  ABCDEFXN01 30.000 E002 00.000 x", "W, 1.5 , 2 ,ABCDEF\r\n", 1.5, 2},
+      {"W  ABCDEFXN01 30.000 E002 00.000 x", 1.5, 2, "ABCDEF"},
       // Three-digit latitude degrees are still cut up to the first blank.
-      {"W  P      N123 00.000 E002 00.000 x", "W, 123 , 2 ,P\r\n", 123, 2},
+      {"W  P      N123 00.000 E002 00.000 x", 123, 2, "P"},
+      // A leading blank of the name stays.
+      {"W   LEAD  N01 30.000 E002 00.000 x", 1.5, 2, " LEAD"},
   };
-  for (const ParseCase& c : cases) {
-    SCOPED_TRACE(c.line);
-    ParseRun run;
-    Parse(Parser::kWaypoint, c.line, run);
-    EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.written, c.record);
-    EXPECT_EQ(run.counters.waypoints, 1);
-    EXPECT_EQ(run.counters.tracks + run.counters.routes, 0);
-    EXPECT_EQ(run.extents.min_latitude, c.latitude);
-    EXPECT_EQ(run.extents.max_longitude, c.longitude);
+  for (Parser parser : {Parser::kWaypoint, Parser::kRouteWaypoint}) {
+    for (const PositionCase& c : cases) {
+      SCOPED_TRACE(c.line);
+      const Parsed parsed = Parse(parser, c.line);
+      EXPECT_EQ(parsed.code, 0);
+      EXPECT_EQ(parsed.record.kind, parser == Parser::kWaypoint ? RecordKind::kWaypoint
+                                                                : RecordKind::kRouteWaypoint);
+      EXPECT_EQ(parsed.record.latitude, c.latitude);
+      EXPECT_EQ(parsed.record.longitude, c.longitude);
+      EXPECT_EQ(parsed.text, c.name);
+    }
   }
 }
 
-TEST(ParseRouteWaypoint, IsTheWaypointLayoutWithAnRRecordAndTheRouteCount) {
-  ParseRun run;
-  Parse(Parser::kRouteWaypoint, "W  RIVER  N40 15.000 W075 30.000 x", run);
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.written, "R, 40.25 ,-75.5 ,RIVER\r\n");
-  EXPECT_EQ(run.counters.routes, 1);
-  EXPECT_EQ(run.counters.waypoints, 0);
-  EXPECT_EQ(run.extents.min_latitude, 40.25);
-  EXPECT_EQ(run.extents.min_longitude, -75.5);
-}
-
-TEST(ParseRouteHeader, TakesNumberAndTitleAndTouchesNoCountOrExtents) {
+TEST(ParseRouteHeader, TakesNumberAndTitle) {
   struct Case {
     const char* line;
-    const char* record;
+    const char* title;
+    float number;
   };
   const Case cases[] = {
-      {"R  03 LAKE LOOP", "Title,LAKE LOOP, 3 \r\n"},
-      {"R  3 XLAKE", "Title,LAKE, 3 \r\n"},  // one digit: column 6 is lost
-      {"R  21 ________________", "Title,<No Title>, 21 \r\n"},
-      {"R  21 _______________", "Title,_______________, 21 \r\n"},
-      {"R  21 _________________", "Title,_________________, 21 \r\n"},
-      {"R  1 2", "Title,No Title, 1 \r\n"},  // six characters
-      {"R  03 X", "Title,X, 3 \r\n"},        // seven
-      {"R  -5 X", "Title,X,-5 \r\n"},
-      {"R  3.4E38 X", "Title,E38 X, 3.4E+38 \r\n"},  // still a single; title from 7
+      {"R  03 LAKE LOOP", "LAKE LOOP", 3},
+      {"R  3 XLAKE", "LAKE", 3},  // one digit: column 6 is lost
+      {"R  21 ________________", "<No Title>", 21},
+      {"R  21 _______________", "_______________", 21},
+      {"R  21 _________________", "_________________", 21},
+      {"R  1 2", "No Title", 1},  // six characters
+      {"R  03 X", "X", 3},        // seven
+      {"R  -5 X", "X", -5},
+      {"R  .5 X", "X", 0.5f},           // held as a single, not rounded
+      {"R  3.4E38 X", "E38 X", 3.4e38f},  // still a single; title from 7
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    ParseRun run;
-    Parse(Parser::kRouteHeader, c.line, run);
-    EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.written, c.record);
-    EXPECT_EQ(run.counters.tracks + run.counters.waypoints + run.counters.routes, 0);
-    EXPECT_EQ(run.extents.min_latitude, 0.0);
-    EXPECT_EQ(run.extents.max_longitude, 0.0);
+    const Parsed parsed = Parse(Parser::kRouteHeader, c.line);
+    EXPECT_EQ(parsed.code, 0);
+    EXPECT_EQ(parsed.record.kind, RecordKind::kRouteHeader);
+    EXPECT_EQ(parsed.text, c.title);
+    EXPECT_EQ(parsed.record.route_number, c.number);
   }
 }
 
-TEST(Parsers, MalformedLinesFailBeforeAnythingIsCountedWrittenOrFolded) {
+TEST(Parsers, MalformedLinesFail) {
   struct Case {
     Parser parser;
     const char* line;
@@ -289,51 +267,7 @@ TEST(Parsers, MalformedLinesFailBeforeAnythingIsCountedWrittenOrFolded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    ParseRun run;
-    Parse(c.parser, c.line, run);
-    EXPECT_EQ(run.code, c.code);
-    EXPECT_EQ(run.written, "");
-    EXPECT_EQ(run.counters.tracks + run.counters.waypoints + run.counters.routes, 0);
-    EXPECT_EQ(run.extents.min_latitude, 0.0);
-    EXPECT_EQ(run.extents.max_latitude, 0.0);
-    EXPECT_EQ(run.extents.min_longitude, 0.0);
-    EXPECT_EQ(run.extents.max_longitude, 0.0);
-  }
-}
-
-TEST(Parsers, AFailingWriteComesAfterTheWaypointCountsButBeforeTheTrackCount) {
-  // The point file is the full device: the record that fills the 512-byte
-  // buffer fails to reach the disk.
-  struct Case {
-    Parser parser;
-    const char* line;
-    std::int64_t Counters::*counter;
-    std::int64_t expected;
-  };
-  const Case cases[] = {
-      {Parser::kTrack, "T  N01 00.000 E002 00.000 x", &Counters::tracks, 0},
-      {Parser::kWaypoint, "W  RIVER  N40 15.000 W075 30.000 x", &Counters::waypoints, 1},
-      {Parser::kRouteWaypoint, "W  RIVER  N40 15.000 W075 30.000 x", &Counters::routes, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
-    ScratchDir dir;
-    ASSERT_EQ(::symlink("/dev/full", kPointFile), 0);
-    OutputFile file(kPointFile);
-    file.Write(std::string(OutputFile::kBufferSize - 4, 'x'));
-    Counters counters;
-    Extents extents;
-    ParseTarget target{file, counters, extents};
-    SpacePositions spaces;
-    ScanSpaces(c.line, spaces);
-    const int code = CodeOf([&] {
-      if (c.parser == Parser::kTrack) ParseTrackPoint(c.line, spaces, target);
-      if (c.parser == Parser::kWaypoint) ParseWaypoint(c.line, spaces, target);
-      if (c.parser == Parser::kRouteWaypoint) ParseRouteWaypoint(c.line, spaces, target);
-    });
-    EXPECT_EQ(code, kDiskFull);
-    EXPECT_EQ(counters.*c.counter, c.expected);
-    EXPECT_EQ(extents.max_latitude, 0.0);
+    EXPECT_EQ(Parse(c.parser, c.line).code, c.code);
   }
 }
 

@@ -21,6 +21,7 @@
 
 #include "support/command.h"
 #include "support/emulated_terminal.h"
+#include "support/pseudo_terminal.h"
 #include "support/required_tool.h"
 
 namespace wegplot {
@@ -151,37 +152,19 @@ TEST(ConsoleTerminalTest, EmulatedTerminalShowsTheModelAndEveryBell) {
   Console expected;
   DriveScreen(expected);
 
-  winsize size{};
-  size.ws_row = kScreenRows;
-  size.ws_col = kScreenColumns;
-  int master = -1;
-  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(child, 0) << "forkpty failed";
-  if (child == 0) {
-    if (Console::OutputFor(1, "xterm") != ConsoleOutput::kTerminal) ::_exit(3);
-    {
-      Console console(ConsoleOutput::kTerminal, 1);
-      DriveScreen(console);
-      console.Finish();
-    }
-    ::_exit(0);
-  }
-  std::string stream;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n > 0) {
-      stream.append(buffer, n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      break;  // EIO once the child has closed the terminal
-    }
-  }
-  ::close(master);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  const testing::PseudoTerminalRun run =
+      testing::RunOnPseudoTerminal(kScreenRows, kScreenColumns, [] {
+        if (Console::OutputFor(1, "xterm") != ConsoleOutput::kTerminal) ::_exit(3);
+        {
+          Console console(ConsoleOutput::kTerminal, 1);
+          DriveScreen(console);
+          console.Finish();
+        }
+        ::_exit(0);
+      });
+  ASSERT_TRUE(run.started) << "forkpty failed";
+  ASSERT_EQ(run.exit_status(), 0) << "child status " << run.wait_status;
+  const std::string& stream = run.stream;
 
   EXPECT_EQ(std::count(stream.begin(), stream.end(), '\a'), expected.bells());
   EXPECT_EQ(expected.bells(), 11);
@@ -283,7 +266,7 @@ TEST(ConsoleTerminalTest, AnUpdateSendsOnlyTheChangedCells) {
   Console console(ConsoleOutput::kTerminal, fds[1]);
   for (int r = 1; r <= 20; ++r) {
     console.PlaceCursor(r, 1);
-    console.WriteText(std::string(kScreenColumns, 'a' + r));
+    console.WriteText(std::string(kScreenColumns, static_cast<char>('a' + r)));
   }
   console.PlaceCursor(11, 22);
   console.WriteText(" 9 ");

@@ -17,6 +17,7 @@
 
 #include "platform/failure.h"
 #include "support/command.h"
+#include "support/failure_code.h"
 
 namespace wegplot {
 namespace {
@@ -141,12 +142,8 @@ TEST(ConsoleModelTest, CursorPlacementOutsideTheScreenFails) {
   for (const auto& [row, column] : outside) {
     Console console;
     console.PlaceCursor(3, 4);
-    try {
-      console.PlaceCursor(row, column);
-      ADD_FAILURE() << row << "," << column << " was accepted";
-    } catch (const Failure& failure) {
-      EXPECT_EQ(failure.code(), kIllegalFunctionCall);
-    }
+    EXPECT_EQ(testing::CodeOf([&] { console.PlaceCursor(row, column); }), kIllegalFunctionCall)
+        << row << "," << column;
     EXPECT_EQ(console.row(), 3);
     EXPECT_EQ(console.column(), 4);
   }

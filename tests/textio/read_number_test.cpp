@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "support/failure_code.h"
 
 namespace wegplot {
 namespace {
@@ -33,13 +34,9 @@ void ExpectReads(const ReadCase& c) {
   EXPECT_EQ(value, c.value) << "\"" << c.text << "\"";
 }
 
+// The code ReadNumber fails with, 0 when it reads.
 int FailureCode(const std::string& text) {
-  try {
-    ReadNumber(text);
-  } catch (const Failure& failure) {
-    return failure.code();
-  }
-  return 0;
+  return testing::CodeOf([&] { ReadNumber(text); });
 }
 
 // The decimal value of a plain text, as the library reads it.

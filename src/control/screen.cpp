@@ -1,0 +1,146 @@
+#include "control/screen.h"
+
+#include "platform/failure.h"
+#include "textio/write_items.h"
+
+namespace wegplot {
+
+namespace {
+
+// The failures the first trap names, with the words it names them by.
+struct NamedFailure {
+  int code;
+  std::string_view text;
+};
+constexpr NamedFailure kFirstTrapNamedFailures[] = {
+    {kFileNotFound, "Input data file WEG.DAT not found."},
+    {kDiskFull, "Insufficient disk space."},
+    {kPathFileAccessError, "Path and/or File access error."},
+};
+
+// Under the closing banner: where a run leaves the cursor.
+constexpr int kPromptRow = 23;
+
+// Both trap screens start their message here.
+constexpr int kTrapMessageRow = 5;
+constexpr int kTrapMessageColumn = 5;
+
+}  // namespace
+
+void Screen::WriteAt(int row, int column, std::string_view text) {
+  console_.PlaceCursor(row, column);
+  WriteText(console_, text);
+}
+
+void Screen::Clear() { console_.Clear(); }
+
+void Screen::ShowScaleRangeError(std::string_view value) {
+  console_.Bell();
+  console_.PlaceCursor(2, 1);
+  WriteText(console_, "Scale Range Error: ");
+  WriteText(console_, "< ");
+  WriteText(console_, value);
+  WriteText(console_, " >");
+  EndLine(console_);
+  WriteText(console_, "Scale must be in the range of 0.1:1 to 1:1,000,000.");
+  EndLine(console_);
+  console_.PlaceCursor(5, 1);
+}
+
+void Screen::DrawStaticScreen(const Settings& settings) {
+  WriteAt(1, 15, "Garmin Route/Waypoint/Tracklog --> DXF Conversion");
+  WriteAt(1, 70, kVersionText);
+  WriteAt(2, 14, "+ + + + + + + + + + + + + + + + + + + + + + + + + +");
+  EndLine(console_);
+  WriteAt(5, 1, "Processing:");
+  WriteAt(kCommentCountRow, 5, "Comment  Record:");
+  WriteAt(kWaypointCountRow, 5, "Waypoint Record:");
+  WriteAt(kTrackCountRow, 5, "Tracklog Record:");
+  WriteAt(kRouteCountRow, 5, "Route(s) Record:");
+  WriteAt(5, 35, "Parameters:");
+  WriteAt(7, 40, "Conversion Units:     ");
+  WriteAt(9, 40, "Map Scale Factor:   1:");
+  WriteAt(11, 40, "Plotting: ");
+  WriteText(console_, TrackMarkKeyword(settings.track_mark));
+  WriteText(console_, " ");
+  WriteText(console_, settings.connect_lines ? "w/connecting lines." : "w/o connecting lines.");
+  WriteAt(13, 40, "Distances per WGS-84 Ellipsoid Model");
+  WriteAt(7, 60, settings.units->name);
+  console_.PlaceCursor(9, 62);
+  WriteNumber(console_, settings.scale_denominator);
+}
+
+void Screen::CountRose(Count count, std::int64_t value) {
+  // By Count: comments, waypoints, tracks, routes.
+  static constexpr int kRows[] = {kCommentCountRow, kWaypointCountRow, kTrackCountRow,
+                                  kRouteCountRow};
+  console_.PlaceCursor(kRows[static_cast<int>(count)], kCountColumn);
+  WriteNumber(console_, value);
+}
+
+void Screen::ShowDrawingStarted() {
+  WriteAt(kResultRow, kDrawingMessageColumn, "Writing output file (WEG.DXF)... ");
+  console_.Update();
+}
+
+void Screen::ShowDrawingCompleted() {
+  WriteText(console_, "completed!");
+  EndLine(console_);
+}
+
+void Screen::ShowNoValidData() {
+  console_.Bell();
+  WriteAt(kResultRow, 1, "No valid data present - processing halted.");
+  EndLine(console_);
+}
+
+void Screen::ShowClosingBanner() {
+  WriteAt(20, 1, kClosingNoticeLine1);
+  WriteAt(21, 1, kClosingNoticeLine2);
+  WriteAt(22, 1, "WEGPLOT ");
+  WriteText(console_, kVersionText);
+  EndLine(console_);
+}
+
+bool Screen::ShowFirstTrapError(int code) {
+  console_.Clear();
+  console_.Bell();
+  WriteAt(kTrapMessageRow, kTrapMessageColumn, "Error:  ");
+  for (const NamedFailure& named : kFirstTrapNamedFailures) {
+    if (named.code != code) continue;
+    WriteText(console_, named.text);
+    EndLine(console_);
+    return true;
+  }
+  WriteText(console_, "Error Code: ");
+  WriteNumber(console_, code);
+  EndLine(console_);
+  return false;
+}
+
+void Screen::ShowSecondTrapError(int code) {
+  console_.Clear();
+  console_.Bell();
+  WriteAt(kTrapMessageRow, kTrapMessageColumn, "ERROR:  ");
+  WriteText(console_, "Error Code:");
+  WriteNumber(console_, code);
+  EndLine(console_);
+}
+
+void Screen::ShowReportWritten(std::string_view record_line) {
+  WriteAt(10, 1, record_line);
+  EndLine(console_);
+  WriteAt(12, 1, "Error file written.");
+  EndLine(console_);
+  console_.PlaceCursor(24, 1);
+}
+
+void Screen::ShowInterrupted() { console_.PlaceCursor(kPromptRow, 1); }
+
+void Screen::ShowStandardFailureMessage(int code) {
+  if (console_.column() != 1) EndLine(console_);
+  WriteText(console_, ErrorMessageText(code));
+  EndLine(console_);
+}
+
+}  // namespace wegplot
