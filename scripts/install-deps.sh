@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building needs (with --tests, also what
 # the tests need, and clang with libFuzzer for fuzz/run.sh; with --pictures,
-# what the README's pictures need), when they are missing.
+# what the README's pictures need; with --bench, what bench/gpx2weg_bench.sh
+# compares against), when they are missing.
 set -euo pipefail
-packages=(g++ cmake ninja-build)
+packages=(g++ cmake ninja-build libexpat1-dev)
 case "${1:-}" in
   --tests) packages+=(libgtest-dev libbenchmark-dev python3 python3-pyte python3-ezdxf python3-gdal gdal-bin
                      librecad xvfb xauth clang libclang-rt-14-dev) ;;
+  --bench) packages+=(python3 time gpsbabel) ;;
   --pictures) packages+=(python3 python3-pyte python3-ezdxf python3-matplotlib fonts-dejavu-core) ;;
 esac
 missing=()

@@ -7,23 +7,16 @@ Usage: check_readers.py WEG.DXF WEG.DAT   (exit 0 when every check holds; 77
 when a reader is not installed)
 """
 import math
+import os
 import sys
 from collections import Counter
 
-try:
-    import ezdxf
-    from osgeo import ogr
-except ImportError as e:  # the test command installs both
-    print("reader missing:", e)
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dxf_readers import ezdxf, Checks, expected_entities, check_ogr_entities  # noqa: E402
 
 dxf_path, dat_path = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
+checks = Checks()
+check = checks.check
 
 
 # What the input holds, parsed on its own (hemisphere, degrees, minutes).
@@ -79,19 +72,7 @@ def near(a, b):
 doc = ezdxf.readfile(dxf_path)
 msp = doc.modelspace()
 kinds = Counter((e.dxftype(), e.dxf.layer) for e in msp)
-expected = Counter()
-expected[("POINT", "WAYPOINT")] = len(waypoints)
-expected[("TEXT", "WAYPOINT")] = len(waypoints)
-expected[("CIRCLE", "WAYPOINT")] = len(waypoints)
-expected[("POINT", "TRACK")] = len(tracks)
-expected[("LINE", "TRACK")] = len(tracks) - 1
-for i, (number, wpts) in enumerate(routes):
-    layer = "ROUTE-%d" % number
-    expected[("TEXT", layer)] += 1 + len(wpts)
-    expected[("CIRCLE", layer)] += len(wpts)
-    # Route lines run over the whole file: only the first route waypoint
-    # starts without one.
-    expected[("LINE", layer)] += len(wpts) - (1 if i == 0 else 0)
+expected = expected_entities(len(waypoints), len(tracks), [(n, len(w)) for n, w in routes])
 check(kinds == expected, "ezdxf entity counts %s != %s" % (dict(kinds), dict(expected)))
 
 labels = {e.dxf.text: e for e in msp.query('TEXT[layer=="WAYPOINT"]')}
@@ -114,31 +95,10 @@ for got, (lat, lon) in zip(track_points, tracks):
     check(near(got.x, x) and near(got.y, y), "ezdxf: track point %s, expected %s" % (got, (x, y)))
 
 # --- GDAL/OGR --------------------------------------------------------------
-ds = ogr.Open(dxf_path)
-check(ds is not None, "OGR could not open the drawing")
-if ds is not None:
-    layer = ds.GetLayer(0)
-    ogr_kinds = Counter()
-    ogr_text = {}
-    for feature in layer:
-        geom = feature.GetGeometryRef()
-        ogr_kinds[(geom.GetGeometryName(), feature.GetField("Layer"))] += 1
-        text = feature.GetField("Text")
-        if text and feature.GetField("Layer") == "WAYPOINT":
-            ogr_text[text] = (geom.GetX(), geom.GetY())
-    # OGR reads TEXT entities as points and CIRCLE entities as line strings.
-    ogr_expected = Counter()
-    for (kind, layer_name), count in expected.items():
-        geometry = {"POINT": "POINT", "TEXT": "POINT", "LINE": "LINESTRING",
-                    "CIRCLE": "LINESTRING"}[kind]
-        ogr_expected[(geometry, layer_name)] += count
-    check(ogr_kinds == ogr_expected, "OGR entity counts %s != %s" % (dict(ogr_kinds), dict(ogr_expected)))
-    for name, (lat, lon) in waypoints:
-        x, y = project(lat, lon)
-        got = ogr_text.get(name)
-        check(got is not None and near(got[0], x) and near(got[1], y), "OGR: %s at %s" % (name, got))
+ogr_text = check_ogr_entities(checks, dxf_path, expected)
+for name, (lat, lon) in waypoints if ogr_text else []:
+    x, y = project(lat, lon)
+    got = ogr_text.get(name)
+    check(got is not None and near(got[0], x) and near(got[1], y), "OGR: %s at %s" % (name, got))
 
-for f in failures:
-    print("FAIL:", f)
-print("%d checks failed" % len(failures))
-sys.exit(1 if failures else 0)
+checks.finish()

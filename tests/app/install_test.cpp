@@ -46,6 +46,19 @@ TEST(Install, PutsTheProgramAndItsManualUnderThePrefix) {
       testing::RunCommand((dir.path() / "bin/wegplot").string() + " --version");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output.substr(0, run.output.find('\n')), "wegplot " + version);
+
+  // gpx2weg and its manual beside wegplot's.
+  const fs::path gpx2weg = dir.path() / "bin/gpx2weg";
+  ASSERT_TRUE(fs::exists(gpx2weg));
+  EXPECT_EQ(std::system((gpx2weg.string() + " --version >/dev/null").c_str()), 0);
+  const fs::path gpx_manual = dir.path() / "share/man/man1/gpx2weg.1";
+  ASSERT_TRUE(fs::exists(gpx_manual));
+  const std::string gpx_text = testing::ReadFile(gpx_manual);
+  for (const char* part : {".SH SYNOPSIS", ".SH OPTIONS", ".SH OUTPUT FORMAT", ".SH DIAGNOSTICS",
+                           ".SH EXIT STATUS", "has no break", "joined by a line", "\\-\\-force",
+                           "\\-\\-decimals", "\\-\\-track"}) {
+    EXPECT_NE(gpx_text.find(part), std::string::npos) << part;
+  }
 }
 
 }  // namespace

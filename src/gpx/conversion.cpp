@@ -1,0 +1,140 @@
+#include "gpx/conversion.h"
+
+#include "gpx/weg_lines.h"
+
+namespace wegplot::gpx {
+
+namespace {
+
+constexpr int kMaxGpxRouteNumber = 99;
+
+// The <number> of a route when it is a whole number 1..99 (blanks around
+// allowed), else 0.
+int GpxRouteNumber(std::string_view text) {
+  const std::size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return 0;
+  text = text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+    if (value > kMaxGpxRouteNumber) return 0;
+  }
+  return value;
+}
+
+std::string_view ProblemText(CoordinateCheck check) {
+  return check == CoordinateCheck::kOutOfRange ? "is out of range" : "is not a decimal number";
+}
+
+}  // namespace
+
+WegDatConverter::WegDatConverter(const ConversionSettings& settings, SectionOrder& sections,
+                                 AsciiTransliterator& ascii, Diagnostics& diag)
+    : settings_(settings), sections_(sections), ascii_(ascii), diag_(diag) {}
+
+void WegDatConverter::WriteSourceComments(const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs) {
+    ascii_.Convert(input, name_);
+    AppendCommentLine(line_, kSourceCommentPrefix, name_);
+    sections_.AddComment(line_);
+  }
+}
+
+bool WegDatConverter::ReadPosition(const GpxPoint& point, std::string_view element) {
+  struct Axis {
+    std::string_view attribute;
+    bool present;
+    const std::string& text;
+    CoordinateAxis axis;
+    Coordinate& out;
+  };
+  const Axis axes[] = {
+      {"lat", point.has_latitude, point.latitude, CoordinateAxis::kLatitude, latitude_},
+      {"lon", point.has_longitude, point.longitude, CoordinateAxis::kLongitude, longitude_},
+  };
+  for (const Axis& a : axes) {
+    std::string_view problem = "is missing";
+    if (a.present) {
+      const CoordinateCheck check = ReadCoordinate(a.text, a.axis, settings_.decimals, a.out);
+      if (check == CoordinateCheck::kValid) continue;
+      problem = ProblemText(check);
+    }
+    ++counts_.points_skipped;
+    std::string warning(point.file);
+    warning.append(":").append(std::to_string(point.line)).append(": ").append(element);
+    warning.append(" skipped: ").append(a.attribute).append(" ").append(problem);
+    Warn(diag_, warning);
+    return false;
+  }
+  return true;
+}
+
+bool WegDatConverter::BuildPointLine(const GpxPoint& point, std::string_view element, char tag) {
+  if (!ReadPosition(point, element)) return false;
+  ascii_.Convert(point.name, name_);
+  ascii_.Convert(point.description, description_);
+  ascii_.Convert(point.comment, comment_);
+  ascii_.Convert(point.elevation, elevation_);
+  ascii_.Convert(point.time, time_);
+  PointRest({time_, elevation_, name_, description_, comment_}, rest_);
+  if (tag == 'T') {
+    AppendTrackLine(line_, latitude_, longitude_, settings_.decimals, rest_);
+  } else {
+    WaypointName(name_, short_name_);
+    AppendWaypointLine(line_, short_name_, latitude_, longitude_, settings_.decimals, rest_);
+  }
+  return true;
+}
+
+void WegDatConverter::OnWaypoint(const GpxPoint& point) {
+  if (!BuildPointLine(point, "wpt", 'W')) return;
+  sections_.AddWaypoint(line_);
+  ++counts_.waypoints;
+}
+
+void WegDatConverter::OnRoute(const GpxRoute& route) {
+  ++route_places_;
+  route_kept_ = route_places_ <= kMaxRouteNumber;
+  if (!route_kept_) {
+    if (counts_.routes_skipped++ == 0) {
+      Warn(diag_, std::string(route.file) + ":" + std::to_string(route.line) +
+                      ": this and all later routes skipped: WEG.DAT holds at most " +
+                      std::to_string(kMaxRouteNumber) + " routes");
+    }
+    return;
+  }
+  const int gpx_number = GpxRouteNumber(route.number);
+  const int number = gpx_number != 0 ? gpx_number : static_cast<int>(route_places_);
+  ascii_.Convert(route.name, name_);
+  TrimBlanks(name_);
+  AppendRouteHeaderLine(line_, number, name_);
+  MakeRouteBlockSafe(line_);
+  sections_.BeginRoute(line_);
+  ++counts_.routes;
+}
+
+void WegDatConverter::OnRoutePoint(const GpxPoint& point) {
+  if (!route_kept_ || !BuildPointLine(point, "rtept", 'W')) return;
+  MakeRouteBlockSafe(line_);
+  sections_.AddRoutePoint(line_);
+  ++counts_.route_points;
+}
+
+void WegDatConverter::OnTrack(const GpxTrack& track) {
+  ++counts_.tracks_seen;
+  track_kept_ = settings_.track == 0 || settings_.track == counts_.tracks_seen;
+  if (!track_kept_) return;
+  ascii_.Convert(track.name, name_);
+  TrimBlanks(name_);
+  AppendCommentLine(line_, kTrackCommentPrefix, name_.empty() ? kUnnamedTrack : name_);
+  sections_.BeginTrack(line_);
+}
+
+void WegDatConverter::OnTrackPoint(const GpxPoint& point) {
+  if (!track_kept_ || !BuildPointLine(point, "trkpt", 'T')) return;
+  sections_.AddTrackPoint(line_);
+  ++counts_.track_points;
+}
+
+}  // namespace wegplot::gpx

@@ -1,0 +1,112 @@
+#include "gpx/gpx2weg_run.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "gpx/command_line.h"
+#include "gpx/conversion.h"
+#include "gpx/diagnostics.h"
+#include "gpx/gpx_reader.h"
+#include "gpx/scratch_file.h"
+#include "gpx/section_order.h"
+#include "platform/failure.h"
+
+namespace wegplot::gpx {
+
+namespace {
+
+// Where scratch files for standard output go.
+std::string TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// A text as it is, without the program name that Warn puts first.
+void Print(int fd, std::string_view shown_name, std::string_view text, Diagnostics& diag) {
+  FileWriter writer(fd, std::string(shown_name), diag);
+  writer.Write(text);
+  writer.Flush();
+}
+
+// Counted(1, "route") -> "1 route"; Counted(2, "route") -> "2 routes".
+std::string Counted(std::int64_t count, std::string_view what) {
+  return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
+// "WEG.DAT: 5 waypoints, 1000 track points, 2 routes with 12 route points;
+// 3 points skipped"
+std::string Summary(const std::string& shown_output, const ConversionCounts& counts) {
+  std::string text = shown_output + ": " + Counted(counts.waypoints, "waypoint") + ", " +
+                     Counted(counts.track_points, "track point") + ", " +
+                     Counted(counts.routes, "route") + " with " +
+                     Counted(counts.route_points, "route point") + "; " +
+                     Counted(counts.points_skipped, "point") + " skipped";
+  if (counts.routes_skipped > 0) {
+    text += ", " + Counted(counts.routes_skipped, "route") + " skipped";
+  }
+  return text;
+}
+
+void Convert(const CommandLine& command, int out_fd, Diagnostics& diag) {
+  const bool to_standard_output = command.output == kStandardOutputName;
+  const std::string shown_output = to_standard_output ? "standard output" : command.output;
+  // Said before any work: an existing WEG.DAT may be an irreplaceable dump.
+  if (!to_standard_output && !command.force && PathExists(command.output)) {
+    Fail(diag, kGpxOutputExists, command.output + ": file exists; use --force to replace it");
+  }
+  AsciiTransliterator ascii;
+  SectionOrder sections(to_standard_output ? TemporaryFolder() : FolderOf(command.output),
+                        shown_output, diag);
+  WegDatConverter converter(command.settings, sections, ascii, diag);
+  converter.WriteSourceComments(command.inputs);
+  for (const std::string& input : command.inputs) ReadGpxFile(input, converter, diag);
+  ScratchFile& result = sections.Finish();
+  if (to_standard_output) {
+    FileWriter out(out_fd, shown_output, diag);
+    result.CopyRange(0, result.size(), out);
+    out.Flush();
+  } else {
+    result.CommitAs(command.output, command.force);
+  }
+  const ConversionCounts& counts = converter.counts();
+  if (command.settings.track > counts.tracks_seen) {
+    Warn(diag, "--track " + std::to_string(command.settings.track) + ": the inputs hold only " +
+                   std::to_string(counts.tracks_seen) + " tracks; no track point written");
+  }
+  Warn(diag, Summary(shown_output, counts));
+}
+
+}  // namespace
+
+int RunGpx2Weg(const std::vector<std::string>& arguments, int out_fd, int err_fd) {
+  Diagnostics diag;
+  diag.fd = err_fd;
+  const CommandLine command = ParseCommandLine(arguments);
+  try {
+    switch (command.action) {
+      case CommandLine::Action::kUsageError:
+        Warn(diag, command.usage_error);
+        Print(err_fd, "standard error", "Try 'gpx2weg --help' for more information.\n", diag);
+        return kExitUsage;
+      case CommandLine::Action::kHelp:
+        Print(out_fd, "standard output", HelpText(), diag);
+        return kExitSuccess;
+      case CommandLine::Action::kVersion:
+        Print(out_fd, "standard output", VersionText(), diag);
+        return kExitSuccess;
+      case CommandLine::Action::kConvert:
+        Convert(command, out_fd, diag);
+        return kExitSuccess;
+    }
+  } catch (const Failure& failure) {
+    // The error trap. Scratch files have closed on the way here: nothing of
+    // the run is left on disk.
+    Warn(diag, diag.failure_text.empty() ? std::string(ErrorMessageText(failure.code()))
+                                         : diag.failure_text);
+  } catch (const std::bad_alloc&) {
+    Warn(diag, "out of memory");
+  }
+  return kExitFailure;
+}
+
+}  // namespace wegplot::gpx

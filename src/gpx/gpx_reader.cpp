@@ -1,0 +1,356 @@
+#include "gpx/gpx_reader.h"
+
+#include <expat.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+namespace wegplot::gpx {
+
+namespace {
+
+constexpr char kNamespaceSeparator = ' ';
+
+// The GPX elements this reader looks at.
+enum class Element {
+  kGpx, kWpt, kRte, kRtept, kTrk, kTrkseg, kTrkpt,
+  kName, kDesc, kCmt, kEle, kTime, kNumber, kOther
+};
+
+// Where the reader stands; one entry per open element that it follows.
+enum class Context { kDocument, kGpx, kWaypoint, kRoute, kRoutePoint, kTrack, kSegment,
+                     kTrackPoint, kText };
+
+// document > gpx > trk > trkseg > trkpt > text is the deepest path followed.
+constexpr std::size_t kMaxFollowedDepth = 6;
+
+constexpr std::string_view kGpxNamespaceStem = "http://www.topografix.com/GPX/1/";
+
+// The element of an expanded name: "URI local" or, without a namespace,
+// "local". Every element passes here, so the GPX namespaces are matched on
+// their common stem before anything else.
+Element Classify(const char* name) {
+  const char* local = name;
+  if (std::strncmp(name, kGpxNamespaceStem.data(), kGpxNamespaceStem.size()) == 0) {
+    const char* version = name + kGpxNamespaceStem.size();
+    if ((version[0] != '1' && version[0] != '0') || version[1] != kNamespaceSeparator) {
+      return Element::kOther;
+    }
+    local = version + 2;
+  } else if (std::strchr(name, kNamespaceSeparator) != nullptr) {
+    return Element::kOther;
+  }
+  struct Known {
+    const char* name;
+    Element element;
+  };
+  static constexpr std::array<Known, 13> kKnown = {{
+      {"trkpt", Element::kTrkpt}, {"ele", Element::kEle},     {"time", Element::kTime},
+      {"trkseg", Element::kTrkseg}, {"trk", Element::kTrk},   {"wpt", Element::kWpt},
+      {"name", Element::kName},   {"desc", Element::kDesc},   {"cmt", Element::kCmt},
+      {"rte", Element::kRte},     {"rtept", Element::kRtept}, {"number", Element::kNumber},
+      {"gpx", Element::kGpx},
+  }};
+  for (const Known& known : kKnown) {
+    if (known.name[0] == local[0] && std::strcmp(known.name, local) == 0) return known.element;
+  }
+  return Element::kOther;
+}
+
+// Appends character data to a text, cut at kMaxTextBytes on a character
+// boundary; once cut, the text takes nothing more.
+void AppendCapped(std::string& text, bool& full, std::string_view data) {
+  if (full) return;
+  if (text.size() + data.size() <= kMaxTextBytes) {
+    text.append(data);
+    return;
+  }
+  std::size_t take = kMaxTextBytes - text.size();
+  // Back over continuation bytes (10xxxxxx) to the start of the character
+  // that would be cut.
+  while (take > 0 && (static_cast<unsigned char>(data[take]) & 0xC0) == 0x80) --take;
+  text.append(data.substr(0, take));
+  full = true;
+}
+
+class GpxParser {
+ public:
+  GpxParser(std::string_view file, GpxEvents& events) : file_(file), events_(events) {
+    parser_ = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+    if (parser_ == nullptr) throw std::bad_alloc();
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, &GpxParser::Start, &GpxParser::End);
+    XML_SetUnknownEncodingHandler(parser_, &GpxParser::UnknownEncoding, nullptr);
+    point_.file = route_.file = track_.file = file_;
+  }
+  ~GpxParser() { XML_ParserFree(parser_); }
+  GpxParser(const GpxParser&) = delete;
+  GpxParser& operator=(const GpxParser&) = delete;
+
+  void Parse(int fd, Diagnostics& diag);
+
+ private:
+  static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** attributes) {
+    static_cast<GpxParser*>(self)->Guarded([&](GpxParser& p) { p.OnStart(name, attributes); });
+  }
+  static void XMLCALL End(void* self, const XML_Char*) {
+    static_cast<GpxParser*>(self)->Guarded([](GpxParser& p) { p.OnEnd(); });
+  }
+  static void XMLCALL Text(void* self, const XML_Char* data, int length) {
+    auto& parser = *static_cast<GpxParser*>(self);
+    if (parser.skip_depth_ != 0 || parser.Top() != Context::kText) return;
+    parser.Guarded([&](GpxParser& p) {
+      AppendCapped(*p.text_, p.text_full_, std::string_view(data, static_cast<std::size_t>(length)));
+    });
+  }
+  static int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info);
+
+  // A failure raised by the events must not unwind through the C parser:
+  // it is kept, the parser stopped, and the failure raised again unchanged
+  // once XML_ParseBuffer has returned.
+  template <typename Body>
+  void Guarded(Body body) {
+    if (failure_ || !root_problem_.empty()) return;
+    try {
+      body(*this);
+    } catch (...) {
+      failure_ = std::current_exception();
+      XML_StopParser(parser_, XML_FALSE);
+    }
+  }
+
+  Context Top() const { return stack_[depth_]; }
+  void Push(Context context) { stack_[++depth_] = context; }
+  void Skip() { skip_depth_ = 1; }
+  // Character data is asked for only inside a text: the blanks between
+  // elements then cost no call.
+  void StartText(std::string& target) {
+    target.clear();
+    text_ = &target;
+    text_full_ = false;
+    Push(Context::kText);
+    XML_SetCharacterDataHandler(parser_, &GpxParser::Text);
+  }
+  void StartPoint(Context context, const XML_Char** attributes);
+  void AnnounceRoute();
+  void AnnounceTrack();
+  void OnStart(const char* name, const XML_Char** attributes);
+  void OnEnd();
+
+  std::string_view file_;
+  GpxEvents& events_;
+  XML_Parser parser_;
+  std::array<Context, kMaxFollowedDepth + 1> stack_{Context::kDocument};
+  std::size_t depth_ = 0;
+  // Depth inside an element passed over; 0 when following.
+  unsigned long skip_depth_ = 0;
+  std::string* text_ = nullptr;
+  bool text_full_ = false;
+  GpxPoint point_;
+  GpxRoute route_;
+  GpxTrack track_;
+  bool route_announced_ = false;
+  bool track_announced_ = false;
+  std::exception_ptr failure_;
+  std::string root_problem_;
+};
+
+void GpxParser::StartPoint(Context context, const XML_Char** attributes) {
+  point_.line = static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_));
+  point_.has_latitude = point_.has_longitude = false;
+  point_.latitude.clear();
+  point_.longitude.clear();
+  for (std::string* text : {&point_.name, &point_.description, &point_.comment,
+                            &point_.elevation, &point_.time}) {
+    text->clear();
+  }
+  // Attributes without a prefix have no namespace: "lat", not "URI lat".
+  for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
+    const char* attribute = a[0];
+    if (attribute[0] != 'l' || attribute[1] == '\0' || attribute[2] == '\0' ||
+        attribute[3] != '\0') {
+      continue;
+    }
+    if (attribute[1] == 'a' && attribute[2] == 't') {
+      point_.has_latitude = true;
+      point_.latitude.assign(a[1]);
+    } else if (attribute[1] == 'o' && attribute[2] == 'n') {
+      point_.has_longitude = true;
+      point_.longitude.assign(a[1]);
+    }
+  }
+  Push(context);
+}
+
+void GpxParser::AnnounceRoute() {
+  if (!route_announced_) events_.OnRoute(route_);
+  route_announced_ = true;
+}
+
+void GpxParser::AnnounceTrack() {
+  if (!track_announced_) events_.OnTrack(track_);
+  track_announced_ = true;
+}
+
+void GpxParser::OnStart(const char* name, const XML_Char** attributes) {
+  if (skip_depth_ > 0) {
+    ++skip_depth_;
+    return;
+  }
+  const Element element = Classify(name);
+  switch (Top()) {
+    case Context::kDocument:
+      if (element == Element::kGpx) {
+        Push(Context::kGpx);
+      } else {
+        const char* separator = std::strchr(name, kNamespaceSeparator);
+        root_problem_ = separator != nullptr ? separator + 1 : name;
+        XML_StopParser(parser_, XML_FALSE);
+      }
+      return;
+    case Context::kGpx:
+      if (element == Element::kWpt) {
+        StartPoint(Context::kWaypoint, attributes);
+      } else if (element == Element::kRte) {
+        route_.line = static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_));
+        route_.name.clear();
+        route_.number.clear();
+        route_announced_ = false;
+        Push(Context::kRoute);
+      } else if (element == Element::kTrk) {
+        track_.line = static_cast<unsigned long>(XML_GetCurrentLineNumber(parser_));
+        track_.name.clear();
+        track_announced_ = false;
+        Push(Context::kTrack);
+      } else {
+        Skip();
+      }
+      return;
+    case Context::kWaypoint:
+    case Context::kRoutePoint:
+    case Context::kTrackPoint:
+      switch (element) {
+        case Element::kName: return StartText(point_.name);
+        case Element::kDesc: return StartText(point_.description);
+        case Element::kCmt: return StartText(point_.comment);
+        case Element::kEle: return StartText(point_.elevation);
+        case Element::kTime: return StartText(point_.time);
+        default: return Skip();
+      }
+    case Context::kRoute:
+      if (element == Element::kName) return StartText(route_.name);
+      if (element == Element::kNumber) return StartText(route_.number);
+      if (element != Element::kRtept) return Skip();
+      AnnounceRoute();
+      return StartPoint(Context::kRoutePoint, attributes);
+    case Context::kTrack:
+      if (element == Element::kName) return StartText(track_.name);
+      if (element != Element::kTrkseg) return Skip();
+      AnnounceTrack();
+      return Push(Context::kSegment);
+    case Context::kSegment:
+      if (element != Element::kTrkpt) return Skip();
+      return StartPoint(Context::kTrackPoint, attributes);
+    case Context::kText:
+      return Skip();  // markup inside a text: its own text is not taken
+  }
+}
+
+void GpxParser::OnEnd() {
+  if (skip_depth_ > 0) {
+    --skip_depth_;
+    return;
+  }
+  const Context closed = Top();
+  --depth_;
+  switch (closed) {
+    case Context::kText:
+      XML_SetCharacterDataHandler(parser_, nullptr);
+      return;
+    case Context::kWaypoint: return events_.OnWaypoint(point_);
+    case Context::kRoutePoint: return events_.OnRoutePoint(point_);
+    case Context::kTrackPoint: return events_.OnTrackPoint(point_);
+    case Context::kRoute: return AnnounceRoute();
+    case Context::kTrack: return AnnounceTrack();
+    default: return;
+  }
+}
+
+// A one-byte encoding that expat does not know itself, described to it
+// byte by byte through iconv; other encodings are refused.
+int XMLCALL GpxParser::UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+  iconv_t to_unicode = ::iconv_open("UTF-32LE", name);
+  if (to_unicode == reinterpret_cast<iconv_t>(-1)) return XML_STATUS_ERROR;
+  bool one_byte = true;
+  for (int byte = 0; byte < 256 && one_byte; ++byte) {
+    char in = static_cast<char>(byte);
+    unsigned char out[8];
+    char* in_ptr = &in;
+    char* out_ptr = reinterpret_cast<char*>(out);
+    std::size_t in_left = 1, out_left = sizeof out;
+    ::iconv(to_unicode, nullptr, nullptr, nullptr, nullptr);
+    const std::size_t result = ::iconv(to_unicode, &in_ptr, &in_left, &out_ptr, &out_left);
+    if (result == static_cast<std::size_t>(-1) && errno == EINVAL) {
+      one_byte = false;  // the byte begins a longer sequence
+    } else if (result == static_cast<std::size_t>(-1) || sizeof out - out_left != 4) {
+      info->map[byte] = -1;
+    } else {
+      info->map[byte] = static_cast<int>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
+    }
+  }
+  ::iconv_close(to_unicode);
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return one_byte ? XML_STATUS_OK : XML_STATUS_ERROR;
+}
+
+void GpxParser::Parse(int fd, Diagnostics& diag) {
+  for (;;) {
+    void* buffer = XML_GetBuffer(parser_, static_cast<int>(kGpxReadChunk));
+    if (buffer == nullptr) throw std::bad_alloc();
+    ssize_t got;
+    do {
+      got = ::read(fd, buffer, kGpxReadChunk);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) FailWithSystemError(diag, kGpxInputFailure, file_, errno);
+    const bool last = got == 0;
+    const XML_Status status = XML_ParseBuffer(parser_, static_cast<int>(got), last);
+    if (failure_) std::rethrow_exception(failure_);
+    if (!root_problem_.empty()) {
+      Fail(diag, kGpxMalformed,
+           std::string(file_) + ": not a GPX file: its root element is <" + root_problem_ + ">");
+    }
+    if (status != XML_STATUS_OK) {
+      // Expat counts columns from 0; messages count them from 1.
+      Fail(diag, kGpxMalformed,
+           std::string(file_) + ":" + std::to_string(XML_GetCurrentLineNumber(parser_)) + ":" +
+               std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " +
+               XML_ErrorString(XML_GetErrorCode(parser_)));
+    }
+    if (last) return;
+  }
+}
+
+}  // namespace
+
+void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) FailWithSystemError(diag, kGpxInputFailure, path, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  GpxParser parser(path, events);
+  parser.Parse(fd, diag);
+}
+
+}  // namespace wegplot::gpx

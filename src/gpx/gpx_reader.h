@@ -1,0 +1,71 @@
+// Streaming reader of GPX 1.0 and 1.1 files: expat over 64 KiB chunks,
+// elements matched by namespace and local name (the GPX 1.1 and 1.0
+// namespaces, or none), whatever their prefix. Elements of any other
+// namespace, and GPX elements this program has no use for, are passed over
+// with everything inside them. Memory stays flat: one point, one route and
+// one track are held at a time, each text at most kMaxTextBytes.
+//
+//   <gpx xmlns="http://www.topografix.com/GPX/1/1">
+//     <wpt lat="40.25" lon="-75.5"><name>RIVER</name></wpt>   -> OnWaypoint
+//     <rte><name>LAKE</name><rtept lat=.. lon=../></rte>       -> OnRoute, OnRoutePoint
+//     <trk><name>Day 1</name><trkseg><trkpt .../></trkseg></trk> -> OnTrack, OnTrackPoint
+//   </gpx>
+// Malformed XML fails with kGpxMalformed and "FILE:LINE:COLUMN: <expat's
+// message>"; a file that cannot be opened or read with kGpxInputFailure.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "gpx/diagnostics.h"
+
+namespace wegplot::gpx {
+
+// Longer texts are cut here (at a character boundary).
+inline constexpr std::size_t kMaxTextBytes = 4096;
+inline constexpr std::size_t kGpxReadChunk = 64 * 1024;
+
+// Texts are UTF-8 as the parser gives them; attribute texts are not checked.
+struct GpxPoint {
+  std::string_view file;
+  unsigned long line = 0;  // of the start tag
+  bool has_latitude = false;
+  bool has_longitude = false;
+  std::string latitude, longitude;
+  std::string name, description, comment, elevation, time;
+};
+
+struct GpxRoute {
+  std::string_view file;
+  unsigned long line = 0;
+  std::string name;
+  std::string number;  // the <number> text, unchecked
+};
+
+struct GpxTrack {
+  std::string_view file;
+  unsigned long line = 0;
+  std::string name;
+};
+
+// What a file holds, in file order. OnRoute comes before the route's first
+// point, or at its end when it has none, and carries what the route held up
+// to then (in schema order, all of its name and number); OnTrack likewise.
+class GpxEvents {
+ public:
+  virtual void OnWaypoint(const GpxPoint& point) = 0;
+  virtual void OnRoute(const GpxRoute& route) = 0;
+  virtual void OnRoutePoint(const GpxPoint& point) = 0;
+  virtual void OnTrack(const GpxTrack& track) = 0;
+  virtual void OnTrackPoint(const GpxPoint& point) = 0;
+
+ protected:
+  ~GpxEvents() = default;
+};
+
+// Reads the GPX file `path` to its end. A failure raised by `events` passes
+// through unchanged. Besides UTF-8, UTF-16, ISO-8859-1 and US-ASCII, any
+// one-byte encoding iconv knows (windows-1252, ...) may be declared.
+void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag);
+
+}  // namespace wegplot::gpx

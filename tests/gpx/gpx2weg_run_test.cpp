@@ -1,0 +1,354 @@
+// gpx2weg as a whole, with what it writes read back by wegplot's own pass 1
+// and point file.
+#include "gpx/gpx2weg_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "input/pass1.h"
+#include "input/point_file.h"
+#include "support/project_version.h"
+#include "support/scratch_dir.h"
+#include "textio/field_input.h"
+
+namespace wegplot::gpx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+using Args = std::vector<std::string>;
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Drain(int fd) {
+  std::string text;
+  ::lseek(fd, 0, SEEK_SET);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  ::close(fd);
+  return text;
+}
+
+// Standard output and error go to memory files, so the folder holds only
+// what the run itself leaves.
+RunResult Gpx2Weg(const Args& args) {
+  const int out = ::memfd_create("out", MFD_CLOEXEC);
+  const int err = ::memfd_create("err", MFD_CLOEXEC);
+  RunResult run;
+  run.status = RunGpx2Weg(args, out, err);
+  run.out = Drain(out);
+  run.err = Drain(err);
+  return run;
+}
+
+// Copies a fixture of tests/gpx into the current folder.
+void Fixture(const std::string& name) {
+  WriteFile(name, ReadFile(std::string(WEGPLOT_SOURCE_DIR) + "/tests/gpx/" + name));
+}
+
+std::set<std::string> Names() {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// What wegplot's pass 1 makes of a WEG.DAT: its counts and the point file's
+// records.
+struct ReadBack {
+  Counters counters;
+  std::vector<PointRecord> records;
+};
+
+ReadBack ReadBackThroughPass1(const std::string& data_file) {
+  ReadBack back;
+  Pass1State state;
+  Console console;
+  {
+    InputFile in(data_file);
+    OutputFile out(kPointFileName);
+    RunPass1(in, out, state, console);
+    out.Close();
+  }
+  back.counters = state.counters;
+  {
+    InputFile points(kPointFileName);
+    while (!AtEndOfFile(points)) {
+      back.records.emplace_back();
+      ReadPointRecord(points, back.records.back());
+    }
+  }
+  DeleteFile(kPointFileName);
+  return back;
+}
+
+// A record as expected: the position as the GPX gives it.
+struct Expected {
+  RecordKind kind;
+  std::string text;  // the name (W, R) or the title
+  int number;        // Title
+  double latitude, longitude;
+};
+
+constexpr auto kW = RecordKind::kWaypoint;
+constexpr auto kR = RecordKind::kRouteWaypoint;
+constexpr auto kT = RecordKind::kTrack;
+constexpr auto kTitle = RecordKind::kTitle;
+
+// Half a unit of the last minutes decimal, in degrees, and a hair for the
+// reading's own rounding.
+double Tolerance(int decimals) { return 0.5 * std::pow(10.0, -decimals) / 60 + 1e-12; }
+
+void ExpectRecords(const std::vector<PointRecord>& records, const std::vector<Expected>& expected,
+                   int decimals = 3) {
+  ASSERT_EQ(records.size(), expected.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const PointRecord& got = records[i];
+    const Expected& want = expected[i];
+    SCOPED_TRACE("record " + std::to_string(i + 1) + " (" + want.text + ")");
+    ASSERT_EQ(got.kind, want.kind);
+    if (want.kind == kTitle) {
+      EXPECT_EQ(got.title, want.text);
+      EXPECT_EQ(got.route_number, want.number);
+      continue;
+    }
+    if (want.kind != kT) {
+      EXPECT_EQ(got.name, want.text);
+    }
+    EXPECT_NEAR(got.latitude, want.latitude, Tolerance(decimals));
+    EXPECT_NEAR(got.longitude, want.longitude, Tolerance(decimals));
+  }
+}
+
+struct Counts {
+  std::int64_t waypoints, tracks, route_points, comments;
+};
+
+TEST(Gpx2WegRoundTrip, PassOneReadsBackPositionsNamesTitlesNumbersAndCounts) {
+  struct Case {
+    const char* fixture;
+    std::string err;
+    std::vector<Expected> records;
+    Counts counts;  // comments: the source line and one before each track
+    std::vector<std::string> lines;  // lines of WEG.DAT, without CR LF
+  };
+  const Case cases[] = {
+      {"round_trip.gpx",
+       "gpx2weg: WEG.DAT: 3 waypoints, 5 track points, 2 routes with 3 route points; "
+       "0 points skipped\n",
+       {
+           {kW, "HARBOR", 0, 47.221, 8.812},
+           {kW, "Opera", 0, -33.8567844, 151.2152967},
+           {kW, "RIVER", 0, 40.25, -75.5},
+           {kTitle, "LAKE LOOP", 3, 0, 0},
+           {kR, "CHAPEL", 0, 47.2385, 8.846},
+           {kR, "BRIDGE", 0, 47.229, 8.8725},
+           {kTitle, "<No Title>", 2, 0, 0},
+           {kR, "MILL", 0, 47.2125, 8.858},
+           {kT, "", 0, 47.22886667, 8.86771667},
+           {kT, "", 0, 47.23038333, 8.86751667},
+           {kT, "", 0, 47.23151667, 8.86731667},
+           {kT, "", 0, 47.2401, 8.8477},
+           {kT, "", 0, 47.2411, 8.8431},
+       },
+       {3, 5, 3, 3},
+       {"Converted from GPX: round_trip.gpx", "Track: Afternoon",
+        "W  HARBOR N47 13.260 E008 48.720 ele 410 HARBOR Harbor point",
+        "T  N47 13.732 E008 52.063 2026-06-14 08:00:00 ele 410.5"}},
+      // Names with commas, quotes, CR and TAB and letters beyond ASCII, a
+      // description with ", E  nd" inside the route block, a route without
+      // a name, 0 and 180 degrees, carries at 59.9995' and values just
+      // below zero.
+      {"hostile.gpx",
+       "gpx2weg: hostile.gpx:10: rtept skipped: lat is not a decimal number\n"
+       "gpx2weg: hostile.gpx:18: trkpt skipped: lat is out of range\n"
+       "gpx2weg: hostile.gpx:19: trkpt skipped: lat is missing\n"
+       "gpx2weg: WEG.DAT: 4 waypoints, 2 track points, 3 routes with 2 route points; "
+       "3 points skipped\n",
+       {
+           {kW, "Strass", 0, 0, 180},
+           // The point file quotes a name that begins with a double quote
+           // and makes the quote an apostrophe.
+           {kW, "'Q,1", 0, -0.000001, -180},
+           {kW, "?mega", 0, 10.999991666666667, -20.999991666666667},
+           {kW, "", 0, -0.00001, -0.0000001},
+           {kTitle, "<No Title>", 1, 0, 0},
+           {kR, "P;1", 0, 1, 2},
+           {kR, "'Q", 0, 3, 4},
+           {kTitle, "Tour 'A'; B", 5, 0, 0},
+           {kTitle, "Zurich; Bahnhof", 3, 0, 0},
+           {kT, "", 0, 0, -180},
+           {kT, "", 0, -90, 179.9999999},
+       },
+       {4, 2, 2, 2},
+       {"W  ?mega  N11 00.000 W021 00.000 ?mega",
+        "W  \"Q,1   N00 00.000 W180 00.000 \"Q,1 x, E  nd",
+        "W         S00 00.001 E000 00.000 -",
+        "W  P;1    N01 00.000 E002 00.000 P;1 x; E  nd",
+        "T  S90 00.000 E180 00.000 -", "Track: Skirun"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    ScratchDir dir;
+    Fixture(c.fixture);
+    const RunResult run = Gpx2Weg({c.fixture});
+    ASSERT_EQ(run.status, kExitSuccess) << run.err;
+    EXPECT_EQ(run.err, c.err);
+    const ReadBack back = ReadBackThroughPass1("WEG.DAT");
+    ExpectRecords(back.records, c.records);
+    EXPECT_EQ(back.counters.waypoints, c.counts.waypoints);
+    EXPECT_EQ(back.counters.tracks, c.counts.tracks);
+    EXPECT_EQ(back.counters.routes, c.counts.route_points);
+    EXPECT_EQ(back.counters.comments, c.counts.comments);
+    const std::string data = "\r\n" + ReadFile("WEG.DAT");
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(data.find("\r\n" + line + "\r\n"), std::string::npos) << line;
+    }
+  }
+}
+
+TEST(Gpx2WegRoundTrip, RandomPositionsComeBackWithinHalfALastDigitAtEveryDecimals) {
+  std::mt19937_64 random(42);
+  std::string gpx = "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><trkseg>\n";
+  std::vector<std::pair<double, double>> positions;
+  std::uniform_real_distribution<double> latitude(-90, 90), longitude(-180, 180);
+  for (int i = 0; i < 500; ++i) {
+    char text[96];
+    const double lat = latitude(random), lon = longitude(random);
+    std::snprintf(text, sizeof text, "<trkpt lat=\"%.9f\" lon=\"%.9f\"/>\n", lat, lon);
+    gpx += text;
+    double lat_back = 0, lon_back = 0;
+    std::sscanf(text, "<trkpt lat=\"%lf\" lon=\"%lf\"", &lat_back, &lon_back);
+    positions.emplace_back(lat_back, lon_back);
+  }
+  gpx += "</trkseg></trk></gpx>\n";
+  for (int decimals = 3; decimals <= 6; ++decimals) {
+    ScratchDir dir;
+    WriteFile("random.gpx", gpx);
+    const RunResult run = Gpx2Weg({"--decimals", std::to_string(decimals), "random.gpx"});
+    ASSERT_EQ(run.status, kExitSuccess) << run.err;
+    std::vector<Expected> expected;
+    for (const auto& [lat, lon] : positions) expected.push_back({kT, "", 0, lat, lon});
+    ExpectRecords(ReadBackThroughPass1("WEG.DAT").records, expected, decimals);
+  }
+}
+
+TEST(Gpx2WegOrder, EveryKindOfAllInputsTogetherInFileOrder) {
+  ScratchDir dir;
+  Fixture("mixed_order.gpx");
+  Fixture("round_trip.gpx");
+  ASSERT_EQ(Gpx2Weg({"-o", "mixed.dat", "mixed_order.gpx"}).status, kExitSuccess);
+  ExpectRecords(ReadBackThroughPass1("mixed.dat").records, {
+                                                               {kW, "W1", 0, 2, 2},
+                                                               {kW, "W2", 0, 5, 5},
+                                                               {kTitle, "R1", 1, 0, 0},
+                                                               {kR, "P1", 0, 3, 3},
+                                                               {kT, "", 0, 1, 1},
+                                                               {kT, "", 0, 4, 4},
+                                                           });
+
+  ASSERT_EQ(Gpx2Weg({"round_trip.gpx", "mixed_order.gpx"}).status, kExitSuccess);
+  const ReadBack back = ReadBackThroughPass1("WEG.DAT");
+  std::string kinds;
+  for (const PointRecord& r : back.records) {
+    kinds += r.kind == kW ? 'W' : r.kind == kR ? 'R' : r.kind == kT ? 'T' : '#';
+    if (r.kind == kTitle) kinds += std::to_string(r.route_number);
+  }
+  EXPECT_EQ(kinds, "WWWWW#3RR#2R#3RTTTTTTT");
+  const std::string data = ReadFile("WEG.DAT");
+  EXPECT_EQ(data.substr(0, data.find("Converted from GPX: mixed_order.gpx\r\n")),
+            "Converted from GPX: round_trip.gpx\r\n");
+  EXPECT_LT(data.find("Track: Afternoon"), data.find("Track: T1"));
+}
+
+TEST(Gpx2WegSafety, AFailureLeavesAnExistingWegDatUntouchedAndNoTemporaryFile) {
+  struct Case {
+    Args args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--force", "malformed.gpx"}, "gpx2weg: malformed.gpx:4:41: mismatched tag\n"},
+      {{"malformed.gpx"}, "gpx2weg: WEG.DAT: file exists; use --force to replace it\n"},
+      {{"--force", "round_trip.gpx", "missing.gpx"},
+       "gpx2weg: missing.gpx: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    Fixture("malformed.gpx");
+    Fixture("round_trip.gpx");
+    WriteFile("WEG.DAT", "irreplaceable receiver dump\r\n");
+    const std::set<std::string> before = Names();
+    const RunResult run = Gpx2Weg(c.args);
+    EXPECT_EQ(run.status, kExitFailure) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(ReadFile("WEG.DAT"), "irreplaceable receiver dump\r\n") << c.err;
+    EXPECT_EQ(Names(), before) << c.err;
+  }
+  ScratchDir dir;
+  Fixture("malformed.gpx");
+  EXPECT_EQ(Gpx2Weg({"malformed.gpx"}).status, kExitFailure);
+  EXPECT_EQ(Gpx2Weg({"-o", "-", "malformed.gpx"}).out, "");
+  EXPECT_EQ(Names(), std::set<std::string>{"malformed.gpx"}) << "no WEG.DAT created";
+}
+
+TEST(Gpx2WegSafety, ReplacesOnlyWithForceAndWritesWhereAsked) {
+  ScratchDir dir;
+  Fixture("mixed_order.gpx");
+  WriteFile("WEG.DAT", "old\r\n");
+  const RunResult forced = Gpx2Weg({"--force", "mixed_order.gpx"});
+  EXPECT_EQ(forced.status, kExitSuccess);
+  const std::string data = ReadFile("WEG.DAT");
+  EXPECT_EQ(data.substr(0, 36), "Converted from GPX: mixed_order.gpx\r");
+
+  const RunResult to_stdout = Gpx2Weg({"-o", "-", "mixed_order.gpx"});
+  EXPECT_EQ(to_stdout.status, kExitSuccess);
+  EXPECT_EQ(to_stdout.out, data);
+  EXPECT_NE(to_stdout.err.find("gpx2weg: standard output: 2 waypoints"), std::string::npos);
+
+  fs::create_directory("sub");
+  EXPECT_EQ(Gpx2Weg({"--output=sub/ride.dat", "mixed_order.gpx"}).status, kExitSuccess);
+  EXPECT_EQ(ReadFile("sub/ride.dat"), data);
+  const RunResult missing_folder = Gpx2Weg({"-o", "nowhere/x.dat", "mixed_order.gpx"});
+  EXPECT_EQ(missing_folder.status, kExitFailure);
+  EXPECT_EQ(missing_folder.err, "gpx2weg: nowhere/x.dat: No such file or directory\n");
+}
+
+TEST(Gpx2WegCommandLine, UsageHelpVersionAndATrackBeyondTheInputs) {
+  ScratchDir dir;
+  const RunResult usage = Gpx2Weg({"--decimals", "9", "x.gpx"});
+  EXPECT_EQ(usage.status, kExitUsage);
+  EXPECT_EQ(usage.err,
+            "gpx2weg: --decimals must be 3 to 6, not '9'\n"
+            "Try 'gpx2weg --help' for more information.\n");
+  EXPECT_EQ(Gpx2Weg({}).status, kExitUsage);
+  const RunResult help = Gpx2Weg({"--help"});
+  EXPECT_EQ(help.status, kExitSuccess);
+  EXPECT_EQ(help.out.substr(0, 40), "Usage: gpx2weg [OPTION]... FILE.gpx...\nC");
+  EXPECT_EQ(Gpx2Weg({"--version"}).out, "gpx2weg (WEGPLOT) " + wegplot::testing::ProjectVersion() + "\n");
+  EXPECT_TRUE(Names().empty());
+
+  Fixture("round_trip.gpx");
+  const RunResult beyond = Gpx2Weg({"--track=3", "round_trip.gpx"});
+  EXPECT_EQ(beyond.status, kExitSuccess);
+  EXPECT_EQ(beyond.err,
+            "gpx2weg: --track 3: the inputs hold only 2 tracks; no track point written\n"
+            "gpx2weg: WEG.DAT: 3 waypoints, 0 track points, 2 routes with 3 route points; "
+            "0 points skipped\n");
+}
+
+}  // namespace
+}  // namespace wegplot::gpx

@@ -1,0 +1,210 @@
+#include "gpx/gpx_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "support/failure_code.h"
+#include "support/scratch_dir.h"
+
+namespace wegplot::gpx {
+namespace {
+
+using testing::ScratchDir;
+using testing::WriteFile;
+
+constexpr const char* kHead11 = "<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">";
+
+// Every event as one text: "wpt@LINE lat,lon name|desc|cmt|ele|time",
+// "rte@LINE name #number", "trk@LINE name"; a missing lat or lon is "?".
+struct Recorder : GpxEvents {
+  std::vector<std::string> events;
+  int fail_at = -1;  // raise Failure{61} at this event
+
+  void Point(const char* kind, const GpxPoint& p) {
+    Add(std::string(kind) + "@" + std::to_string(p.line) + " " +
+        (p.has_latitude ? p.latitude : "?") + "," + (p.has_longitude ? p.longitude : "?") + " " +
+        p.name + "|" + p.description + "|" + p.comment + "|" + p.elevation + "|" + p.time);
+  }
+  void Add(std::string event) {
+    if (static_cast<int>(events.size()) == fail_at) Raise(kDiskFull);
+    events.push_back(std::move(event));
+  }
+  void OnWaypoint(const GpxPoint& p) override { Point("wpt", p); }
+  void OnRoutePoint(const GpxPoint& p) override { Point("rtept", p); }
+  void OnTrackPoint(const GpxPoint& p) override { Point("trkpt", p); }
+  void OnRoute(const GpxRoute& r) override {
+    Add("rte@" + std::to_string(r.line) + " " + r.name + " #" + r.number);
+  }
+  void OnTrack(const GpxTrack& t) override {
+    Add("trk@" + std::to_string(t.line) + " " + t.name);
+  }
+};
+
+std::vector<std::string> Read(std::string_view document) {
+  ScratchDir dir;
+  WriteFile("in.gpx", document);
+  Recorder recorder;
+  Diagnostics diag;
+  ReadGpxFile("in.gpx", recorder, diag);
+  return recorder.events;
+}
+
+using Events = std::vector<std::string>;
+
+TEST(GpxReader, GivesTheKindsInFileOrderWithTheirTexts) {
+  const Events events = Read(std::string(kHead11) + R"(
+<metadata><name>not a point</name></metadata>
+<wpt lat="40.25" lon="-75.5"><ele>12</ele><time>2026-06-14T08:00:00Z</time>
+  <name>RIVER</name><cmt>c</cmt><desc>d</desc><link href="x"><text>link text</text></link>
+  <extensions><name>extension name</name></extensions></wpt>
+<trk><name>Day 1</name><number>4</number>
+  <trkseg><trkpt lat="1" lon="2"/><trkpt lat="3"><ele>5</ele></trkpt></trkseg>
+  <trkseg><trkpt lon="4"/></trkseg></trk>
+<rte><name>LAKE</name><number>3</number><rtept lat="5" lon="6"><name>A</name></rtept></rte>
+<rte><name>EMPTY</name></rte>
+<trk><name>no segment</name></trk>
+<wpt lat="7" lon="8"/>
+</gpx>)");
+  const Events expected = {
+      "wpt@3 40.25,-75.5 RIVER|d|c|12|2026-06-14T08:00:00Z",
+      "trk@6 Day 1",
+      "trkpt@7 1,2 ||||",
+      "trkpt@7 3,? |||5|",
+      "trkpt@8 ?,4 ||||",
+      "rte@9 LAKE #3",
+      "rtept@9 5,6 A||||",
+      "rte@10 EMPTY #",
+      "trk@11 no segment",
+      "wpt@12 7,8 ||||",
+  };
+  EXPECT_EQ(events, expected);
+}
+
+TEST(GpxReader, MatchesElementsByNamespaceWhateverThePrefix) {
+  struct Case {
+    const char* what;
+    const char* document;
+    Events events;
+  };
+  const Case cases[] = {
+      {"GPX 1.0 namespace",
+       "<gpx xmlns=\"http://www.topografix.com/GPX/1/0\"><wpt lat=\"1\" lon=\"2\"><name>A</name>"
+       "</wpt></gpx>",
+       {"wpt@1 1,2 A||||"}},
+      {"no namespace", "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>", {"wpt@1 1,2 ||||"}},
+      {"a prefix bound to GPX 1.1",
+       "<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\"><g:wpt lat=\"1\" lon=\"2\">"
+       "<g:name>A</g:name></g:wpt></g:gpx>",
+       {"wpt@1 1,2 A||||"}},
+      {"elements of other namespaces passed over with their content",
+       "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" xmlns:x=\"urn:x\">"
+       "<x:wpt lat=\"9\" lon=\"9\"/><wpt lat=\"1\" lon=\"2\"><x:name>X</x:name><name>A</name>"
+       "</wpt><x:trk><trkseg><trkpt lat=\"9\" lon=\"9\"/></trkseg></x:trk></gpx>",
+       {"wpt@1 1,2 A||||"}},
+      {"a GPX element inside another namespace's element",
+       "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><extensions><wpt lat=\"9\" lon=\"9\"/>"
+       "</extensions></gpx>",
+       {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Read(c.document), c.events) << c.what;
+}
+
+TEST(GpxReader, TextsAreJoinedAcrossMarkupAndCutAtACharacterBoundary) {
+  const std::string long_name = "a" + [] {
+    std::string s;
+    for (int i = 0; i < 3000; ++i) s += "\xc3\xa4";  // ä
+    return s;
+  }();
+  const Events events =
+      Read(std::string(kHead11) + "<wpt lat=\"1\" lon=\"2\"><name>" + long_name +
+           "</name><desc>ab<b>cd</b>e&amp;f&#13;</desc></wpt></gpx>");
+  ASSERT_EQ(events.size(), 1u);
+  const std::string expected_name = long_name.substr(0, kMaxTextBytes - 1);
+  EXPECT_EQ(events[0], "wpt@1 1,2 " + expected_name + "|abe&f\r|||");
+}
+
+TEST(GpxReader, StreamsFilesLargerThanOneChunk) {
+  std::string document = std::string(kHead11) + "\n<trk><trkseg>\n";
+  const int points = 3000;
+  for (int i = 0; i < points; ++i) {
+    document += "<trkpt lat=\"1." + std::to_string(i) + "\" lon=\"2\"><desc>" +
+                std::string(30, 'x') + "</desc></trkpt>\n";
+  }
+  document += "</trkseg></trk></gpx>\n";
+  ASSERT_GT(document.size(), 2 * kGpxReadChunk);
+  const Events events = Read(document);
+  ASSERT_EQ(events.size(), points + 1u);
+  EXPECT_EQ(events.back(), "trkpt@" + std::to_string(points + 2) + " 1." +
+                               std::to_string(points - 1) + ",2 |" + std::string(30, 'x') + "|||");
+}
+
+TEST(GpxReader, ReadsDeclaredOneByteEncodings) {
+  struct Case {
+    const char* encoding;
+    const char* name_bytes;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"ISO-8859-1", "M\xfchle", "Mühle"},
+      {"windows-1252", "\x80 5", "€ 5"},
+      {"ISO-8859-2", "\xa3\xf3" "d\xbc", "Łódź"},
+  };
+  for (const Case& c : cases) {
+    const Events events = Read(std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+                               "\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>" + c.name_bytes +
+                               "</name></wpt></gpx>");
+    EXPECT_EQ(events, Events{std::string("wpt@1 1,2 ") + c.utf8 + "||||"}) << c.encoding;
+  }
+}
+
+TEST(GpxReader, FailuresNameTheFileAndWhere) {
+  struct Case {
+    const char* what;
+    std::string document;  // empty: no file at all
+    int code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"mismatched tag", "<gpx>\n<wpt lat=\"1\" lon=\"2\">\n</trk></gpx>", kGpxMalformed,
+       "in.gpx:3:3: mismatched tag"},
+      {"empty file", " ", kGpxMalformed, "in.gpx:1:2: no element found"},
+      {"not XML at all", "lat,lon\n1,2\n", kGpxMalformed, "in.gpx:1:1: syntax error"},
+      {"undefined entity", "<gpx><wpt lat=\"1\" lon=\"2\"><name>&nbsp;</name></wpt></gpx>",
+       kGpxMalformed, "in.gpx:1:33: undefined entity"},
+      {"a many-byte encoding", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><gpx/>",
+       kGpxMalformed, "in.gpx:1:31: unknown encoding"},
+      {"another root", "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><wpt/></kml>",
+       kGpxMalformed, "in.gpx: not a GPX file: its root element is <kml>"},
+      {"missing file", "", kGpxInputFailure, "in.gpx: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    if (!c.document.empty()) WriteFile("in.gpx", c.document);
+    Recorder recorder;
+    Diagnostics diag;
+    EXPECT_EQ(testing::CodeOf([&] { ReadGpxFile("in.gpx", recorder, diag); }), c.code) << c.what;
+    EXPECT_EQ(diag.failure_text, c.text) << c.what;
+  }
+  ScratchDir dir;
+  Recorder recorder;
+  Diagnostics diag;
+  EXPECT_EQ(testing::CodeOf([&] { ReadGpxFile(".", recorder, diag); }), kGpxInputFailure);
+  EXPECT_EQ(diag.failure_text, ".: Is a directory");
+}
+
+TEST(GpxReader, AFailureOfTheEventsPassesThroughUnchanged) {
+  ScratchDir dir;
+  WriteFile("in.gpx", "<gpx><wpt lat=\"1\" lon=\"2\"/><wpt lat=\"3\" lon=\"4\"/><wpt/></gpx>");
+  Recorder recorder;
+  recorder.fail_at = 1;
+  Diagnostics diag;
+  EXPECT_EQ(testing::CodeOf([&] { ReadGpxFile("in.gpx", recorder, diag); }), kDiskFull);
+  EXPECT_EQ(recorder.events.size(), 1u);
+  EXPECT_EQ(diag.failure_text, "");
+}
+
+}  // namespace
+}  // namespace wegplot::gpx
