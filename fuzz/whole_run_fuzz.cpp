@@ -238,16 +238,18 @@ void FuzzInput(std::string_view input) {
     // so the scale range message (which has small letters) comes from the
     // program; the error value before it may scroll the screen, but the
     // cursor always ends at row 5. Before WEG.DAT is opened no file exists.
+    // A bell character in a text that reaches the screen (the scale value, a
+    // record line) sounds one bell more.
     completed = console.bells() == 0 &&
                 RowFrom(console, kDrawingMessageRow, kDrawingMessageColumn) == kPassTwoMessage;
     no_data = RowFrom(console, kResultRow, 1) == kNoDataMessage &&
               RowFrom(console, kErrorFileWrittenRow, 1).empty();
     const bool no_file_made = !Exists(kPointFileName) && !Exists(kErrorReportName);
-    const bool scale_range_error = console.bells() == 1 && no_file_made &&
+    const bool scale_range_error = console.bells() >= 1 && no_file_made &&
                                    ScreenHasRow(console, kScaleRangeMessage) &&
                                    console.row() == 5 && console.column() == 1;
     const int trap_code = SecondTrapCode();
-    const bool second_trap = trap_code != 0 && console.bells() == 1 &&
+    const bool second_trap = trap_code != 0 && console.bells() >= 1 &&
                              RowFrom(console, kErrorFileWrittenRow, 1)
                                  .starts_with("Error file written.") &&
                              console.row() == 24 && console.column() == 1;
