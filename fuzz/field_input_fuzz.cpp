@@ -14,11 +14,15 @@
 // The same bytes, without NULs and Ctrl-Zs (a read never gives those), are
 // then written as a waypoint name and as a route title into a point file
 // before a track record, and read back. All records must come back whole,
-// none cut, joined or invented; a text that reads back as itself must be
-// written as it is and come back so; a quoted one comes back with its
-// double quotes turned into apostrophes.
+// none cut, joined or invented. A text is written as it is exactly when
+// reading it back as a string field, with what follows it in its record
+// (CR LF after a name, the comma after a title), ends right there; it then
+// comes back as that read gives it. Otherwise it is quoted and comes back
+// with its double quotes turned into apostrophes.
 //   "\x00\x00" "A,B" -> line reads: "A,B", then 62; name and title written
 //                        as "A,B" (quoted), back as A,B
+//   "\x00\x00" " AB\n" -> name quoted (the LF then CR LF would join the next
+//                        line), back as " AB\n"; title as it is, back as AB
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -96,17 +100,18 @@ std::string QuotesToApostrophes(std::string_view text) {
   return out;
 }
 
-// Reading the text then a line end as one string field gives the text and
-// stops behind that line end: "RIVER" -> true, "A,B" -> false, " A" -> false.
-bool ReadsBackAsItself(std::string_view text) {
-  InputFile in(InputFile::FromMemory{}, std::string(text) + "\r\nX");
-  std::string value;
+// Reading `text` then `after` as one string field stops right behind
+// `after`; `value` is what the read gives.
+//   ("RIVER", "\r\n") -> true, RIVER     (" A", ",") -> true, A
+//   ("A,B", "\r\n")   -> false           ("AB\n", "\r\n") -> false
+bool EndsInPlace(std::string_view text, std::string_view after, std::string& value) {
+  InputFile in(InputFile::FromMemory{}, std::string(text) + std::string(after) + "X");
   try {
     ReadStringField(in, value);
   } catch (const Failure&) {
     return false;
   }
-  return value == text && in.Peek() == 'X';
+  return in.Available() == "X";
 }
 
 void CheckPointFile(std::string_view text) {
@@ -146,10 +151,12 @@ void CheckPointFile(std::string_view text) {
     }
   }
   FuzzCheck(name_form >= 0, "name and title written as they are or quoted");
-  const bool reads_back = ReadsBackAsItself(text);
-  if (reads_back) {
-    FuzzCheck(name_form == 0 && title_form == 0, "a text that reads back is not quoted");
-  }
+  std::string name_read;
+  std::string title_read;
+  FuzzCheck((name_form == 0) == EndsInPlace(text, "\r\n", name_read),
+            "a name is unquoted exactly when reading it back ends at its end");
+  FuzzCheck((title_form == 0) == EndsInPlace(text, ",", title_read),
+            "a title is unquoted exactly when reading it back ends at its end");
 
   InputFile in(name);
   PointFileReader reader(in);
@@ -176,9 +183,10 @@ void CheckPointFile(std::string_view text) {
             "the track record after them comes back");
   FuzzCheck(reader.AtEnd(), "no record invented");
   const std::string quoted_back = QuotesToApostrophes(text);
-  if (name_form == 1) FuzzCheck(waypoint_name == quoted_back, "a quoted name comes back");
-  if (title_form == 1) FuzzCheck(title_text == quoted_back, "a quoted title comes back");
-  if (reads_back) FuzzCheck(waypoint_name == text && title_text == text, "the text comes back");
+  FuzzCheck(waypoint_name == (name_form == 0 ? name_read : quoted_back),
+            "the name comes back as it was written");
+  FuzzCheck(title_text == (title_form == 0 ? title_read : quoted_back),
+            "the title comes back as it was written");
 }
 
 }  // namespace

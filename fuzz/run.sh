@@ -6,12 +6,14 @@
 #   bash fuzz/run.sh 60      -> exit 0 when no harness found anything
 #
 # New inputs that libFuzzer keeps go to a scratch folder, never into the
-# committed corpus. Findings (inputs that crashed a harness, broke one of its
-# checks, leaked, or took too long) are left in fuzz/findings/NAME/ and listed
-# at the end with what each broke; move each into fuzz/corpus/NAME/ under a
-# name that says what it caught. A committed corpus case that still fails is
-# listed by its name. A harness goes on after a finding until its time is up,
-# so one fault does not hide the next. Logs: build-fuzz/NAME.log.
+# committed corpus. A harness with a dictionary, fuzz/NAME.dict (the words
+# its inputs are made of), is given it. Findings (inputs that crashed a
+# harness, broke one of its checks, leaked, or took too long) are left in
+# fuzz/findings/NAME/ and listed at the end with what each broke; move each
+# into fuzz/corpus/NAME/ under a name that says what it caught. A committed
+# corpus case that still fails is listed by its name. A harness goes on
+# after a finding until its time is up, so one fault does not hide the next.
+# Logs: build-fuzz/NAME.log.
 set -euo pipefail
 seconds=${1:?usage: fuzz/run.sh SECONDS}
 cd "$(dirname "$0")/.."
@@ -47,7 +49,9 @@ export TMPDIR=$scratch/tmp
 pids=()
 for h in "${harnesses[@]}"; do
   mkdir -p "$scratch/$h" "$root/fuzz/findings/$h"
-  "$build/fuzz/${h}_fuzz" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+  dict=()
+  if [[ -f fuzz/$h.dict ]]; then dict=(-dict="$root/fuzz/$h.dict"); fi
+  "$build/fuzz/${h}_fuzz" "${dict[@]}" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -max_total_time="$seconds" -max_len="${max_len[$h]:-4096}" -timeout=25 \
     -artifact_prefix="$root/fuzz/findings/$h/" \
     "$scratch/$h" "$root/fuzz/corpus/$h" >"$build/$h.log" 2>&1 &

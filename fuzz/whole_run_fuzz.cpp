@@ -6,7 +6,11 @@
 //
 // Checks, in a scratch folder, with a console that draws into its screen
 // model only:
-//   - the exit status is one of the documented ones (0, 1, 2, 3);
+//   - the run ends in exactly one documented way, told by its screen and
+//     files, and the exit status is that way's: 0 "completed!", 3 "No valid
+//     data present", 2 the scale range error, 1 an error trap (the second
+//     trap's report naming a failure the data can cause: 5, 6, 13 or 62) or
+//     the standard failure message of a SCALE= value that does not read;
 //   - WEG.DAT is unchanged (or still missing), and no file but the run's four
 //     is left in the folder;
 //   - after a run that says "completed!": status 0, no WEGPLOT.$$$ and no
@@ -32,12 +36,17 @@
 #include "input/pass1.h"
 #include "input/point_file.h"
 #include "platform/console.h"
+#include "platform/failure.h"
 
 namespace wegplot::fuzz {
 namespace {
 
 constexpr std::string_view kPassTwoMessage = "Writing output file (WEG.DXF)... completed!";
 constexpr std::string_view kNoDataMessage = "No valid data present - processing halted.";
+constexpr std::string_view kScaleRangeMessage =
+    "Scale must be in the range of 0.1:1 to 1:1,000,000.";
+constexpr std::string_view kMissingDataMessage = "    Error:  Input data file WEG.DAT not found.";
+constexpr std::string_view kSecondTrapReport = "Handler 2\r\nError Code: ";
 constexpr std::string_view kDrawingEnd = "0\r\nENDSEC\r\n0\r\nEOF\r\n";
 constexpr std::string_view kRouteTitlePrefix = "ROUTE: ";
 constexpr int kErrorFileWrittenRow = 12;
@@ -125,10 +134,33 @@ EntityCounts CountEntities(const std::vector<std::string_view>& lines) {
   return counts;
 }
 
+// Some row of the screen reads exactly `text` (trailing blanks trimmed).
+bool ScreenHasRow(const Console& console, std::string_view text) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (RowFrom(console, row, 1) == text) return true;
+  }
+  return false;
+}
+
+// Only `row` of the screen holds text, and it reads exactly `text`.
+bool ScreenIsOneRow(const Console& console, int row, std::string_view text) {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    if (RowFrom(console, r, 1) != (r == row ? text : std::string_view())) return false;
+  }
+  return true;
+}
+
+// The error code the second trap wrote into WEGPLOT.ER$, or 0.
+int SecondTrapCode() {
+  const std::string report = ReadBytes(kErrorReportName);
+  if (!report.starts_with(kSecondTrapReport)) return 0;
+  return std::atoi(report.c_str() + kSecondTrapReport.size());
+}
+
 std::int64_t Joins(std::int64_t points) { return points > 0 ? points - 1 : 0; }
 
 void CheckCompletedRun(const Console& console, int status) {
-  FuzzCheck(status == 0, "status 0 after completed!");
+  FuzzCheck(status == kStatusDrawingWritten, "status 0 after completed!");
   FuzzCheck(!Exists(kPointFileName), "WEGPLOT.$$$ removed after completed!");
   FuzzCheck(!Exists(kErrorReportName), "no WEGPLOT.ER$ after completed!");
   const std::string drawing = ReadBytes(kDrawingFileName);
@@ -202,13 +234,46 @@ void FuzzInput(std::string_view input) {
     // sounds no bell, while every trap (and the scale range error and the
     // no-data message) does. Once the second trap has shown the record line
     // it writes "Error file written." at row 12, which is blank after the
-    // no-data message.
+    // no-data message. The command tail reaches the screen in capitals only,
+    // so the scale range message (which has small letters) comes from the
+    // program; the error value before it may scroll the screen, but the
+    // cursor always ends at row 5. Before WEG.DAT is opened no file exists.
+    // A bell character in a text that reaches the screen (the scale value, a
+    // record line) sounds one bell more.
     completed = console.bells() == 0 &&
                 RowFrom(console, kResultRow, kDrawingMessageColumn) == kPassTwoMessage;
     no_data = RowFrom(console, kResultRow, 1) == kNoDataMessage &&
               RowFrom(console, kErrorFileWrittenRow, 1).empty();
-    FuzzCheck(status >= 0 && status <= 3, "exit status 0, 1, 2 or 3");
+    const bool no_file_made = !Exists(kPointFileName) && !Exists(kErrorReportName);
+    const bool scale_range_error = console.bells() >= 1 && no_file_made &&
+                                   ScreenHasRow(console, kScaleRangeMessage) &&
+                                   console.row() == 5 && console.column() == 1;
+    const int trap_code = SecondTrapCode();
+    const bool second_trap = trap_code != 0 && console.bells() >= 1 &&
+                             RowFrom(console, kErrorFileWrittenRow, 1)
+                                 .starts_with("Error file written.") &&
+                             console.row() == 24 && console.column() == 1;
+    const bool missing_data = !has_data && no_file_made && console.bells() == 1 &&
+                              ScreenIsOneRow(console, 5, kMissingDataMessage);
+    const bool unreadable_scale = no_file_made && console.bells() == 0 &&
+                                  (ScreenIsOneRow(console, 1, "Overflow") ||
+                                   ScreenIsOneRow(console, 1, "Type mismatch"));
+    FuzzCheck(completed + no_data + scale_range_error + second_trap + missing_data +
+                      unreadable_scale == 1,
+              "the run ends in exactly one documented way");
     if (completed) CheckCompletedRun(console, status);
+    if (no_data) FuzzCheck(status == kStatusNoValidData, "status 3 for no valid data");
+    if (scale_range_error) {
+      FuzzCheck(status == kStatusScaleRangeError, "status 2 for the scale range error");
+    }
+    if (second_trap || missing_data || unreadable_scale) {
+      FuzzCheck(status == kStatusFailed, "status 1 for a trap or the standard failure message");
+    }
+    if (second_trap) {
+      FuzzCheck(trap_code == kIllegalFunctionCall || trap_code == kOverflow ||
+                    trap_code == kTypeMismatch || trap_code == kInputPastEndOfFile,
+                "the second trap reports a failure the data can cause");
+    }
   }
   if (no_data) FuzzCheck(!Exists(kDrawingFileName), "no WEG.DXF without valid data");
 

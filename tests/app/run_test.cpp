@@ -25,6 +25,7 @@
 #include "support/command.h"
 #include "support/failure_code.h"
 #include "support/scratch_dir.h"
+#include "support/whole_run.h"
 
 namespace wegplot {
 namespace {
@@ -33,31 +34,15 @@ namespace fs = std::filesystem;
 using testing::CodeOf;
 using testing::DirectoryListing;
 using testing::ReadFile;
+using testing::ReportOf;
+using testing::RunIn;
+using testing::RunOutcome;
 using testing::ScratchDir;
 using testing::TrimmedRow;
 using testing::WriteFile;
 
 constexpr const char* kReport = "WEGPLOT.ER$";
 constexpr const char* kPoints = "WEGPLOT.$$$";
-
-struct RunOutcome {
-  int status;
-  std::unique_ptr<Console> console;
-};
-
-RunOutcome RunIn(std::string_view tail) {
-  auto console = std::make_unique<Console>();
-  const int status = RunWegplot(tail, *console);
-  return {status, std::move(console)};
-}
-
-std::string ReportOf(int code, std::string_view line, int waypoints, int tracks, int comments) {
-  return "Handler 2\r\nError Code: " + std::to_string(code) +
-         " \r\nData record line length: " + std::to_string(line.size()) + " \r\n" +
-         std::string(line) + "\r\nWayPointRecord: " + std::to_string(waypoints) +
-         " \r\nTrackLogRecord: " + std::to_string(tracks) +
-         " \r\nCommentLineRecord: " + std::to_string(comments) + " \r\n";
-}
 
 // The expected drawing was derived apart from this code, by
 // tests/app/derive_golden.py, from the projection and drawing rules; the

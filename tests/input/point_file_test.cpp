@@ -178,6 +178,43 @@ TEST(PointFileRead, TagsAreComparedExactly) {
   EXPECT_EQ(tags, (std::vector<std::string>{"t", "1", "2", "TITLE", "X", "1"}));
 }
 
+// A point file that ends inside a record: a quoted name runs to the end of
+// the data and the record is whole; any field still to come fails with 62.
+TEST(PointFileRead, AFileThatEndsInsideARecordOrAQuotedField) {
+  struct Case {
+    const char* bytes;
+    int code;
+    const char* text;  // the name or title read
+  };
+  const Case cases[] = {
+      {"W, 1 , 2 ,\"AB", 0, "AB"},
+      {"W, 1 , 2 ,\"AB\r\nT, 3 , 4 \r\n", 0, "AB\r\nT, 3 , 4 \r\n"},
+      {"Title,\"AB", kInputPastEndOfFile, "AB"},
+      {"Title,\"AB, 3 \r\n", kInputPastEndOfFile, "AB, 3 \r\n"},
+      {"T, 1 ", kInputPastEndOfFile, ""},
+      {"W, 1 , 2 ", kInputPastEndOfFile, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
+    ScratchDir dir;
+    WriteFile(kPointFileName, c.bytes);
+    InputFile file(kPointFileName);
+    PointFileReader reader(file);
+    std::string text;
+    int code = 0;
+    try {
+      text = reader.Read().text;
+    } catch (const Failure& failure) {
+      code = failure.code();
+    }
+    EXPECT_EQ(code, c.code);
+    if (code == 0) {
+      EXPECT_EQ(text, c.text);
+    }
+    EXPECT_TRUE(reader.AtEnd());
+  }
+}
+
 // Whatever the text, every record comes back whole and in order; the name
 // or title comes back as the string field rules read it.
 TEST(PointFile, EveryNameAndTitleComesBackInItsRecord) {
