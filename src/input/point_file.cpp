@@ -174,12 +174,12 @@ const PointRecord& PointFileReader::ReadByRules() {
   record_ = PointRecord{};
   if (tag_.size() == 1 && tag_[0] == kTrackPointTag) {
     record_.kind = RecordKind::kTrackPoint;
-    ReadNumberField(file_, record_.latitude);
-    ReadNumberField(file_, record_.longitude);
+    ReadNumberField(file_, record_.latitude, number_);
+    ReadNumberField(file_, record_.longitude, number_);
   } else if (tag_.size() == 1 && (tag_[0] == kWaypointTag || tag_[0] == kRouteWaypointTag)) {
     record_.kind = tag_[0] == kWaypointTag ? RecordKind::kWaypoint : RecordKind::kRouteWaypoint;
-    ReadNumberField(file_, record_.latitude);
-    ReadNumberField(file_, record_.longitude);
+    ReadNumberField(file_, record_.latitude, number_);
+    ReadNumberField(file_, record_.longitude, number_);
     ReadStringField(file_, text_);
     record_.text = text_;
   } else if (tag_ == kRouteHeaderTag) {
@@ -187,7 +187,7 @@ const PointRecord& PointFileReader::ReadByRules() {
     ReadStringField(file_, text_);
     record_.text = text_;
     std::int16_t route_number = 0;
-    ReadNumberField(file_, route_number);
+    ReadNumberField(file_, route_number, number_);
     record_.route_number = route_number;
   } else {
     record_.text = tag_;

@@ -84,6 +84,7 @@ class PointFileReader {
   InputFile& file_;
   std::string tag_;   // reused from record to record
   std::string text_;
+  std::string number_;  // a number field's characters
   PointRecord record_;
 };
 
