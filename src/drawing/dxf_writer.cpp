@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,173 +23,230 @@ constexpr float kRouteTitleHeightFactor = 1.5f;
 // A cross reaches this many mark sizes from its point.
 constexpr int kCrossReach = 2;
 
+// The F form of a value as its whole value line: the number text, one
+// trailing blank, CR LF. Formatted once per point and reused wherever the
+// drawing repeats the value (the mark, its line, the next line's end).
+//   0.5f -> " .5 \r\n"
+class FreeLine {
+ public:
+  FreeLine() = default;
+  explicit FreeLine(float value) {
+    std::size_t length = FormatNumberText(text_, value);
+    text_[length++] = ' ';
+    text_[length++] = '\r';
+    text_[length++] = '\n';
+    length_ = static_cast<unsigned char>(length);
+  }
+  std::string_view View() const { return {text_, length_}; }
+
+ private:
+  char text_[kMaxNumberTextLength + 3] = {};
+  unsigned char length_ = 0;
+};
+
+// A point with its two value lines.
+struct PointLines {
+  PlanePoint point;
+  FreeLine x;
+  FreeLine y;
+};
+PointLines LinesOf(PlanePoint point) { return {point, FreeLine(point.x), FreeLine(point.y)}; }
+
+// Collects the lines of a record and hands them to the file in one write,
+// the same bytes in the same order. Commit() must come before anything
+// that can fail other than the file itself (a projection, an overflow, the
+// next read), so a failure leaves the file exactly as line-by-line writing
+// would.
+class Lines {
+ public:
+  explicit Lines(OutputFile& out) : out_(out) {}
+  Lines(const Lines&) = delete;
+  Lines& operator=(const Lines&) = delete;
+
+  void Add(std::string_view bytes) {
+    if (bytes.size() > kCapacity - used_) {
+      AddBeyond(bytes);
+      return;
+    }
+    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  // One line: the text and CR LF.  AddLine("0") -> "0\r\n"
+  void AddLine(std::string_view text) {
+    Add(text);
+    Add("\r\n");
+  }
+  void Commit() {
+    const std::size_t used = used_;
+    used_ = 0;
+    out_.Write(std::string_view(buffer_, used));
+  }
+
+ private:
+  // Bytes that do not fit behind what is collected: that goes first, then
+  // the bytes are collected, or written at once when they are longer than
+  // the whole buffer (a long name).
+  [[gnu::noinline]] void AddBeyond(std::string_view bytes) {
+    Commit();
+    if (bytes.size() > kCapacity) {
+      out_.Write(bytes);
+      return;
+    }
+    std::memcpy(buffer_, bytes.data(), bytes.size());
+    used_ = bytes.size();
+  }
+
+  // Holds the fixed lines and values of any one entity.
+  static constexpr std::size_t kCapacity = 480;
+  OutputFile& out_;
+  std::size_t used_ = 0;
+  char buffer_[kCapacity];
+};
+
 // Counts over the whole point file; 64-bit, so they never come back to 1.
 struct PassState {
   std::int64_t track_points_read = 0;
   std::int64_t route_waypoints_read = 0;
-  PlanePoint previous_point;  // shared by track points and route waypoints
+  PointLines previous;  // shared by track points and route waypoints
   std::string route_layer;
   std::unique_ptr<LatitudeCosines> cosines = std::make_unique<LatitudeCosines>();
 };
 
-// One line: the text and CR LF.  WriteLine(f, "0") -> "0\r\n"
-void WriteLine(OutputFile& out, std::string_view text) {
-  out.Write(text);
-  out.Write("\r\n");
-}
-
 // A value line of text read from WEG.DAT: each CR and LF in it becomes a
 // blank, so that no name or title can end its line early and add groups
 // of its own.  "A\r\n0" -> "A  0\r\n"
-void WriteTextLine(OutputFile& out, std::string_view text) {
+void AddTextLine(Lines& out, std::string_view text) {
   for (std::size_t end; (end = text.find_first_of("\r\n")) != std::string_view::npos;) {
-    out.Write(text.substr(0, end));
-    out.Put(' ');
+    out.Add(text.substr(0, end));
+    out.Add(" ");
     text.remove_prefix(end + 1);
   }
-  WriteLine(out, text);
+  out.AddLine(text);
 }
 
 // F form: the free-format number form, one trailing blank.  0.5f -> " .5 \r\n"
-void WriteFree(OutputFile& out, float value) {
-  char buffer[kMaxNumberTextLength + 3];
-  std::size_t length = FormatNumberText(buffer, value);
-  buffer[length++] = ' ';
-  buffer[length++] = '\r';
-  buffer[length++] = '\n';
-  out.Write(std::string_view(buffer, length));
-}
+void AddFree(Lines& out, float value) { out.Add(FreeLine(value).View()); }
 
 // N form: the number-to-text form, no trailing blank.  0.5f -> " .5\r\n"
-void WriteNumberString(OutputFile& out, float value) {
+void AddNumberString(Lines& out, float value) {
   char buffer[kMaxNumberTextLength + 2];
   std::size_t length = FormatNumberText(buffer, value);
   buffer[length++] = '\r';
   buffer[length++] = '\n';
-  out.Write(std::string_view(buffer, length));
+  out.Add(std::string_view(buffer, length));
 }
 
-void WriteHeader(OutputFile& out, const HeaderLimits& limits) {
-  WriteLine(out, "0");
-  WriteLine(out, "SECTION");
-  WriteLine(out, "999");
-  WriteLine(out, kDrawingComment);
-  WriteLine(out, "2");
-  WriteLine(out, "HEADER");
-  WriteLine(out, "9");
-  WriteLine(out, "$TEXTSTYLE");
-  WriteLine(out, "7");
-  WriteLine(out, "STANDARD");
-  WriteLine(out, "9");
-  WriteLine(out, "$EXTMIN");
-  WriteLine(out, "10");
-  WriteFree(out, limits.lower_x);
-  WriteLine(out, "20");
-  WriteFree(out, limits.lower_y);
-  WriteLine(out, "9");
-  WriteLine(out, "$EXTMAX");
-  WriteLine(out, "10");
-  WriteFree(out, limits.upper_x);
-  WriteLine(out, "20");
-  WriteFree(out, limits.upper_y);
-  WriteLine(out, "0");
-  WriteLine(out, "ENDSEC");
-  WriteLine(out, "0");
-  WriteLine(out, "SECTION");
-  WriteLine(out, "2");
-  WriteLine(out, "ENTITIES");
+void AddHeader(Lines& out, const HeaderLimits& limits) {
+  out.Add("0\r\nSECTION\r\n999\r\n");
+  out.AddLine(kDrawingComment);
+  out.Add("2\r\nHEADER\r\n9\r\n$TEXTSTYLE\r\n7\r\nSTANDARD\r\n9\r\n$EXTMIN\r\n10\r\n");
+  AddFree(out, limits.lower_x);
+  out.Add("20\r\n");
+  AddFree(out, limits.lower_y);
+  out.Add("9\r\n$EXTMAX\r\n10\r\n");
+  AddFree(out, limits.upper_x);
+  out.Add("20\r\n");
+  AddFree(out, limits.upper_y);
+  out.Add("0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n");
 }
 
 // Entity start: group 0 with the entity name, group 8 with the layer.
-void BeginEntity(OutputFile& out, std::string_view entity, std::string_view layer) {
-  WriteLine(out, "0");
-  WriteLine(out, entity);
-  WriteLine(out, "8");
-  WriteLine(out, layer);
+void BeginEntity(Lines& out, std::string_view entity, std::string_view layer) {
+  out.Add("0\r\n");
+  out.AddLine(entity);
+  out.Add("8\r\n");
+  out.AddLine(layer);
 }
 
-void WritePosition(OutputFile& out, PlanePoint point) {
-  WriteLine(out, "10");
-  WriteFree(out, point.x);
-  WriteLine(out, "20");
-  WriteFree(out, point.y);
+void AddPosition(Lines& out, const PointLines& point) {
+  out.Add("10\r\n");
+  out.Add(point.x.View());
+  out.Add("20\r\n");
+  out.Add(point.y.View());
 }
 
-void WritePoint(OutputFile& out, std::string_view layer, PlanePoint point) {
+void AddPoint(Lines& out, std::string_view layer, const PointLines& point) {
   BeginEntity(out, "POINT", layer);
-  WritePosition(out, point);
+  AddPosition(out, point);
 }
 
-void WriteCircle(OutputFile& out, std::string_view layer, PlanePoint centre, float radius) {
+void AddCircle(Lines& out, std::string_view layer, const PointLines& centre, float radius) {
   BeginEntity(out, "CIRCLE", layer);
-  WritePosition(out, centre);
-  WriteLine(out, "40");
-  WriteNumberString(out, radius);
+  AddPosition(out, centre);
+  out.Add("40\r\n");
+  AddNumberString(out, radius);
 }
 
 // A label starting at the point given.
-void WriteLabel(OutputFile& out, std::string_view layer, PlanePoint start, float height,
-                std::string_view text) {
+void AddLabel(Lines& out, std::string_view layer, const PointLines& start, float height,
+              std::string_view text) {
   BeginEntity(out, "TEXT", layer);
-  WritePosition(out, start);
-  WriteLine(out, "40");
-  WriteNumberString(out, height);
-  WriteLine(out, "1");
-  WriteTextLine(out, text);
-  WriteLine(out, "7");
-  WriteLine(out, "STANDARD");
+  AddPosition(out, start);
+  out.Add("40\r\n");
+  AddNumberString(out, height);
+  out.Add("1\r\n");
+  AddTextLine(out, text);
+  out.Add("7\r\nSTANDARD\r\n");
 }
 
-void WriteLineEntity(OutputFile& out, std::string_view layer, PlanePoint from, PlanePoint to) {
+void AddLineEntity(Lines& out, std::string_view layer, const PointLines& from,
+                   const PointLines& to) {
   BeginEntity(out, "LINE", layer);
-  WritePosition(out, from);
-  WriteLine(out, "11");
-  WriteFree(out, to.x);
-  WriteLine(out, "21");
-  WriteFree(out, to.y);
+  AddPosition(out, from);
+  out.Add("11\r\n");
+  out.Add(to.x.View());
+  out.Add("21\r\n");
+  out.Add(to.y.View());
 }
 
 // Two strokes through the point, 2 x MarkSize each way: horizontal first.
-void WriteCross(OutputFile& out, PlanePoint point, float mark_size) {
-  const Extended x = point.x;
-  const Extended y = point.y;
+// Each stroke is committed before the next one's ends are computed, as
+// computing them can fail.
+void AddCross(Lines& out, const PointLines& point, float mark_size) {
+  const Extended x = point.point.x;
+  const Extended y = point.point.y;
   const Extended size = mark_size;
-  WriteLineEntity(out, "TRACK", {StoreSingle(x - size * kCrossReach), point.y},
-                  {StoreSingle(size * kCrossReach + x), point.y});
-  WriteLineEntity(out, "TRACK", {point.x, StoreSingle(y - size * kCrossReach)},
-                  {point.x, StoreSingle(size * kCrossReach + y)});
+  const PlanePoint left{StoreSingle(x - size * kCrossReach), point.point.y};
+  const PlanePoint right{StoreSingle(size * kCrossReach + x), point.point.y};
+  AddLineEntity(out, "TRACK", {left, FreeLine(left.x), point.y},
+                {right, FreeLine(right.x), point.y});
+  out.Commit();
+  const PlanePoint bottom{point.point.x, StoreSingle(y - size * kCrossReach)};
+  const PlanePoint top{point.point.x, StoreSingle(size * kCrossReach + y)};
+  AddLineEntity(out, "TRACK", {bottom, point.x, FreeLine(bottom.y)},
+                {top, point.x, FreeLine(top.y)});
 }
 
 // The first point of its kind in the file only remembers itself; every later
 // one is joined back to the shared previous point.
-void ConnectToPrevious(OutputFile& out, PassState& state, std::string_view layer,
-                       std::int64_t points_read, PlanePoint point) {
-  if (points_read != 1) WriteLineEntity(out, layer, point, state.previous_point);
-  state.previous_point = point;
+void ConnectToPrevious(Lines& out, PassState& state, std::string_view layer,
+                       std::int64_t points_read, const PointLines& point) {
+  if (points_read != 1) AddLineEntity(out, layer, point, state.previous);
+  state.previous = point;
 }
 
-void WriteTrackPoint(OutputFile& out, PassState& state, const Projection& projection,
+void WriteTrackPoint(Lines& out, PassState& state, const Projection& projection,
                      const DrawingStyle& style, const PointRecord& record) {
-  const PlanePoint point =
-      ProjectPoint(projection, *state.cosines, record.latitude, record.longitude);
+  const PointLines point =
+      LinesOf(ProjectPoint(projection, *state.cosines, record.latitude, record.longitude));
   ++state.track_points_read;
   switch (style.track_symbol) {
-    case TrackSymbol::kPoint: WritePoint(out, "TRACK", point); break;
-    case TrackSymbol::kCircle: WriteCircle(out, "TRACK", point, projection.mark_size); break;
-    case TrackSymbol::kCross: WriteCross(out, point, projection.mark_size); break;
+    case TrackSymbol::kPoint: AddPoint(out, "TRACK", point); break;
+    case TrackSymbol::kCircle: AddCircle(out, "TRACK", point, projection.mark_size); break;
+    case TrackSymbol::kCross: AddCross(out, point, projection.mark_size); break;
   }
   if (style.connect_lines) {
     ConnectToPrevious(out, state, "TRACK", state.track_points_read, point);
   }
 }
 
-void WriteWaypoint(OutputFile& out, PassState& state, const Projection& projection,
+void WriteWaypoint(Lines& out, PassState& state, const Projection& projection,
                    const PointRecord& record) {
-  const PlanePoint point =
-      ProjectPoint(projection, *state.cosines, record.latitude, record.longitude);
-  WritePoint(out, "WAYPOINT", point);
-  WriteLabel(out, "WAYPOINT", point, projection.label_height, record.text);
-  WriteCircle(out, "WAYPOINT", point, projection.waypoint_radius);
+  const PointLines point =
+      LinesOf(ProjectPoint(projection, *state.cosines, record.latitude, record.longitude));
+  AddPoint(out, "WAYPOINT", point);
+  AddLabel(out, "WAYPOINT", point, projection.label_height, record.text);
+  AddCircle(out, "WAYPOINT", point, projection.waypoint_radius);
 }
 
 // "ROUTE-" and the route number without its sign blank: 3 -> ROUTE-3,
@@ -203,33 +261,35 @@ void SetRouteLayer(PassState& state, std::int16_t route_number) {
 }
 
 // The title TEXT of a route, 0.4 of the way along the bottom of the plot box;
-// both coordinates in the N form.
-void WriteRouteTitle(OutputFile& out, const PassState& state, const Projection& projection,
+// both coordinates in the N form. Its values are computed after its first
+// lines are handed over, as computing them can fail.
+void WriteRouteTitle(Lines& out, const PassState& state, const Projection& projection,
                      const PointRecord& record) {
   const Extended x_low = projection.x_low;
   const Extended x_high = projection.x_high;
   BeginEntity(out, "TEXT", state.route_layer);
-  WriteLine(out, "10");
-  WriteNumberString(out, StoreSingle(x_low + (x_high - x_low) * kRouteTitlePlace));
-  WriteLine(out, "20");
-  WriteNumberString(out, projection.y_low);
-  WriteLine(out, "40");
-  WriteNumberString(
+  out.Add("10\r\n");
+  out.Commit();
+  AddNumberString(out, StoreSingle(x_low + (x_high - x_low) * kRouteTitlePlace));
+  out.Add("20\r\n");
+  AddNumberString(out, projection.y_low);
+  out.Add("40\r\n");
+  out.Commit();
+  AddNumberString(
       out, StoreSingle(Extended{projection.label_height} * kRouteTitleHeightFactor));
-  WriteLine(out, "1");
-  out.Write(kRouteTitlePrefix);
-  WriteTextLine(out, record.text);
-  WriteLine(out, "7");
-  WriteLine(out, "STANDARD");
+  out.Add("1\r\n");
+  out.Add(kRouteTitlePrefix);
+  AddTextLine(out, record.text);
+  out.Add("7\r\nSTANDARD\r\n");
 }
 
-void WriteRouteWaypoint(OutputFile& out, PassState& state, const Projection& projection,
+void WriteRouteWaypoint(Lines& out, PassState& state, const Projection& projection,
                         const PointRecord& record) {
-  const PlanePoint point =
-      ProjectPoint(projection, *state.cosines, record.latitude, record.longitude);
+  const PointLines point =
+      LinesOf(ProjectPoint(projection, *state.cosines, record.latitude, record.longitude));
   ++state.route_waypoints_read;
-  WriteCircle(out, state.route_layer, point, projection.mark_size);
-  WriteLabel(out, state.route_layer, point, projection.label_height, record.text);
+  AddCircle(out, state.route_layer, point, projection.mark_size);
+  AddLabel(out, state.route_layer, point, projection.label_height, record.text);
   ConnectToPrevious(out, state, state.route_layer, state.route_waypoints_read, point);
 }
 
@@ -237,32 +297,29 @@ void WriteRouteWaypoint(OutputFile& out, PassState& state, const Projection& pro
 
 void WriteDrawing(PointFileReader& points, const Projection& projection,
                   const DrawingStyle& style, OutputFile& drawing) {
-  WriteHeader(drawing, ComputeHeaderLimits(projection));
+  Lines out(drawing);
+  AddHeader(out, ComputeHeaderLimits(projection));
+  out.Commit();
 
   PassState state;
   do {
     PollInterrupt();
     const PointRecord& record = points.Read();
     switch (record.kind) {
-      case RecordKind::kTrackPoint:
-        WriteTrackPoint(drawing, state, projection, style, record);
-        break;
-      case RecordKind::kWaypoint: WriteWaypoint(drawing, state, projection, record); break;
+      case RecordKind::kTrackPoint: WriteTrackPoint(out, state, projection, style, record); break;
+      case RecordKind::kWaypoint: WriteWaypoint(out, state, projection, record); break;
       case RecordKind::kRouteHeader:
         SetRouteLayer(state, static_cast<std::int16_t>(record.route_number));
-        WriteRouteTitle(drawing, state, projection, record);
+        WriteRouteTitle(out, state, projection, record);
         break;
-      case RecordKind::kRouteWaypoint:
-        WriteRouteWaypoint(drawing, state, projection, record);
-        break;
+      case RecordKind::kRouteWaypoint: WriteRouteWaypoint(out, state, projection, record); break;
       case RecordKind::kUnknown: break;
     }
+    out.Commit();
   } while (!points.AtEnd());
 
-  WriteLine(drawing, "0");
-  WriteLine(drawing, "ENDSEC");
-  WriteLine(drawing, "0");
-  WriteLine(drawing, "EOF");
+  out.Add("0\r\nENDSEC\r\n0\r\nEOF\r\n");
+  out.Commit();
 }
 
 }  // namespace wegplot

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "textio/number_text.h"
+#include "textio/read_number.h"
 
 namespace wegplot {
 
@@ -113,17 +114,72 @@ void WritePointRecord(OutputFile& file, const PointRecord& record) {
   }
 }
 
+namespace {
+
+// A number field of the shape this program writes, at `at` in `span`:
+// blanks, the number's characters, its blank, blanks, then `separator`.
+// Gives the characters and moves `at` past the separator; false, leaving
+// `at` alone, for any other shape (the field rules then decide).
+//   (" -45.1 ,x", ',') -> "-45.1", at "x"      ("1\t ,", ',') -> false
+bool TakeNumberField(std::string_view span, std::size_t& at, char separator,
+                     std::string_view& number) {
+  std::size_t next = at;
+  while (next < span.size() && span[next] == ' ') ++next;
+  const std::size_t first = next;
+  // Every byte from the blank down, and the comma, ends or may end a field.
+  while (next < span.size() && static_cast<unsigned char>(span[next]) > ' ' &&
+         span[next] != kSeparator) {
+    ++next;
+  }
+  if (next == first || next == span.size() || span[next] != ' ') return false;
+  number = span.substr(first, next - first);
+  while (next < span.size() && span[next] == ' ') ++next;
+  if (next == span.size() || span[next] != separator) return false;
+  at = next + 1;
+  return true;
+}
+
+}  // namespace
+
+bool PointFileReader::ReadTrackPointInPlace() {
+  const std::string_view span = file_.Available();
+  if (span.size() < 2 || span[0] != kTrackPointTag || span[1] != kSeparator) return false;
+  std::size_t at = 2;
+  std::string_view latitude;
+  std::string_view longitude;
+  if (!TakeNumberField(span, at, kSeparator, latitude)) return false;
+  const std::size_t latitude_end = at;
+  if (!TakeNumberField(span, at, kLineEnd[0], longitude) || at == span.size() ||
+      span[at] != kLineEnd[1]) {
+    return false;
+  }
+  // Consumed field by field, so that a number that fails to read leaves the
+  // file where the field rules leave it.
+  record_ = PointRecord{};
+  record_.kind = RecordKind::kTrackPoint;
+  file_.Consume(latitude_end);
+  record_.latitude = ReadNumber(latitude);
+  file_.Consume(at + 1 - latitude_end);
+  record_.longitude = ReadNumber(longitude);
+  return true;
+}
+
 const PointRecord& PointFileReader::Read() {
+  if (ReadTrackPointInPlace()) return record_;
+  return ReadByRules();
+}
+
+const PointRecord& PointFileReader::ReadByRules() {
   ReadStringField(file_, tag_);
   record_ = PointRecord{};
   if (tag_.size() == 1 && tag_[0] == kTrackPointTag) {
     record_.kind = RecordKind::kTrackPoint;
-    ReadNumberField(file_, record_.latitude);
-    ReadNumberField(file_, record_.longitude);
+    ReadNumberField(file_, record_.latitude, number_);
+    ReadNumberField(file_, record_.longitude, number_);
   } else if (tag_.size() == 1 && (tag_[0] == kWaypointTag || tag_[0] == kRouteWaypointTag)) {
     record_.kind = tag_[0] == kWaypointTag ? RecordKind::kWaypoint : RecordKind::kRouteWaypoint;
-    ReadNumberField(file_, record_.latitude);
-    ReadNumberField(file_, record_.longitude);
+    ReadNumberField(file_, record_.latitude, number_);
+    ReadNumberField(file_, record_.longitude, number_);
     ReadStringField(file_, text_);
     record_.text = text_;
   } else if (tag_ == kRouteHeaderTag) {
@@ -131,7 +187,7 @@ const PointRecord& PointFileReader::Read() {
     ReadStringField(file_, text_);
     record_.text = text_;
     std::int16_t route_number = 0;
-    ReadNumberField(file_, route_number);
+    ReadNumberField(file_, route_number, number_);
     record_.route_number = route_number;
   } else {
     record_.text = tag_;

@@ -66,14 +66,25 @@ class PointFileReader {
 
   // Reads the tag and, for the four known tags, the rest of the record; an
   // unknown tag reads nothing more. The record is valid until the next Read.
+  // A track point as this program writes it, "T,<number> ,<number> \r\n"
+  // whole in the read buffer, is parsed where it stands; anything else goes
+  // to ReadByRules.
   const PointRecord& Read();
+  // The same by the field rules alone: the one definition of what a record
+  // reads as, and the reference Read is checked against. Both give the same
+  // records, leave the file at the same place and fail alike.
+  const PointRecord& ReadByRules();
   // True when no record is left (the end-of-file test of the field rules).
   bool AtEnd() { return AtEndOfFile(file_); }
 
  private:
+  // Read's shortcut: true when it took a whole track point.
+  bool ReadTrackPointInPlace();
+
   InputFile& file_;
   std::string tag_;   // reused from record to record
   std::string text_;
+  std::string number_;  // a number field's characters
   PointRecord record_;
 };
 

@@ -236,13 +236,23 @@ std::string ReadStringField(InputFile& file) {
 
 void ReadNumberField(InputFile& file, double& out) {
   std::string text;
+  ReadNumberField(file, out, text);
+}
+
+void ReadNumberField(InputFile& file, std::int16_t& out) {
+  std::string text;
+  ReadNumberField(file, out, text);
+}
+
+void ReadNumberField(InputFile& file, double& out, std::string& text) {
+  text.clear();
   StartField(file);
   CollectField<FieldKind::kNumber>(file, text);
   out = ReadNumber(text);
 }
 
-void ReadNumberField(InputFile& file, std::int16_t& out) {
-  std::string text;
+void ReadNumberField(InputFile& file, std::int16_t& out, std::string& text) {
+  text.clear();
   StartField(file);
   CollectField<FieldKind::kNumber>(file, text);
   NumberReading reading = ReadNumberDetailed(text);

@@ -31,6 +31,10 @@ std::string ReadStringField(InputFile& file);
 // -32768..32767 fails with 6).
 void ReadNumberField(InputFile& file, double& out);
 void ReadNumberField(InputFile& file, std::int16_t& out);
+// The same, the field's characters collected in `scratch`, whose capacity a
+// caller reading many fields keeps (no allocation per field).
+void ReadNumberField(InputFile& file, double& out, std::string& scratch);
+void ReadNumberField(InputFile& file, std::int16_t& out, std::string& scratch);
 
 // True when no byte is left or the next one is a Ctrl-Z. Consumes nothing.
 bool AtEndOfFile(InputFile& file);

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
+#include "support/failure_code.h"
 #include "support/scratch_dir.h"
 #include "textio/field_input.h"
 
@@ -280,6 +285,79 @@ TEST(PointFile, EveryNameAndTitleComesBackInItsRecord) {
     EXPECT_EQ(r[2].text, cases[i].name);
     EXPECT_EQ(r[3].kind, RecordKind::kTrackPoint);
     EXPECT_EQ(r[3].longitude, 0.5);
+  }
+}
+
+// Everything a reading shows: each record (numbers by their bits), where the
+// file stands after it, and the failure that ends the reading, if any.
+std::string Trace(const std::string& name, bool by_rules) {
+  InputFile file(name);
+  PointFileReader reader(file);
+  std::string trace;
+  const int code = testing::CodeOf([&] {
+    do {
+      const PointRecord& r = by_rules ? reader.ReadByRules() : reader.Read();
+      std::uint64_t bits[2];
+      std::memcpy(&bits[0], &r.latitude, sizeof bits[0]);
+      std::memcpy(&bits[1], &r.longitude, sizeof bits[1]);
+      trace += std::to_string(static_cast<int>(r.kind)) + " " + std::to_string(bits[0]) + " " +
+               std::to_string(bits[1]) + " " + std::string(r.text) + " " +
+               std::to_string(r.route_number) + " | " +
+               std::to_string(file.Available().size()) + "\n";
+    } while (!reader.AtEnd());
+  });
+  return trace + "failure " + std::to_string(code);
+}
+
+// Track points as the program writes them, with a few other records among
+// them, then mutated a byte at a time: the in-place reading of Read and the
+// field rules must agree on every file, failures included.
+TEST(PointFileRead, InPlaceTrackPointsReadAsTheFieldRulesRead) {
+  ScratchDir dir;
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> degrees(-180, 180);
+  std::uniform_int_distribution<int> scale(-320, 320);
+  const std::string bytes_to_insert(" ,\r\n\0\t\x1a\"T-+.ED5%&#!x\xE9", 21);
+  for (int file_number = 0; file_number < 3000; ++file_number) {
+    std::string bytes = Written([&](OutputFile& f) {
+      for (int i = 0; i < 6; ++i) {
+        const double latitude = degrees(random);
+        // Now and then a value that writes in the exponent form.
+        const double longitude =
+            i % 3 == 2 ? degrees(random) * std::pow(10.0, scale(random)) : degrees(random);
+        WritePointRecord(f, Track(latitude, longitude));
+        if (i == 3) WritePointRecord(f, Named(RecordKind::kWaypoint, latitude, 1, "W1"));
+      }
+    });
+    const int mutations = file_number % 4;
+    for (int m = 0; m < mutations; ++m) {
+      const std::size_t at = random() % bytes.size();
+      const char c = bytes_to_insert[random() % bytes_to_insert.size()];
+      switch (random() % 3) {
+        case 0: bytes.insert(at, 1, c); break;
+        case 1: bytes[at] = c; break;
+        default: bytes.erase(at, 1); break;
+      }
+    }
+    WriteFile(kPointFileName, bytes);
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    ASSERT_EQ(Trace(kPointFileName, false), Trace(kPointFileName, true));
+  }
+}
+
+// A track point cut by the end of a read chunk is read as a whole all the
+// same, wherever the cut falls.
+TEST(PointFileRead, TrackPointAcrossTheReadChunkEdge) {
+  ScratchDir dir;
+  const std::string record = "T, 47.24971666666667 , 8.549916666666667 \r\n";
+  std::string records;
+  while (records.size() < InputFile::kReadChunk + 2 * record.size()) records += record;
+  for (std::size_t shift = 0; shift <= record.size(); ++shift) {
+    WriteFile(kPointFileName, std::string(shift, 'X') + ",\r\n" + records);
+    SCOPED_TRACE(shift);
+    const std::string trace = Trace(kPointFileName, false);
+    ASSERT_EQ(trace, Trace(kPointFileName, true));
+    ASSERT_EQ(trace.substr(trace.size() - 9), "failure 0");
   }
 }
 
