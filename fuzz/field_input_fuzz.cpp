@@ -138,7 +138,9 @@ void CheckPointFile(std::string_view text) {
   }
   // The file is one of four: name and title each as they are or quoted.
   const std::string bytes = ReadBytes(name);
-  const std::string forms[2] = {std::string(text), "\"" + QuotesToApostrophes(text) + "\""};
+  // Built by append: gcc 12 warns falsely (-Wrestrict) on "literal" + string.
+  const std::string forms[2] = {std::string(text),
+                                std::string(1, '"').append(QuotesToApostrophes(text)).append(1, '"')};
   int name_form = -1;
   int title_form = -1;
   for (int n = 0; n < 2; ++n) {

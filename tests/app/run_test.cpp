@@ -325,7 +325,10 @@ TEST(Run, ScaleRangeErrorTouchesNoFile) {
 // break behind column 80 puts the next line on row 3.
 TEST(Run, ScaleRangeErrorThatFillsRowTwo) {
   ScratchDir dir;
-  const std::string value = "2" + std::string(56, '0');
+  // "2" and 56 zeros, built in place: gcc 12 warns falsely (-Wrestrict)
+  // on "literal" + temporary string.
+  std::string value(57, '0');
+  value[0] = '2';
   RunOutcome run = RunIn("SCALE=" + value);
   EXPECT_EQ(TrimmedRow(*run.console, 2), "Scale Range Error: < " + value + " >");
   EXPECT_EQ(TrimmedRow(*run.console, 3), "Scale must be in the range of 0.1:1 to 1:1,000,000.");
