@@ -358,6 +358,15 @@ TEST(ReadNumberTest, ShortcutsReadTheProgramsOwnTextsAsTheRulesDo) {
     ASSERT_EQ(OutcomeOf(ReadNumberDetailed, text), OutcomeOf(ReadNumberByRules, text))
         << "\"" << text << "\"";
   };
+  // Exactly halfway between two doubles, and one off either way: 2^53 + 1,
+  // 2^55 + 4 and 2^55 + 12 round to even; scaled into fractions too.
+  for (const char* text :
+       {"9007199254740993", "9007199254740992", "9007199254740994", "36028797018963972",
+        "36028797018963971", "36028797018963973", "36028797018963980", "36028797018963988",
+        "9007199254740993.0", "900719925474099.3", "3602879701896397.2", "0.36028797018963972",
+        "999999999999999999", "99999999999999999.9", "1000000000000000000"}) {
+    check(text);
+  }
   for (int i = 0; i < 1000000; ++i) {
     double value;
     switch (i % 4) {
