@@ -5,7 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/failure.h"
 
@@ -15,6 +17,8 @@ namespace {
 
 constexpr char kBellCharacter = '\a';
 constexpr char kControlStandIn = '?';
+// Codes below this are control characters: the bell, or a stand-in cell.
+constexpr unsigned char kFirstShownCode = 32;
 // Between two terminal updates at least this long (about 30 a second).
 constexpr std::chrono::milliseconds kRefreshInterval{33};
 // In a run of changes the clock is read only once per this many.
@@ -45,7 +49,7 @@ void AppendCell(std::string& out, char cell) {
     out += kHighCharacters[code - 128];
   } else if (code == 127) {
     out += kDeleteCharacter;
-  } else if (code < 32) {
+  } else if (code < kFirstShownCode) {
     out += kControlStandIn;
   } else {
     out += cell;
@@ -125,6 +129,22 @@ void Console::PlaceCursor(int row, int column) {
 }
 
 void Console::WriteText(std::string_view text) {
+  // Most texts (counts, labels) fit on the cursor's row and hold no control
+  // character: then they are the cells as they stand.
+  const auto at = static_cast<std::size_t>(model_.column - 1);
+  if (model_.column != kBehindLastColumn && text.size() <= kScreenColumns - at &&
+      std::all_of(text.begin(), text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= kFirstShownCode; })) {
+    if (text.empty()) return;
+    std::memcpy(model_.cells[model_.row - 1].data() + at, text.data(), text.size());
+    model_.column += static_cast<int>(text.size());
+    NoteChange();
+    return;
+  }
+  WriteTextCellByCell(text);
+}
+
+void Console::WriteTextCellByCell(std::string_view text) {
   bool wrote = false;
   for (const char c : text) {
     if (c == kBellCharacter) {
@@ -136,7 +156,7 @@ void Console::WriteText(std::string_view text) {
       NextRow();
     }
     const auto code = static_cast<unsigned char>(c);
-    model_.cells[model_.row - 1][model_.column - 1] = code < 32 ? kControlStandIn : c;
+    model_.cells[model_.row - 1][model_.column - 1] = code < kFirstShownCode ? kControlStandIn : c;
     wrote = true;
     ++model_.column;
   }

@@ -90,6 +90,10 @@ class Console {
   // next row, and running off the last row scrolls: the top row goes, a
   // blank row comes in at the bottom. "ABC" at 3,79 -> C at 4,1, cursor 4,2.
   void WriteText(std::string_view text);
+  // The same, one character at a time by the rules above, without the
+  // shortcut WriteText takes for a text that fits on the row and holds no
+  // control character: the reference the shortcut is checked against.
+  void WriteTextCellByCell(std::string_view text);
   // Cursor to column 1 of the next row (scrolling on the last row), from
   // behind column 80 as from any other column: "AB" at 3,79, then EndLine
   // -> cursor 4,1, not 5,1.

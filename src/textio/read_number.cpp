@@ -133,70 +133,107 @@ void CheckWholeRange(char mark, double value) {
   if (value < low || value > high) Raise(kTypeMismatch);
 }
 
+// Significands below this have at most 18 significant digits, all of
+// which the rules keep: 10^18.
+constexpr std::uint64_t kMaxSignificandBound = 1'000'000'000'000'000'000;
+
+// value / 10^power as the nearest double, through one division in the 64-bit
+// significand of the x87 extended format, where both operands are exact
+// (10^0 .. 10^22 need at most 52 bits). Rounding the quotient to 64 bits and
+// then to 53 gives the nearest double unless the 64-bit quotient lies exactly
+// halfway between two doubles: then the true quotient may lie on either side,
+// and this declines (false), as it does without the extended format.
+//   (47249666666666667, 15) -> 47.249666666666667
+//   (9007199254740993, 0)   -> false: 2^53 + 1, halfway between two doubles
+bool DivideByPowerOfTen(std::uint64_t value, std::size_t power, double& result) {
+  if constexpr (std::numeric_limits<long double>::digits != 64) {
+    return false;
+  } else {
+    // The bits below a double's 53 in the 64-bit significand.
+    constexpr std::uint64_t kLowBits = (std::uint64_t{1} << 11) - 1;
+    constexpr std::uint64_t kHalfway = std::uint64_t{1} << 10;
+    const long double quotient =
+        static_cast<long double>(value) / static_cast<long double>(kExactPowers[power]);
+    std::uint64_t significand;
+    std::memcpy(&significand, &quotient, sizeof significand);
+    if ((significand & kLowBits) == kHalfway) return false;
+    result = static_cast<double>(quotient);
+    return true;
+  }
+}
+
 // The shapes of nearly every number the program reads: an optional sign,
 // digits with at most one point among them, an optional exponent with E,
-// and nothing after. Up to 16 digits worth at most 2^53 and no exponent: one
-// correctly rounded division. Otherwise, up to 18 significant digits: the
-// library's correctly rounded reading of the same decimal.
+// and nothing after. Up to 19 digits worth at most 2^53 and no exponent: one
+// correctly rounded division by an exact power of ten; worth less than 10^18:
+// one division in extended precision, rounded to the nearest double.
+// Otherwise, up to 18 significant digits: the library's correctly rounded
+// reading of the same decimal.
 // "-115.15" -> -115.15; "1.5e3" -> 1500; "12 3", "2D-2", "5%" -> false (the
 // general reading).
 bool ReadCleanNumber(std::string_view text, NumberReading& reading) {
-  constexpr std::size_t kMaxDivisionDigits = 16;
+  // Digits that always fit a 64-bit integer: 10^19 - 1 < 2^64.
+  constexpr std::size_t kMaxIntegerDigits = 19;
   const std::size_t size = text.size();
   // A clean text has no leading gaps, so the window starts at its first
   // character; a longer text is cut by the window, which the general
   // reading applies.
   if (size > kMaxNumberCharacters) return false;
-  std::size_t i = 0;
+  const char* const begin = text.data();
+  const char* const end = begin + size;
+  const char* p = begin;
   bool negative = false;
-  if (i < size && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  const std::size_t body = i;
-  // value wraps past 19 digits; it is used only for at most 16.
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const char* const body = p;
+  // Digits before and after the point in two plain loops; value wraps past
+  // 19 digits, and is used only for at most 19.
   std::uint64_t value = 0;
-  std::size_t digits = 0;
+  while (p != end && IsDigit(*p)) value = value * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  std::size_t digits = static_cast<std::size_t>(p - body);
   std::size_t fraction = 0;
-  bool point = false;
-  for (; i < size; ++i) {
-    const char c = text[i];
-    if (IsDigit(c)) {
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
-      ++digits;
-      if (point) ++fraction;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const bool point = p != end && *p == '.';
+  if (point) {
+    const char* const first = ++p;
+    while (p != end && IsDigit(*p)) value = value * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    fraction = static_cast<std::size_t>(p - first);
+    digits += fraction;
   }
   if (digits == 0) return false;
-  bool exponent = false;
-  if (i < size && (text[i] == 'E' || text[i] == 'e')) {
-    std::size_t j = i + 1;
-    if (j < size && (text[j] == '+' || text[j] == '-')) ++j;
-    const std::size_t exponent_digits = j;
-    while (j < size && IsDigit(text[j])) ++j;
-    if (j == exponent_digits) return false;
-    exponent = true;
-    i = j;
-  }
-  if (i != size) return false;
-  reading.whole = !point && !exponent;
-  if (!exponent && digits <= kMaxDivisionDigits && value <= kMaxExactMantissa) {
-    double result = static_cast<double>(value);
-    if (fraction != 0) result /= kExactPowers[fraction];
-    reading.value = value == 0 ? 0.0 : (negative ? -result : result);
-    return true;
+  if (p == end) {
+    reading.whole = !point;
+    // At most 19 digits, so the fraction's power of ten is an exact double.
+    static_assert(kMaxIntegerDigits <= kMaxExactPower);
+    if (digits <= kMaxIntegerDigits && value <= kMaxExactMantissa) {
+      double result = static_cast<double>(value);
+      if (fraction != 0) result /= kExactPowers[fraction];
+      reading.value = value == 0 ? 0.0 : (negative ? -result : result);
+      return true;
+    }
+    double result = 0;
+    if (digits <= kMaxIntegerDigits && value < kMaxSignificandBound &&
+        DivideByPowerOfTen(value, fraction, result)) {
+      reading.value = negative ? -result : result;
+      return true;
+    }
+  } else {
+    if (*p != 'E' && *p != 'e') return false;
+    ++p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    const char* const exponent_digits = p;
+    while (p != end && IsDigit(*p)) ++p;
+    if (p == exponent_digits || p != end) return false;
+    reading.whole = false;
   }
   // Leading zeros are not significant: "0.000123" has three significant digits.
   std::size_t leading_zeros = 0;
-  for (std::size_t k = body; k < size && (text[k] == '0' || text[k] == '.'); ++k) {
-    if (text[k] == '0') ++leading_zeros;
+  for (const char* k = body; k != end && (*k == '0' || *k == '.'); ++k) {
+    if (*k == '0') ++leading_zeros;
   }
   if (digits - leading_zeros > static_cast<std::size_t>(kMaxSignificantDigits)) return false;
   double result = 0;
-  const auto parsed = std::from_chars(text.data() + body, text.data() + size, result);
+  const auto parsed = std::from_chars(body, end, result);
   // Beyond the range of a double the general reading decides.
-  if (parsed.ec != std::errc() || parsed.ptr != text.data() + size) return false;
+  if (parsed.ec != std::errc() || parsed.ptr != end) return false;
   reading.value = result == 0 ? 0.0 : (negative ? -result : result);
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -151,6 +152,35 @@ TEST(ConsoleModelTest, CursorPlacementOutsideTheScreenFails) {
   console.PlaceCursor(25, 80);
   EXPECT_EQ(console.row(), 25);
   EXPECT_EQ(console.column(), 80);
+}
+
+// WriteText's shortcut leaves what writing cell by cell leaves: the same
+// cells, cursor and bells after random texts (blanks, high bytes, control
+// characters, bells; up to two rows long) at random places, near column 80
+// and on the last row most of all.
+TEST(ConsoleModelTest, WriteTextMatchesWritingCellByCell) {
+  std::mt19937 random(80);
+  const std::string alphabet = std::string("AZaz09 .-") + "\x81\xB0\x7F" + "\a\t\r\n\x1b";
+  Console fast;
+  Console reference;
+  for (int i = 0; i < 200000; ++i) {
+    if (random() % 3 == 0) {
+      const int row = random() % 2 ? kScreenRows : 1 + static_cast<int>(random() % kScreenRows);
+      const int column = random() % 2 ? kScreenColumns - static_cast<int>(random() % 12)
+                                      : 1 + static_cast<int>(random() % kScreenColumns);
+      fast.PlaceCursor(row, column);
+      reference.PlaceCursor(row, column);
+    }
+    std::string text(random() % 4 == 0 ? random() % 170 : random() % 12, ' ');
+    const std::size_t kinds = random() % 4 == 0 ? alphabet.size() : 9;  // mostly shown characters
+    for (char& c : text) c = alphabet[random() % kinds];
+    fast.WriteText(text);
+    reference.WriteTextCellByCell(text);
+    ASSERT_EQ(fast.model().cells, reference.model().cells) << i;
+    ASSERT_EQ(fast.row(), reference.row()) << i;
+    ASSERT_EQ(fast.column(), reference.column()) << i;
+    ASSERT_EQ(fast.bells(), reference.bells()) << i;
+  }
 }
 
 // Everything a console of the given kind writes to a pipe, from the

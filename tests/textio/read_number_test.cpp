@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "textio/number_text.h"
 #include "support/failure_code.h"
 
 namespace wegplot {
@@ -342,6 +343,45 @@ TEST(ReadNumberTest, ShortcutsGiveExactlyWhatTheRulesGive) {
     const Outcome by_rules = OutcomeOf(ReadNumberByRules, text);
     ASSERT_EQ(OutcomeOf(ReadNumberDetailed, text), by_rules) << "\"" << text << "\"";
     ASSERT_EQ(OutcomeOf(ReadNumberByRules, " " + text), by_rules) << "\"" << text << "\"";
+  }
+}
+
+// The texts the program reads most, through the shortcuts and by the
+// rules alike: its own number texts of doubles and singles (coordinates and
+// any bit pattern), and plain decimals of up to 19 digits with the point
+// anywhere and leading zeros, around 2^53.
+TEST(ReadNumberTest, ShortcutsReadTheProgramsOwnTextsAsTheRulesDo) {
+  std::mt19937_64 random(4711);
+  std::uniform_real_distribution<double> coordinate(-180.0, 180.0);
+  char buffer[64];
+  auto check = [](const std::string& text) {
+    ASSERT_EQ(OutcomeOf(ReadNumberDetailed, text), OutcomeOf(ReadNumberByRules, text))
+        << "\"" << text << "\"";
+  };
+  // Exactly halfway between two doubles, and one off either way: 2^53 + 1,
+  // 2^55 + 4 and 2^55 + 12 round to even; scaled into fractions too.
+  for (const char* text :
+       {"9007199254740993", "9007199254740992", "9007199254740994", "36028797018963972",
+        "36028797018963971", "36028797018963973", "36028797018963980", "36028797018963988",
+        "9007199254740993.0", "900719925474099.3", "3602879701896397.2", "0.36028797018963972",
+        "999999999999999999", "99999999999999999.9", "1000000000000000000"}) {
+    check(text);
+  }
+  for (int i = 0; i < 1000000; ++i) {
+    double value;
+    switch (i % 4) {
+      case 0: value = coordinate(random); break;
+      case 1: value = std::bit_cast<double>(random()); break;
+      default: value = static_cast<double>(random() % (std::uint64_t{1} << (40 + i % 15))) /
+                       std::pow(10.0, static_cast<double>(random() % 20));
+    }
+    if (!std::isfinite(value)) continue;
+    check(std::string(buffer, FormatNumberText(buffer, value)));
+    check(std::string(buffer, FormatNumberText(buffer, static_cast<float>(value))));
+    std::string plain = std::string(random() % 4, '0') + std::to_string(random() >> (random() % 64));
+    plain = plain.substr(0, 1 + random() % 19);
+    if (random() % 4 != 0) plain.insert(random() % (plain.size() + 1), ".");
+    check(random() % 2 ? "-" + plain : plain);
   }
 }
 
