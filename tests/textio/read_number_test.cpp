@@ -117,16 +117,25 @@ TEST(ReadNumberTest, ExponentLimits) {
   EXPECT_EQ(ReadNumber(std::string(200, '1') + "E-200"), LibraryValue("111111111111111111e-18"));
 }
 
+// head, then `blanks` blanks, then tail: ("5", 2, "7") -> "5  7". Built by
+// append, as gcc 12 warns falsely (-Wrestrict) on "literal" + temporary.
+std::string Spaced(std::string_view head, std::size_t blanks, std::string_view tail) {
+  std::string text(head);
+  text.append(blanks, ' ');
+  text.append(tail);
+  return text;
+}
+
 TEST(ReadNumberTest, OnlyTheFirst255CharactersCount) {
   const std::string ones(255, '1');
   const double expected = LibraryValue("111111111111111111e237");
   EXPECT_EQ(ReadNumber(ones), expected);
   EXPECT_EQ(ReadNumber("   \t" + ones + "9999"), expected);  // leading gaps do not count
   EXPECT_EQ(ReadNumber(ones + "E-300"), expected);            // the exponent lies beyond
-  EXPECT_EQ(ReadNumber("5" + std::string(253, ' ') + "7"), 57);
-  EXPECT_EQ(ReadNumber("5" + std::string(254, ' ') + "7"), 5);
-  EXPECT_EQ(FailureCode("5.5" + std::string(251, ' ') + "%"), kTypeMismatch);
-  EXPECT_EQ(ReadNumber("5.5" + std::string(252, ' ') + "%"), 5.5);  // the mark lies beyond
+  EXPECT_EQ(ReadNumber(Spaced("5", 253, "7")), 57);
+  EXPECT_EQ(ReadNumber(Spaced("5", 254, "7")), 5);
+  EXPECT_EQ(FailureCode(Spaced("5.5", 251, "%")), kTypeMismatch);
+  EXPECT_EQ(ReadNumber(Spaced("5.5", 252, "%")), 5.5);  // the mark lies beyond
   // Clean decimals are cut by the window just the same, with or without a
   // leading blank before them.
   const std::string zeros(255, '0');
@@ -262,7 +271,7 @@ TEST(ReadNumberTest, PlainDecimalsMatchTheLibrary) {
     std::string body;
     for (int d = 0; d < digits; ++d) body += static_cast<char>('0' + random() % 10);
     const std::size_t point = random() % (body.size() + 2);
-    if (point <= body.size()) body.insert(point, ".");
+    if (point <= body.size()) body.insert(point, 1, '.');
     text += body;
     const bool exponent = random() % 3 == 0;
     if (exponent) text += "eE"[random() % 2] + std::to_string(static_cast<int>(random() % 501) - 250);
@@ -330,8 +339,8 @@ TEST(ReadNumberTest, ShortcutsGiveExactlyWhatTheRulesGive) {
     } else {
       text += pick({"", "", "-", "+"});
       std::string mantissa = std::string(run_length(), '0') + digits(random() % 22);
-      if (random() % 2) mantissa.insert(random() % (mantissa.size() + 1), ".");
-      if (random() % 8 == 0) mantissa.insert(random() % (mantissa.size() + 1), ".");
+      if (random() % 2) mantissa.insert(random() % (mantissa.size() + 1), 1, '.');
+      if (random() % 8 == 0) mantissa.insert(random() % (mantissa.size() + 1), 1, '.');
       text += mantissa;
       if (random() % 2) {
         text += pick({"E", "e", "D", "d"}) + pick({"", "", "-", "+"});
@@ -380,7 +389,7 @@ TEST(ReadNumberTest, ShortcutsReadTheProgramsOwnTextsAsTheRulesDo) {
     check(std::string(buffer, FormatNumberText(buffer, static_cast<float>(value))));
     std::string plain = std::string(random() % 4, '0') + std::to_string(random() >> (random() % 64));
     plain = plain.substr(0, 1 + random() % 19);
-    if (random() % 4 != 0) plain.insert(random() % (plain.size() + 1), ".");
+    if (random() % 4 != 0) plain.insert(random() % (plain.size() + 1), 1, '.');
     check(random() % 2 ? "-" + plain : plain);
   }
 }
