@@ -138,7 +138,7 @@ void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
 
     const std::string_view line = pass.line;
     if (HasPrefix(line, kTrackPrefix)) {
-      ScanSpaces(line, pass.spaces);
+      ScanSpaces(line, pass.spaces, kTrackPointSpaces);
       TakeRecord(pass, ParseTrackPoint(line, pass.spaces), Count::kTracks);
     } else if (HasPrefix(line, kWaypointPrefix)) {
       ScanSpaces(line, pass.spaces);
