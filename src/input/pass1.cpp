@@ -1,6 +1,7 @@
 #include "input/pass1.h"
 
 #include <optional>
+#include <string_view>
 
 #include "input/point_file.h"
 #include "input/record_parsers.h"
@@ -35,7 +36,46 @@ struct Pass1 {
   // that fails leaves the last line or field for the error report.
   // Swapping keeps both buffers, so steady reading allocates nothing.
   std::string next;
+  // The line being worked on: in record_line, or (in_place) still in the
+  // read buffer of data, from where it is copied into record_line only
+  // when pass 1 is left or before a read that may refill the buffer.
+  std::string_view line;
+  bool in_place = false;
 };
+
+// Puts an in-place line into record_line. Its capacity was made to fit when
+// the line was read, so this allocates nothing and cannot fail.
+void KeepLine(Pass1& pass) noexcept {
+  if (!pass.in_place) return;
+  pass.state.record_line.assign(pass.line);
+  pass.line = pass.state.record_line;
+  pass.in_place = false;
+}
+
+// Keeps the line whenever pass 1 is left, by its end or by a failure on
+// its way to a trap, so record_line always holds the last line read.
+struct LineKeeper {
+  Pass1& pass;
+  ~LineKeeper() { KeepLine(pass); }
+};
+
+// The next line: in place when the read buffer holds it whole, else copied
+// by the general reader (the line before it kept first, as that read may
+// refill the buffer it lies in).
+void ReadNextLine(Pass1& pass) {
+  std::string& kept = pass.state.record_line;
+  std::string_view in_place;
+  if (ReadLineInPlace(pass.data, in_place)) {
+    if (kept.capacity() < in_place.size()) kept.reserve(in_place.size());
+    pass.line = in_place;
+    pass.in_place = true;
+    return;
+  }
+  KeepLine(pass);
+  ReadLine(pass.data, pass.next);
+  kept.swap(pass.next);
+  pass.line = kept;
+}
 
 // A parsed record goes to the point file, its count and the extents; a
 // route header (no count) only to the point file.
@@ -71,7 +111,10 @@ void ReadRouteBlock(Pass1& pass) {
       ScanSpaces(line, pass.spaces);
       TakeRecord(pass, ParseRouteWaypoint(line, pass.spaces), Count::kRoutes);
     }
-    if (HasPrefix(line, kRouteEndPrefix)) return;
+    if (HasPrefix(line, kRouteEndPrefix)) {
+      pass.line = line;
+      return;
+    }
   }
 }
 
@@ -79,26 +122,29 @@ void ReadRouteBlock(Pass1& pass) {
 
 void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
               CountObserver& observer) {
-  Pass1 pass{data, point_file, state, observer, {}, {}};
-  std::string& line = state.record_line;
+  Pass1 pass{data, point_file, state, observer, {}, {}, {}, false};
+  const LineKeeper keeper{pass};
   do {
     PollInterrupt();
-    ReadLine(data, pass.next);
-    line.swap(pass.next);
+    ReadNextLine(pass);
     // A line that starts with a latitude hemisphere is a track point
     // without its prefix: "N36 12.000 ..." -> "T  N36 12.000 ...".
-    if (!line.empty() && (line.front() == 'N' || line.front() == 'S')) {
-      if (line.size() + kTrackPrefix.size() > kMaxLineLength) Raise(kIllegalFunctionCall);
-      line.insert(0, kTrackPrefix);
+    if (!pass.line.empty() && (pass.line.front() == 'N' || pass.line.front() == 'S')) {
+      if (pass.line.size() + kTrackPrefix.size() > kMaxLineLength) Raise(kIllegalFunctionCall);
+      KeepLine(pass);
+      state.record_line.insert(0, kTrackPrefix);
+      pass.line = state.record_line;
     }
 
+    const std::string_view line = pass.line;
     if (HasPrefix(line, kTrackPrefix)) {
-      ScanSpaces(line, pass.spaces);
+      ScanSpaces(line, pass.spaces, kTrackPointSpaces);
       TakeRecord(pass, ParseTrackPoint(line, pass.spaces), Count::kTracks);
     } else if (HasPrefix(line, kWaypointPrefix)) {
       ScanSpaces(line, pass.spaces);
       TakeRecord(pass, ParseWaypoint(line, pass.spaces), Count::kWaypoints);
     } else if (line == kRouteDataLine) {
+      KeepLine(pass);
       ReadRouteBlock(pass);
     } else {
       ++state.counters.comments;

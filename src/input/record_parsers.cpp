@@ -1,5 +1,6 @@
 #include "input/record_parsers.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -23,6 +24,7 @@ constexpr int kTrackDegreesColumn = 5;
 // The blank that ends a track point's latitude degrees: the third, as the
 // first two follow the T.
 constexpr int kTrackDegreesEndEntry = 3;
+static_assert(kTrackPointSpaces == kTrackDegreesEndEntry + 3, "the four position blanks");
 constexpr int kRouteTitleColumn = 7;
 
 constexpr std::string_view kUnnamedRouteTitle = "________________";  // 16 underscores
@@ -115,7 +117,8 @@ double PositionFromTexts(std::string_view degrees, std::string_view minutes, boo
   return negate ? -value : value;
 }
 
-void ScanSpaces(std::string_view line, SpacePositions& spaces) {
+void ScanSpaces(std::string_view line, SpacePositions& spaces, int wanted) {
+  const int limit = std::clamp(wanted, 1, kMaxSpacePositions);
   spaces.entries.fill(0);
   // The last column of the line is never examined, so a trailing blank is
   // not recorded.
@@ -134,14 +137,14 @@ void ScanSpaces(std::string_view line, SpacePositions& spaces) {
     while (hits != 0) {
       const std::size_t column = i + static_cast<std::size_t>(std::countr_zero(hits) / 8) + 1;
       spaces.entries[++count] = static_cast<std::int16_t>(column);
-      if (count == kMaxSpacePositions) return;
+      if (count == limit) return;
       hits &= hits - 1;
     }
   }
   for (; i < last; ++i) {
     if (line[i] != ' ') continue;
     spaces.entries[++count] = static_cast<std::int16_t>(i + 1);
-    if (count == kMaxSpacePositions) return;
+    if (count == limit) return;
   }
 }
 

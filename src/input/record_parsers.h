@@ -40,7 +40,12 @@ std::string_view CutText(std::string_view line, int column, int length);
 //   PositionFromTexts("12", "34.500", true) -> -12.575
 double PositionFromTexts(std::string_view degrees, std::string_view minutes, bool negate);
 
-void ScanSpaces(std::string_view line, SpacePositions& spaces);
+// The blanks a track point's parsing reads: the first six.
+inline constexpr int kTrackPointSpaces = 6;
+
+// Records the first `wanted` (1 to 15) blanks of the line; the last column
+// is never examined.   ScanSpaces("a b c d", spaces, 2) -> 2 4
+void ScanSpaces(std::string_view line, SpacePositions& spaces, int wanted = kMaxSpacePositions);
 // The record of a line that begins "T  ", "W  " (outside and inside a route
 // block) or "R  ", its name or title cut from the line. spaces must have
 // been scanned from the same line.

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
 
@@ -25,6 +26,15 @@ void ReadLine(InputFile& file, std::string& out);
 void ReadStringField(InputFile& file, std::string& out);
 std::string ReadLine(InputFile& file);
 std::string ReadStringField(InputFile& file);
+
+// The next line as ReadLine would give it, as a view into the file's read
+// buffer, when that holds the whole line with its CR (and LF) and at least
+// one byte after them, and the line has no NUL and does not end in a LF.
+// Otherwise false, nothing consumed: ReadLine reads it. The byte left
+// buffered means Peek, AtEndOfFile and this call do not refill the buffer,
+// so the view stays valid until some other read.
+//   "ab\r\nc" -> "ab" (next at "c");   "ab\r\n" -> false;   "a\0b\rc" -> false
+bool ReadLineInPlace(InputFile& file, std::string_view& out);
 
 // A numeric field read as a double, or as a 16-bit integer (a whole number
 // that fits is taken unchanged; any other value rounds half to even; outside

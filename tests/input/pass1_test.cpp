@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "platform/failure.h"
@@ -232,6 +235,114 @@ TEST(RunPass1, AFailingWriteComesAfterTheWaypointCountsButBeforeTheTrackCount) {
     ExpectCounts(state.counters, c.counts);
     EXPECT_EQ(state.extents.max_latitude, 0.0);
     EXPECT_EQ(counts.told, "");
+  }
+}
+
+// What one run of pass 1 over `data` leaves, the point file optionally
+// the full device after `prefill` bytes, so a write fails partway.
+struct Pass1Outcome {
+  int code = 0;
+  std::string record_line;
+  std::array<std::int64_t, 4> counts = {};
+  std::string points;
+  std::string told;
+};
+
+void ExpectSameOutcome(const Pass1Outcome& got, const Pass1Outcome& expected) {
+  EXPECT_EQ(got.code, expected.code);
+  EXPECT_EQ(got.record_line, expected.record_line);
+  EXPECT_EQ(got.counts, expected.counts);
+  EXPECT_EQ(got.points, expected.points);
+  EXPECT_EQ(got.told, expected.told);
+}
+
+Pass1Outcome RunOver(const std::string& data, InputBytes form, std::size_t prefill, bool full) {
+  ScratchDir dir;
+  WriteFile(kDataFile, data);
+  if (full) {
+    EXPECT_EQ(::symlink("/dev/full", kPointFile), 0);
+  }
+  Pass1Outcome outcome;
+  Pass1State state;
+  CountLog counts;
+  {
+    InputFile in(kDataFile, form);
+    OutputFile out(kPointFile);
+    out.Write(std::string(prefill, 'x'));
+    outcome.code = CodeOf([&] {
+      RunPass1(in, out, state, counts);
+      out.Close();
+    });
+  }
+  if (!full) outcome.points = ReadFile(kPointFile);
+  outcome.record_line = state.record_line;
+  const std::array kinds = {Count::kComments, Count::kWaypoints, Count::kTracks, Count::kRoutes};
+  for (std::size_t i = 0; i < kinds.size(); ++i) outcome.counts[i] = state.counters.Of(kinds[i]);
+  outcome.told = counts.told;
+  return outcome;
+}
+
+// The same bytes with a NUL before every line end: the lines read the same,
+// but none can be taken in place, so pass 1 copies every one.
+std::string WithNulBeforeLineEnds(const std::string& data) {
+  std::string out;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (data[i] == '\r' || (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))) out += '\0';
+    out += data[i];
+  }
+  return out;
+}
+
+// Generated files of valid lines of every kind, mutated near the read
+// chunk's edge (a byte changed, a line end made or cut short) and some
+// ending in a line that fails: over 64 KiB, so lines meet that edge. Taken
+// in place or copied, pass 1 gives the same records, counts, observer
+// calls, failure and record line, also when the point file's disk fills.
+TEST(RunPass1, LinesTakenInPlaceGiveWhatCopiedLinesGive) {
+  const char* const lines[] = {
+      "T  N36 12.000 W115 18.000 x", "S01 30.500 E002 15.250 y",
+      "W  RIVER  N40 15.000 W075 30.000 x", "a comment", "",
+      "Route Data\r\nR  03 LAKE LOOP\r\nW  P      N01 00.000 E002 00.000 x\r\nE  END"};
+  const char* const failing_ends[] = {"", "Notes\r\n", "T  N36 12.000\r\nx\r\n",
+                                      "Route Data\r\nR  03 A\r\n"};
+  const char mutations[] = {' ', '\r', '\n', 'N', 'S', '1', ',', '"', '\x1a', 'x'};
+  std::mt19937 random(1224);
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    std::string data;
+    while (data.size() < InputFile::kReadChunk + 4000) {
+      data += lines[random() % std::size(lines)];
+      data += random() % 16 == 0 ? "\n" : "\r\n";
+    }
+    const int mutated = round % 4;
+    for (int m = mutated; m > 0; --m) {
+      data[InputFile::kReadChunk - 200 + random() % 400] = mutations[random() % sizeof mutations];
+    }
+    const char* failing_end = failing_ends[round % std::size(failing_ends)];
+    if (round % 6 == 2) {
+      // A line too long to read (5) that runs over the next chunk's edge, so
+      // its reading refills the buffer the line before it lay in.
+      failing_end = "";
+      while (data.size() < 2 * InputFile::kReadChunk - 1000) data += "a comment\r\n";
+      data += std::string(kMaxLineLength + 1, 'x') + "\r\n";
+      data += std::string(InputFile::kReadChunk, 'y');  // the refill fills the buffer
+    }
+    data += failing_end;
+    if (round % 3 == 0) data += "T  N36 12.000 W115 18.000 x";  // no line end at the end
+    const InputBytes form = round % 2 == 0 ? InputBytes::kAsStored : InputBytes::kLfLineEnds;
+    const bool full = round % 5 == 4;
+    const std::size_t prefill = full ? OutputFile::kBufferSize - 1 - random() % 100 : 0;
+    const Pass1Outcome in_place = RunOver(data, form, prefill, full);
+    ExpectSameOutcome(in_place, RunOver(WithNulBeforeLineEnds(data), form, prefill, full));
+    if (full) {
+      EXPECT_EQ(in_place.code, kDiskFull);
+    } else if (round % 6 == 2 && mutated == 0) {
+      EXPECT_EQ(in_place.code, kIllegalFunctionCall);
+      EXPECT_EQ(in_place.record_line, "a comment");
+    } else if (mutated == 0 && *failing_end == '\0') {
+      EXPECT_EQ(in_place.code, 0);
+      EXPECT_GT(in_place.counts[2], 300);
+    }
   }
 }
 

@@ -14,10 +14,10 @@ namespace {
 
 using testing::CodeOf;
 
-std::vector<int> RecordedColumns(std::string_view line) {
+std::vector<int> RecordedColumns(std::string_view line, int wanted = kMaxSpacePositions) {
   SpacePositions spaces;
   spaces.entries.fill(-1);  // ScanSpaces must clear what it does not set
-  ScanSpaces(line, spaces);
+  ScanSpaces(line, spaces, wanted);
   std::vector<int> columns;
   for (int i = 1; i <= kMaxSpacePositions; ++i) {
     if (spaces[i] != 0) columns.push_back(spaces[i]);
@@ -81,10 +81,11 @@ TEST(ScanSpaces, RecordsTheFirstFifteenBlanksButNeverTheLastColumn) {
 }
 
 TEST(ScanSpaces, AgreesWithTheColumnByColumnScanOnEveryMixOfBlanks) {
-  // The column-by-column scan: examine columns 1 to length - 1, stop at 15.
-  auto reference = [](const std::string& line) {
+  // Columns 1 to length - 1 are examined.
+  // The column-by-column scan, stopping at `wanted` blanks.
+  auto reference = [](const std::string& line, std::size_t wanted) {
     std::vector<int> columns;
-    for (std::size_t column = 1; column < line.size() && columns.size() < 15; ++column) {
+    for (std::size_t column = 1; column < line.size() && columns.size() < wanted; ++column) {
       if (line[column - 1] == ' ') columns.push_back(static_cast<int>(column));
     }
     return columns;
@@ -98,7 +99,10 @@ TEST(ScanSpaces, AgreesWithTheColumnByColumnScanOnEveryMixOfBlanks) {
       if (next() % 4 <= density) c = ' ';
     }
     SCOPED_TRACE("\"" + line + "\"");
-    ASSERT_EQ(RecordedColumns(line), reference(line));
+    ASSERT_EQ(RecordedColumns(line), reference(line, 15));
+    for (const int wanted : {1, kTrackPointSpaces}) {
+      ASSERT_EQ(RecordedColumns(line, wanted), reference(line, static_cast<std::size_t>(wanted)));
+    }
   }
 }
 
@@ -182,6 +186,36 @@ TEST(ParseTrackPoint, CutsTheFieldsBetweenTheBlanks) {
     EXPECT_EQ(parsed.record.latitude, c.latitude);
     EXPECT_EQ(parsed.record.longitude, c.longitude);
     EXPECT_EQ(parsed.text, "");
+  }
+}
+
+// Parsing reads no blank after the sixth: track lines generated and then
+// mutated (blanks added and removed, fields cut) parse to the same record or
+// failure from six scanned blanks as from fifteen.
+TEST(ParseTrackPoint, ReadsTheSameFromSixBlanksAsFromFifteen) {
+  std::uint32_t seed = 4242;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const char mutations[] = {' ', ' ', 'x', '1', '.', '-', 'E'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string line = "T  N36 12.000 W115 18.000 2026-06-14 12:00:00 ele 412 a b c d e f g h";
+    for (std::uint32_t m = next() % 6; m > 0; --m) {
+      const std::size_t at = next() % line.size();
+      if (next() % 3 == 0) {
+        line.erase(at, 1 + next() % 4);
+      } else {
+        line[at] = mutations[next() % sizeof mutations];
+      }
+    }
+    SCOPED_TRACE("\"" + line + "\"");
+    SpacePositions six;
+    ScanSpaces(line, six, kTrackPointSpaces);
+    const Parsed all = Parse(Parser::kTrack, line);
+    PointRecord record;
+    ASSERT_EQ(CodeOf([&] { record = ParseTrackPoint(line, six); }), all.code);
+    if (all.code == 0) {
+      EXPECT_EQ(record.latitude, all.record.latitude);
+      EXPECT_EQ(record.longitude, all.record.longitude);
+    }
   }
 }
 

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "support/failure_code.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
 namespace {
 
+using testing::CodeOf;
 using testing::ScratchDir;
 using testing::WriteFile;
 
@@ -259,6 +261,88 @@ TEST(FieldInput, ReadLineMatchesByteWiseRulesOnRandomText) {
     std::vector<std::string> lines;
     while (!AtEndOfFile(in)) lines.push_back(ReadLine(in));
     EXPECT_EQ(lines, LinesByteByByte(data)) << "round " << round;
+  }
+}
+
+// Lines read in place wherever ReadLineInPlace takes them, by ReadLine
+// elsewhere, as pass 1 reads them. Each view is compared again after the
+// AtEndOfFile that follows it: a refill under it would change it.
+std::vector<std::string> LinesInPlaceOrCopied(InputFile& in, int& taken_in_place) {
+  std::vector<std::string> lines;
+  while (!AtEndOfFile(in)) {
+    std::string_view view;
+    if (!ReadLineInPlace(in, view)) {
+      lines.push_back(ReadLine(in));
+      continue;
+    }
+    ++taken_in_place;
+    lines.emplace_back(view);
+    EXPECT_FALSE(AtEndOfFile(in));
+    EXPECT_EQ(view, lines.back());
+  }
+  return lines;
+}
+
+std::vector<std::string> LinesCopied(InputFile& in) {
+  std::vector<std::string> lines;
+  while (!AtEndOfFile(in)) lines.push_back(ReadLine(in));
+  return lines;
+}
+
+// Random text with every byte the line rules act on, in both forms: the
+// same lines either way, and most plain lines taken in place.
+TEST(FieldInput, LinesInPlaceMatchReadLineOnRandomText) {
+  ScratchDir dir;
+  std::mt19937 random(20261224);
+  const char alphabet[] = {'a', 'b', 'c', 'd', ' ', '\r', '\r', '\n', '\0'};
+  for (int round = 0; round < 6; ++round) {
+    const InputBytes form = round % 2 == 0 ? InputBytes::kAsStored : InputBytes::kLfLineEnds;
+    std::string data;
+    const std::size_t size = InputFile::kReadChunk * 2 + random() % 1000;
+    for (std::size_t i = 0; i < size; ++i) {
+      data.push_back(random() % 4 == 0 ? alphabet[random() % sizeof alphabet] : 'x');
+    }
+    // The last two rounds end at a Ctrl-Z in the second chunk.
+    if (round >= 4) data[InputFile::kReadChunk + 17 + random() % 9] = '\x1a';
+    WriteFile("in", data);
+    InputFile copied("in", form);
+    InputFile in_place("in", form);
+    int taken = 0;
+    EXPECT_EQ(LinesInPlaceOrCopied(in_place, taken), LinesCopied(copied)) << "round " << round;
+    EXPECT_GT(taken, 100) << "round " << round;
+  }
+}
+
+// A line whose end lands at every offset around the read chunk's edge,
+// with each kind of line end, in both forms; and the longest line is
+// taken in place while one more character is left to ReadLine (which fails).
+TEST(FieldInput, LinesInPlaceMatchReadLineAroundTheChunkEdge) {
+  ScratchDir dir;
+  const char* const ends[] = {"\r\n", "\r", "\n", "\n\r", "\r\r\n"};
+  for (const InputBytes form : {InputBytes::kAsStored, InputBytes::kLfLineEnds}) {
+    for (const char* end : ends) {
+      for (int shift = -6; shift <= 6; ++shift) {
+        std::vector<std::string> padding_lines;
+        std::string data = PaddingTo(InputFile::kReadChunk, padding_lines);
+        const std::size_t fill = InputFile::kReadChunk + shift - data.size() - 2;
+        data += std::string(fill, 'f') + end + "line" + end + "z" + end + "last";
+        WriteFile("in", data);
+        InputFile copied("in", form);
+        InputFile in_place("in", form);
+        int taken = 0;
+        EXPECT_EQ(LinesInPlaceOrCopied(in_place, taken), LinesCopied(copied))
+            << "end " << ::testing::PrintToString(end) << " shift " << shift;
+      }
+    }
+  }
+  for (const std::size_t length : {kMaxLineLength, kMaxLineLength + 1}) {
+    InputFile in(InputFile::FromMemory{}, std::string(length, 'a') + "\r\nb");
+    std::string_view view;
+    EXPECT_EQ(ReadLineInPlace(in, view), length == kMaxLineLength);
+    EXPECT_EQ(view.size(), length == kMaxLineLength ? length : 0);
+    if (length > kMaxLineLength) {
+      EXPECT_EQ(CodeOf([&] { ReadLine(in); }), kIllegalFunctionCall);
+    }
   }
 }
 
