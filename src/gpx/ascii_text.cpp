@@ -71,7 +71,7 @@ void AsciiTransliterator::Convert(std::string_view utf8, std::string& out) {
   DropControls(out);
 }
 
-std::string_view AsciiTransliterator::AsAscii(std::string_view utf8, std::string& buffer) {
+std::string_view AsciiTransliterator::NonEmptyAsAscii(std::string_view utf8, std::string& buffer) {
   if (AllPrintableAscii(utf8)) return utf8;
   ConvertWithIconv(utf8, buffer);
   DropControls(buffer);
