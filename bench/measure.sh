@@ -1,20 +1,25 @@
-# Shared by the whole-program benchmarks (sourced): `measure CMD...` runs a
-# command `runs` times (a variable of the caller) with its output thrown
-# away and prints "median_seconds peak_kib" as GNU time measures them.
-#   runs=3; read -r wall peak < <(measure ./gpx2weg --force in.gpx)
+# Shared by the whole-program benchmarks (sourced). `measure_once CMD...`
+# runs a command once, its output thrown away, and appends its wall time in
+# seconds (from the shell's clock, to the millisecond) and its peak memory
+# in KiB (GNU time) to the files named by the caller's variables `times` and
+# `peaks`; a failing command stops the benchmark. `median` takes numbers on
+# standard input, one a line.
+#   times=ours.t peaks=ours.m measure_once ./gpx2weg in.gpx; median <ours.t
 
-# Median of whitespace-separated numbers on stdin.
-median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-measure() {
-  local times=() peak=0 t m stats
+measure_once() {
+  local stats start end peak
   stats=$(mktemp)
-  for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -o "$stats" -f "%e %M" "$@" >/dev/null 2>&1
-    read -r t m <"$stats"
-    times+=("$t")
-    if ((m > peak)); then peak=$m; fi
-  done
+  start=$EPOCHREALTIME
+  if ! /usr/bin/time -o "$stats" -f "%M" "$@" >/dev/null 2>&1; then
+    echo "measure_once: $* failed" >&2
+    rm -f "$stats"
+    exit 1
+  fi
+  end=$EPOCHREALTIME
+  read -r peak <"$stats"
   rm -f "$stats"
-  echo "$(printf '%s\n' "${times[@]}" | median) $peak"
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }' >>"$times"
+  echo "$peak" >>"$peaks"
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace wegplot::gpx {
 
@@ -10,6 +12,25 @@ namespace {
 constexpr char kUnfit = '?';
 
 bool IsPrintableAscii(unsigned char c) { return c >= 32 && c <= 126; }
+
+// Eight bytes at a time: a byte is printable when it has no top bit, and
+// gets none from subtracting 0x20 (below 32) or adding 1 (127). While all
+// bytes are printable no borrow or carry crosses into the next byte; the
+// first one that is not sets its own top bit.
+bool AllPrintableAscii(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kTopBits = 0x8080808080808080;
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (((word - 0x20 * kOnes) | (word + kOnes) | word) & kTopBits) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (!IsPrintableAscii(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
 
 // Drops what is not printable in place; iconv's ASCII output is below 128.
 void DropControls(std::string& text) {
@@ -42,14 +63,19 @@ AsciiTransliterator::~AsciiTransliterator() {
 }
 
 void AsciiTransliterator::Convert(std::string_view utf8, std::string& out) {
-  // Nearly every text of a GPS log is printable ASCII already.
-  if (std::all_of(utf8.begin(), utf8.end(),
-                  [](char c) { return IsPrintableAscii(static_cast<unsigned char>(c)); })) {
+  if (AllPrintableAscii(utf8)) {
     out.assign(utf8);
     return;
   }
   ConvertWithIconv(utf8, out);
   DropControls(out);
+}
+
+std::string_view AsciiTransliterator::NonEmptyAsAscii(std::string_view utf8, std::string& buffer) {
+  if (AllPrintableAscii(utf8)) return utf8;
+  ConvertWithIconv(utf8, buffer);
+  DropControls(buffer);
+  return buffer;
 }
 
 void AsciiTransliterator::ConvertWithIconv(std::string_view utf8, std::string& out) {

@@ -36,7 +36,16 @@ class AsciiTransliterator {
   // that are not UTF-8 become '?' each.
   void Convert(std::string_view utf8, std::string& out);
 
+  // The same text without a copy where it can: `utf8` itself when it is
+  // printable ASCII already, as nearly every text of a GPS log is, else
+  // `buffer` after Convert. Valid while both are.
+  //   AsAscii("410.5", b) -> "410.5" (b untouched)   AsAscii("Zürich", b) -> b == "Zurich"
+  std::string_view AsAscii(std::string_view utf8, std::string& buffer) {
+    return utf8.empty() ? utf8 : NonEmptyAsAscii(utf8, buffer);
+  }
+
  private:
+  std::string_view NonEmptyAsAscii(std::string_view utf8, std::string& buffer);
   void ConvertWithIconv(std::string_view utf8, std::string& out);
 
   iconv_t converter_;

@@ -72,16 +72,15 @@ bool WegDatConverter::ReadPosition(const GpxPoint& point, std::string_view eleme
 
 bool WegDatConverter::BuildPointLine(const GpxPoint& point, std::string_view element, char tag) {
   if (!ReadPosition(point, element)) return false;
-  ascii_.Convert(point.name, name_);
-  ascii_.Convert(point.description, description_);
-  ascii_.Convert(point.comment, comment_);
-  ascii_.Convert(point.elevation, elevation_);
-  ascii_.Convert(point.time, time_);
-  PointRest({time_, elevation_, name_, description_, comment_}, rest_);
+  const std::string_view name = ascii_.AsAscii(point.name, name_);
+  PointRest({ascii_.AsAscii(point.time, time_), ascii_.AsAscii(point.elevation, elevation_), name,
+             ascii_.AsAscii(point.description, description_),
+             ascii_.AsAscii(point.comment, comment_)},
+            rest_);
   if (tag == 'T') {
     AppendTrackLine(line_, latitude_, longitude_, settings_.decimals, rest_);
   } else {
-    WaypointName(name_, short_name_);
+    WaypointName(name, short_name_);
     AppendWaypointLine(line_, short_name_, latitude_, longitude_, settings_.decimals, rest_);
   }
   return true;

@@ -1,5 +1,6 @@
 #include "gpx/coordinate_text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace wegplot::gpx {
@@ -9,74 +10,115 @@ namespace {
 constexpr int kMinutesPerDegree = 60;
 // Integer parts are read only as far as they can still be in range.
 constexpr std::uint64_t kIntegerCap = 1000;
-constexpr std::array<std::uint64_t, kMaxDecimals + 1> kPowersOfTen = {1,      10,      100,
-                                                                      1000,   10000,   100000,
-                                                                      1000000};
+// Fractions of up to this many digits are worked out in one 64-bit
+// number; longer ones digit by digit.
+constexpr std::size_t kShortFractionDigits = 18;
+constexpr std::array<std::uint64_t, kShortFractionDigits + 1> kPowersOfTen = [] {
+  std::array<std::uint64_t, kShortFractionDigits + 1> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-// Writes `value` with at least `width` digits, zero-padded, at `out`;
-// returns the end.
+// "000102...99": the two digits of 0 to 99.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes `value` in exactly `width` digits, zero-padded, at `out`; `value`
+// must fit. Returns the end.
 char* PutDigits(char* out, std::uint64_t value, int width) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (int i = n; i < width; ++i) *out++ = '0';
-  while (n > 0) *out++ = digits[--n];
-  return out;
+  int i = width;
+  for (; i >= 2; i -= 2) {
+    const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
+    value /= 100;
+    out[i - 2] = kDigitPairs[pair];
+    out[i - 1] = kDigitPairs[pair + 1];
+  }
+  if (i == 1) out[0] = static_cast<char>('0' + value % 10);
+  return out + width;
 }
 
 }  // namespace
 
 CoordinateCheck ReadCoordinate(std::string_view text, CoordinateAxis axis, int decimals,
                                Coordinate& out) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && IsXmlBlank(text[begin])) ++begin;
-  while (end > begin && IsXmlBlank(text[end - 1])) --end;
-  text = text.substr(begin, end - begin);
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end && IsXmlBlank(*p)) ++p;
+  while (end > p && IsXmlBlank(end[-1])) --end;
 
   bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  const std::size_t point = text.find('.');
-  const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-  if (whole.empty() && fraction.empty()) return CoordinateCheck::kNotADecimal;
+  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const char* const whole_begin = p;
   std::uint64_t degrees = 0;
-  for (char c : whole) {
-    if (!IsDigit(c)) return CoordinateCheck::kNotADecimal;
-    if (degrees < kIntegerCap) degrees = degrees * 10 + static_cast<std::uint64_t>(c - '0');
+  for (; p < end && IsDigit(*p); ++p) {
+    if (degrees < kIntegerCap) degrees = degrees * 10 + static_cast<std::uint64_t>(*p - '0');
   }
-  bool fraction_zero = true;
-  for (char c : fraction) {
-    if (!IsDigit(c)) return CoordinateCheck::kNotADecimal;
-    fraction_zero = fraction_zero && c == '0';
+  const bool has_whole = p != whole_begin;
+  const char* fraction = p;
+  // The fraction's digits as a whole number; used only while they are at
+  // most kShortFractionDigits, so the wrap-around of longer ones is moot.
+  std::uint64_t fraction_value = 0;
+  if (p < end && *p == '.') {
+    fraction = ++p;
+    for (; p < end && IsDigit(*p); ++p) {
+      fraction_value = fraction_value * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
   }
+  const char* const fraction_end = p;
+  if (p != end || (!has_whole && fraction == fraction_end)) return CoordinateCheck::kNotADecimal;
 
   const std::uint64_t limit = axis == CoordinateAxis::kLatitude ? kMaxLatitude : kMaxLongitude;
-  if (degrees > limit || (degrees == limit && !fraction_zero)) return CoordinateCheck::kOutOfRange;
-
-  // minutes * 10^decimals = fraction * M with M = 60 * 10^decimals, worked
-  // out on the digits from the last one back, as by hand: the carry that
-  // leaves the first digit is the whole part, and the first digit of the
-  // product's fraction decides the rounding (>= .5 rounds up, so a tie goes
-  // away from zero).
-  const std::uint64_t scale = kMinutesPerDegree * kPowersOfTen[static_cast<std::size_t>(decimals)];
-  std::uint64_t carry = 0;
-  int first_product_digit = 0;
-  for (std::size_t i = fraction.size(); i-- > 0;) {
-    const std::uint64_t t = static_cast<std::uint64_t>(fraction[i] - '0') * scale + carry;
-    if (i == 0) first_product_digit = static_cast<int>(t % 10);
-    carry = t / 10;
+  if (degrees > limit ||
+      (degrees == limit && std::any_of(fraction, fraction_end, [](char c) { return c != '0'; }))) {
+    return CoordinateCheck::kOutOfRange;
   }
-  const std::uint64_t units = degrees * scale + carry + (first_product_digit >= 5 ? 1 : 0);
+
+  // minutes * 10^decimals = fraction * 60 * 10^decimals, exactly, rounded
+  // half away from zero.
+  const std::size_t decimal_places = static_cast<std::size_t>(decimals);
+  const std::uint64_t scale = kMinutesPerDegree * kPowersOfTen[decimal_places];
+  const std::size_t digits = static_cast<std::size_t>(fraction_end - fraction);
+  std::uint64_t fraction_units = 0;
+  bool round_up = false;
+  if (digits <= kShortFractionDigits) {
+    // With F the digits as a whole number: F / 10^digits * 60 * 10^decimals
+    // = 6F / 10^(digits - decimals - 1), and 6F < 6 * 10^18 fits.
+    const std::uint64_t six_f = 6 * fraction_value;
+    if (digits <= decimal_places + 1) {
+      fraction_units = six_f * kPowersOfTen[decimal_places + 1 - digits];
+    } else {
+      const std::uint64_t divisor = kPowersOfTen[digits - decimal_places - 1];
+      fraction_units = six_f / divisor;
+      round_up = 2 * (six_f % divisor) >= divisor;
+    }
+  } else {
+    // fraction * scale worked out on the digits from the last one back, as
+    // by hand: the carry that leaves the first digit is the whole part, and
+    // the first digit of the product's fraction decides the rounding.
+    std::uint64_t carry = 0;
+    int first_product_digit = 0;
+    for (const char* f = fraction_end; f-- > fraction;) {
+      const std::uint64_t t = static_cast<std::uint64_t>(*f - '0') * scale + carry;
+      first_product_digit = static_cast<int>(t % 10);
+      carry = t / 10;
+    }
+    fraction_units = carry;
+    round_up = first_product_digit >= 5;
+  }
+  const std::uint64_t units = degrees * scale + fraction_units + (round_up ? 1 : 0);
 
   const bool positive_side = !negative || units == 0;
   if (axis == CoordinateAxis::kLatitude) {
@@ -89,20 +131,22 @@ CoordinateCheck ReadCoordinate(std::string_view text, CoordinateAxis axis, int d
   return CoordinateCheck::kValid;
 }
 
-void AppendCoordinate(std::string& line, const Coordinate& coordinate, CoordinateAxis axis,
+char* WriteCoordinate(char* out, const Coordinate& coordinate, CoordinateAxis axis,
                       int decimals) {
   const std::uint64_t unit = kPowersOfTen[static_cast<std::size_t>(decimals)];
-  // "W180 59.999999" is the longest: 14 characters.
-  char text[32];
-  char* out = text;
   *out++ = coordinate.hemisphere;
   out = PutDigits(out, static_cast<std::uint64_t>(coordinate.degrees),
                   axis == CoordinateAxis::kLatitude ? 2 : 3);
   *out++ = ' ';
   out = PutDigits(out, coordinate.minute_units / unit, 2);
   *out++ = '.';
-  out = PutDigits(out, coordinate.minute_units % unit, decimals);
-  line.append(text, static_cast<std::size_t>(out - text));
+  return PutDigits(out, coordinate.minute_units % unit, decimals);
+}
+
+void AppendCoordinate(std::string& line, const Coordinate& coordinate, CoordinateAxis axis,
+                      int decimals) {
+  char text[kMaxCoordinateText];
+  line.append(text, static_cast<std::size_t>(WriteCoordinate(text, coordinate, axis, decimals) - text));
 }
 
 }  // namespace wegplot::gpx

@@ -48,4 +48,11 @@ CoordinateCheck ReadCoordinate(std::string_view text, CoordinateAxis axis, int d
 void AppendCoordinate(std::string& line, const Coordinate& coordinate, CoordinateAxis axis,
                       int decimals);
 
+// The longest text of a coordinate: "W180 59.999999".
+inline constexpr std::size_t kMaxCoordinateText = 14;
+
+// Writes the text AppendCoordinate appends at `out`, which has room for
+// kMaxCoordinateText characters, and returns its end.
+char* WriteCoordinate(char* out, const Coordinate& coordinate, CoordinateAxis axis, int decimals);
+
 }  // namespace wegplot::gpx

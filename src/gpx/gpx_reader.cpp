@@ -3,12 +3,17 @@
 #include <expat.h>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+
+#include "gpx/prefix_scope.h"
 
 namespace wegplot::gpx {
 
@@ -31,35 +36,66 @@ constexpr std::size_t kMaxFollowedDepth = 6;
 
 constexpr std::string_view kGpxNamespaceStem = "http://www.topografix.com/GPX/1/";
 
-// The element of an expanded name: "URI local" or, without a namespace,
-// "local". Every element passes here, so the GPX namespaces are matched on
-// their common stem before anything else.
-Element Classify(const char* name) {
-  const char* local = name;
-  if (std::strncmp(name, kGpxNamespaceStem.data(), kGpxNamespaceStem.size()) == 0) {
-    const char* version = name + kGpxNamespaceStem.size();
-    if ((version[0] != '1' && version[0] != '0') || version[1] != kNamespaceSeparator) {
-      return Element::kOther;
-    }
-    local = version + 2;
-  } else if (std::strchr(name, kNamespaceSeparator) != nullptr) {
-    return Element::kOther;
+// True when the text at `s` is `literal`. Stops at the first difference,
+// so it never reads past the end of `s`.
+template <std::size_t N>
+bool Is(const char* s, const char (&literal)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (s[i] != literal[i]) return false;
   }
-  struct Known {
-    const char* name;
-    Element element;
-  };
-  static constexpr std::array<Known, 13> kKnown = {{
-      {"trkpt", Element::kTrkpt}, {"ele", Element::kEle},     {"time", Element::kTime},
-      {"trkseg", Element::kTrkseg}, {"trk", Element::kTrk},   {"wpt", Element::kWpt},
-      {"name", Element::kName},   {"desc", Element::kDesc},   {"cmt", Element::kCmt},
-      {"rte", Element::kRte},     {"rtept", Element::kRtept}, {"number", Element::kNumber},
-      {"gpx", Element::kGpx},
-  }};
-  for (const Known& known : kKnown) {
-    if (known.name[0] == local[0] && std::strcmp(known.name, local) == 0) return known.element;
+  return true;
+}
+
+// The element of a local name: "trkpt" -> kTrkpt, "x" -> kOther.
+Element ClassifyLocal(const char* local) {
+  switch (local[0]) {
+    case 't':
+      if (Is(local, "trkpt")) return Element::kTrkpt;
+      if (Is(local, "time")) return Element::kTime;
+      if (Is(local, "trkseg")) return Element::kTrkseg;
+      if (Is(local, "trk")) return Element::kTrk;
+      break;
+    case 'e':
+      if (Is(local, "ele")) return Element::kEle;
+      break;
+    case 'n':
+      if (Is(local, "name")) return Element::kName;
+      if (Is(local, "number")) return Element::kNumber;
+      break;
+    case 'w':
+      if (Is(local, "wpt")) return Element::kWpt;
+      break;
+    case 'd':
+      if (Is(local, "desc")) return Element::kDesc;
+      break;
+    case 'c':
+      if (Is(local, "cmt")) return Element::kCmt;
+      break;
+    case 'r':
+      if (Is(local, "rtept")) return Element::kRtept;
+      if (Is(local, "rte")) return Element::kRte;
+      break;
+    case 'g':
+      if (Is(local, "gpx")) return Element::kGpx;
+      break;
   }
   return Element::kOther;
+}
+
+// The element of an expanded name: "URI local" or, without a namespace,
+// "local". Every element passes here. A name in another namespace holds a
+// separator and so never equals a local name; the GPX namespaces both
+// begin with 'h', which no local name this reader knows does.
+Element Classify(const char* name) {
+  if (name[0] != 'h') return ClassifyLocal(name);
+  if (std::strncmp(name, kGpxNamespaceStem.data(), kGpxNamespaceStem.size()) != 0) {
+    return Element::kOther;
+  }
+  const char* version = name + kGpxNamespaceStem.size();
+  if ((version[0] != '1' && version[0] != '0') || version[1] != kNamespaceSeparator) {
+    return Element::kOther;
+  }
+  return ClassifyLocal(version + 2);
 }
 
 // Appends character data to a text, cut at kMaxTextBytes on a character
@@ -80,11 +116,24 @@ void AppendCapped(std::string& text, bool& full, std::string_view data) {
 
 class GpxParser {
  public:
-  GpxParser(std::string_view file, GpxEvents& events) : file_(file), events_(events) {
-    parser_ = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+  // `replayed`: events given already by an earlier reading of the file,
+  // which this one passes over.
+  GpxParser(std::string_view file, GpxEvents& events, NamespaceWay way, std::uint64_t replayed)
+      : file_(file), events_(events), way_(way), replayed_(replayed) {
+    if (way == NamespaceWay::kExpat) {
+      parser_ = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+    } else {
+      parser_ = XML_ParserCreate(nullptr);
+    }
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
-    XML_SetElementHandler(parser_, &GpxParser::Start, &GpxParser::End);
+    if (way == NamespaceWay::kExpat) {
+      XML_SetElementHandler(parser_, &GpxParser::StartExpanded, &GpxParser::End);
+    } else {
+      XML_SetElementHandler(parser_, &GpxParser::StartPlain, &GpxParser::EndPlain);
+      XML_SetProcessingInstructionHandler(parser_, &GpxParser::Instruction);
+      XML_SetStartDoctypeDeclHandler(parser_, &GpxParser::Doctype);
+    }
     XML_SetUnknownEncodingHandler(parser_, &GpxParser::UnknownEncoding, nullptr);
     point_.file = route_.file = track_.file = file_;
   }
@@ -92,14 +141,45 @@ class GpxParser {
   GpxParser(const GpxParser&) = delete;
   GpxParser& operator=(const GpxParser&) = delete;
 
-  void Parse(int fd, Diagnostics& diag);
+  // Reads the file to its end: true. With kOwnPrefixes, false when it met
+  // something that expat's namespace processing has to judge (malformed
+  // XML included); the events given so far are then deliveries().
+  bool Parse(int fd, Diagnostics& diag);
+
+  std::uint64_t deliveries() const { return deliveries_; }
 
  private:
-  static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** attributes) {
-    static_cast<GpxParser*>(self)->Guarded([&](GpxParser& p) { p.OnStart(name, attributes); });
+  static void XMLCALL StartExpanded(void* self, const XML_Char* name,
+                                    const XML_Char** attributes) {
+    auto& parser = *static_cast<GpxParser*>(self);
+    const char* separator = std::strchr(name, kNamespaceSeparator);
+    const char* local = separator != nullptr ? separator + 1 : name;
+    const Element element = Classify(name);
+    parser.Guarded([&](GpxParser& p) { p.OnStart(element, local, attributes); });
+  }
+  // Namespace checks come first, even inside what is passed over: expat's
+  // namespace processing would check there too.
+  static void XMLCALL StartPlain(void* self, const XML_Char* name, const XML_Char** attributes) {
+    auto& parser = *static_cast<GpxParser*>(self);
+    if (parser.stopped_) return;
+    ++parser.element_depth_;
+    Space space;
+    const char* local;
+    if (!parser.scope_.Open(attributes, parser.element_depth_) ||
+        !parser.scope_.Resolve(name, space, local)) {
+      return parser.Doubt();
+    }
+    const Element element = space == Space::kOther ? Element::kOther : ClassifyLocal(local);
+    parser.Guarded([&](GpxParser& p) { p.OnStart(element, local, attributes); });
   }
   static void XMLCALL End(void* self, const XML_Char*) {
     static_cast<GpxParser*>(self)->Guarded([](GpxParser& p) { p.OnEnd(); });
+  }
+  static void XMLCALL EndPlain(void* self, const XML_Char*) {
+    auto& parser = *static_cast<GpxParser*>(self);
+    if (parser.stopped_) return;
+    parser.scope_.Close(parser.element_depth_--);
+    parser.Guarded([](GpxParser& p) { p.OnEnd(); });
   }
   static void XMLCALL Text(void* self, const XML_Char* data, int length) {
     auto& parser = *static_cast<GpxParser*>(self);
@@ -108,6 +188,16 @@ class GpxParser {
       AppendCapped(*p.text_, p.text_full_, std::string_view(data, static_cast<std::size_t>(length)));
     });
   }
+  // Expat's namespace processing refuses a colon in a processing
+  // instruction's target.
+  static void XMLCALL Instruction(void* self, const XML_Char* target, const XML_Char*) {
+    if (std::strchr(target, ':') != nullptr) static_cast<GpxParser*>(self)->Doubt();
+  }
+  // A document type may declare entities and attributes with prefixes:
+  // left to expat's namespace processing.
+  static void XMLCALL Doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static_cast<GpxParser*>(self)->Doubt();
+  }
   static int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info);
 
   // A failure raised by the events must not unwind through the C parser:
@@ -115,14 +205,25 @@ class GpxParser {
   // once XML_ParseBuffer has returned.
   template <typename Body>
   void Guarded(Body body) {
-    if (failure_ || !root_problem_.empty()) return;
+    if (stopped_) return;
     try {
       body(*this);
     } catch (...) {
       failure_ = std::current_exception();
-      XML_StopParser(parser_, XML_FALSE);
+      Stop();
     }
   }
+  // Handlers may still be called after this, until XML_ParseBuffer returns.
+  void Stop() {
+    stopped_ = true;
+    XML_StopParser(parser_, XML_FALSE);
+  }
+  void Doubt() {
+    doubt_ = true;
+    Stop();
+  }
+  // Counts an event; true when it is new, not one given already.
+  bool Deliver() { return ++deliveries_ > replayed_; }
 
   Context Top() const { return stack_[depth_]; }
   void Push(Context context) { stack_[++depth_] = context; }
@@ -139,12 +240,18 @@ class GpxParser {
   void StartPoint(Context context, const XML_Char** attributes);
   void AnnounceRoute();
   void AnnounceTrack();
-  void OnStart(const char* name, const XML_Char** attributes);
+  // `local`: the element's local name.
+  void OnStart(Element element, const char* local, const XML_Char** attributes);
   void OnEnd();
 
   std::string_view file_;
   GpxEvents& events_;
+  NamespaceWay way_;
+  std::uint64_t replayed_;
+  std::uint64_t deliveries_ = 0;
   XML_Parser parser_;
+  PrefixScope scope_;                // kOwnPrefixes only
+  unsigned long element_depth_ = 0;  // kOwnPrefixes only: of every open element
   std::array<Context, kMaxFollowedDepth + 1> stack_{Context::kDocument};
   std::size_t depth_ = 0;
   // Depth inside an element passed over; 0 when following.
@@ -156,6 +263,8 @@ class GpxParser {
   GpxTrack track_;
   bool route_announced_ = false;
   bool track_announced_ = false;
+  bool stopped_ = false;
+  bool doubt_ = false;
   std::exception_ptr failure_;
   std::string root_problem_;
 };
@@ -188,29 +297,27 @@ void GpxParser::StartPoint(Context context, const XML_Char** attributes) {
 }
 
 void GpxParser::AnnounceRoute() {
-  if (!route_announced_) events_.OnRoute(route_);
+  if (!route_announced_ && Deliver()) events_.OnRoute(route_);
   route_announced_ = true;
 }
 
 void GpxParser::AnnounceTrack() {
-  if (!track_announced_) events_.OnTrack(track_);
+  if (!track_announced_ && Deliver()) events_.OnTrack(track_);
   track_announced_ = true;
 }
 
-void GpxParser::OnStart(const char* name, const XML_Char** attributes) {
+void GpxParser::OnStart(Element element, const char* local, const XML_Char** attributes) {
   if (skip_depth_ > 0) {
     ++skip_depth_;
     return;
   }
-  const Element element = Classify(name);
   switch (Top()) {
     case Context::kDocument:
       if (element == Element::kGpx) {
         Push(Context::kGpx);
       } else {
-        const char* separator = std::strchr(name, kNamespaceSeparator);
-        root_problem_ = separator != nullptr ? separator + 1 : name;
-        XML_StopParser(parser_, XML_FALSE);
+        root_problem_ = local;
+        Stop();
       }
       return;
     case Context::kGpx:
@@ -272,9 +379,15 @@ void GpxParser::OnEnd() {
     case Context::kText:
       XML_SetCharacterDataHandler(parser_, nullptr);
       return;
-    case Context::kWaypoint: return events_.OnWaypoint(point_);
-    case Context::kRoutePoint: return events_.OnRoutePoint(point_);
-    case Context::kTrackPoint: return events_.OnTrackPoint(point_);
+    case Context::kWaypoint:
+      if (Deliver()) events_.OnWaypoint(point_);
+      return;
+    case Context::kRoutePoint:
+      if (Deliver()) events_.OnRoutePoint(point_);
+      return;
+    case Context::kTrackPoint:
+      if (Deliver()) events_.OnTrackPoint(point_);
+      return;
     case Context::kRoute: return AnnounceRoute();
     case Context::kTrack: return AnnounceTrack();
     default: return;
@@ -310,7 +423,7 @@ int XMLCALL GpxParser::UnknownEncoding(void*, const XML_Char* name, XML_Encoding
   return one_byte ? XML_STATUS_OK : XML_STATUS_ERROR;
 }
 
-void GpxParser::Parse(int fd, Diagnostics& diag) {
+bool GpxParser::Parse(int fd, Diagnostics& diag) {
   for (;;) {
     void* buffer = XML_GetBuffer(parser_, static_cast<int>(kGpxReadChunk));
     if (buffer == nullptr) throw std::bad_alloc();
@@ -322,24 +435,28 @@ void GpxParser::Parse(int fd, Diagnostics& diag) {
     const bool last = got == 0;
     const XML_Status status = XML_ParseBuffer(parser_, static_cast<int>(got), last);
     if (failure_) std::rethrow_exception(failure_);
+    if (doubt_) return false;
     if (!root_problem_.empty()) {
       Fail(diag, kGpxMalformed,
            std::string(file_) + ": not a GPX file: its root element is <" + root_problem_ + ">");
     }
     if (status != XML_STATUS_OK) {
+      // Without namespace processing, expat may see another fault first.
+      if (way_ == NamespaceWay::kOwnPrefixes) return false;
       // Expat counts columns from 0; messages count them from 1.
       Fail(diag, kGpxMalformed,
            std::string(file_) + ":" + std::to_string(XML_GetCurrentLineNumber(parser_)) + ":" +
                std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " +
                XML_ErrorString(XML_GetErrorCode(parser_)));
     }
-    if (last) return;
+    if (last) return true;
   }
 }
 
 }  // namespace
 
-void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag) {
+void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag,
+                 NamespaceWay way) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -349,8 +466,19 @@ void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag) 
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  GpxParser parser(path, events);
-  parser.Parse(fd, diag);
+  // Only a file that can be read a second time may take the cheaper way.
+  struct stat info;
+  std::uint64_t given = 0;
+  if (way == NamespaceWay::kOwnPrefixes && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    {
+      GpxParser plain(path, events, NamespaceWay::kOwnPrefixes, 0);
+      if (plain.Parse(fd, diag)) return;
+      given = plain.deliveries();
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) FailWithSystemError(diag, kGpxInputFailure, path, errno);
+  }
+  GpxParser exact(path, events, NamespaceWay::kExpat, given);
+  exact.Parse(fd, diag);
 }
 
 }  // namespace wegplot::gpx

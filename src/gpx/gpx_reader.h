@@ -63,9 +63,19 @@ class GpxEvents {
   ~GpxEvents() = default;
 };
 
+// How names are put in their namespaces. kOwnPrefixes runs expat without
+// its namespace processing and follows the prefixes itself (PrefixScope),
+// which is cheaper; on anything that this cannot judge exactly as expat's
+// namespace processing would (malformed XML included), the file is read
+// again from its start with kExpat, and the events given already are passed
+// over. Either way the events and failures are the same. A file that cannot
+// be read twice (a pipe) takes kExpat at once.
+enum class NamespaceWay { kOwnPrefixes, kExpat };
+
 // Reads the GPX file `path` to its end. A failure raised by `events` passes
 // through unchanged. Besides UTF-8, UTF-16, ISO-8859-1 and US-ASCII, any
 // one-byte encoding iconv knows (windows-1252, ...) may be declared.
-void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag);
+void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag,
+                 NamespaceWay way = NamespaceWay::kOwnPrefixes);
 
 }  // namespace wegplot::gpx

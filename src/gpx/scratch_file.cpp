@@ -79,6 +79,11 @@ void FileWriter::Write(std::string_view bytes) {
   }
 }
 
+void FileWriter::WriteLineOut(std::string_view line) {
+  Write(line);
+  Write(kLineEnd);
+}
+
 void FileWriter::Flush() {
   const std::size_t size = used_;
   // Given up even when the write fails, so a failure is reported once.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,8 +31,10 @@ class FileWriter {
 
   void Write(std::string_view bytes);
   void WriteLine(std::string_view line) {
-    Write(line);
-    Write("\r\n");
+    if (line.size() + kLineEnd.size() > kWriteChunk - used_) return WriteLineOut(line);
+    std::memcpy(buffer_.get() + used_, line.data(), line.size());
+    std::memcpy(buffer_.get() + used_ + line.size(), kLineEnd.data(), kLineEnd.size());
+    used_ += line.size() + kLineEnd.size();
   }
   void Flush();
   // Bytes written so far, those still buffered included.
@@ -40,6 +43,9 @@ class FileWriter {
   Diagnostics& diag() { return diag_; }
 
  private:
+  static constexpr std::string_view kLineEnd = "\r\n";
+
+  void WriteLineOut(std::string_view line);
   void WriteOut(const char* bytes, std::size_t size);
 
   int fd_;

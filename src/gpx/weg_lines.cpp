@@ -15,80 +15,87 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
 }
 
-// Appends `text` trimmed of blanks, after one blank when `out` holds
-// something already.
+// Appends a trimmed `text`, after one blank when `out` holds something
+// already.
 void AppendPart(std::string& out, std::string_view text) {
-  text = Trimmed(text);
   if (text.empty()) return;
   if (!out.empty()) out.push_back(' ');
   out.append(text);
 }
 
-// "2026-06-14T08:00:00Z" -> "2026-06-14 08:00:00"; other forms pass as
-// they are, but for a final Z.
-void AppendTime(std::string& out, std::string_view time) {
-  const std::size_t begin = out.size();
-  AppendPart(out, time);
-  if (out.size() == begin) return;
-  const std::size_t start = out[begin] == ' ' ? begin + 1 : begin;
-  constexpr std::size_t kDateLength = 10;  // YYYY-MM-DD
-  if (out.size() > start + kDateLength && out[start + kDateLength] == 'T') {
-    out[start + kDateLength] = ' ';
-  }
-  if (out.back() == 'Z') out.pop_back();
-}
-
-// Appends " " + rest, cut to the longest line; the cut leaves the rest's
-// first character, which is no blank, so the longitude's blank is never the
-// last column.
-void AppendRest(std::string& line, std::string_view rest) {
+// Replaces `line` with `head` + " " + rest, cut to the longest line; the
+// cut leaves the rest's first character, which is no blank, so the
+// longitude's blank is never the last column.
+void SetPointLine(std::string& line, const char* head, const char* head_end,
+                  std::string_view rest) {
   if (rest.empty()) rest = kEmptyRest;
+  line.assign(head, head_end);
   line.push_back(' ');
   const std::size_t room = kMaxLineLength > line.size() ? kMaxLineLength - line.size() : 0;
   line.append(rest.substr(0, std::max<std::size_t>(room, 1)));
   while (line.back() == ' ') line.pop_back();
 }
 
-void AppendPosition(std::string& line, const Coordinate& latitude, const Coordinate& longitude,
+// The start of a point line, up to the longitude's minutes.
+constexpr std::size_t kTagLength = 3;  // "W  ", "T  "
+constexpr std::size_t kMaxPointHead =
+    kTagLength + kWaypointNameLength + 1 + kMaxCoordinateText + 1 + kMaxCoordinateText;
+
+char* WriteTag(char* out, char tag) {
+  out[0] = tag;
+  out[1] = out[2] = ' ';
+  return out + kTagLength;
+}
+
+char* WritePosition(char* out, const Coordinate& latitude, const Coordinate& longitude,
                     int decimals) {
-  AppendCoordinate(line, latitude, CoordinateAxis::kLatitude, decimals);
-  line.push_back(' ');
-  AppendCoordinate(line, longitude, CoordinateAxis::kLongitude, decimals);
+  out = WriteCoordinate(out, latitude, CoordinateAxis::kLatitude, decimals);
+  *out++ = ' ';
+  return WriteCoordinate(out, longitude, CoordinateAxis::kLongitude, decimals);
 }
 
 }  // namespace
 
 void PointRest(const RestTexts& texts, std::string& rest) {
   rest.clear();
-  AppendTime(rest, texts.time);
-  if (texts.elevation.find_first_not_of(' ') != std::string_view::npos) {
+  // "2026-06-14T08:00:00Z" -> "2026-06-14 08:00:00"; other forms pass as
+  // they are, but for a final Z.
+  const std::string_view time = Trimmed(texts.time);
+  if (!time.empty()) {
+    rest.append(time);
+    constexpr std::size_t kDateLength = 10;  // YYYY-MM-DD
+    if (rest.size() > kDateLength && rest[kDateLength] == 'T') rest[kDateLength] = ' ';
+    if (rest.back() == 'Z') rest.pop_back();
+  }
+  const std::string_view elevation = Trimmed(texts.elevation);
+  if (!elevation.empty()) {
     AppendPart(rest, "ele");
-    AppendPart(rest, texts.elevation);
+    AppendPart(rest, elevation);
   }
   // Many programs copy the name into the description or the comment.
-  AppendPart(rest, texts.name);
-  if (Trimmed(texts.description) != Trimmed(texts.name)) AppendPart(rest, texts.description);
-  if (Trimmed(texts.comment) != Trimmed(texts.name) &&
-      Trimmed(texts.comment) != Trimmed(texts.description)) {
-    AppendPart(rest, texts.comment);
-  }
-  if (rest.empty()) rest = kEmptyRest;
+  const std::string_view name = Trimmed(texts.name);
+  const std::string_view description = Trimmed(texts.description);
+  const std::string_view comment = Trimmed(texts.comment);
+  AppendPart(rest, name);
+  if (description != name) AppendPart(rest, description);
+  if (comment != name && comment != description) AppendPart(rest, comment);
+  if (rest.empty()) rest.append(kEmptyRest);
 }
 
 void AppendWaypointLine(std::string& line, std::string_view name, const Coordinate& latitude,
                         const Coordinate& longitude, int decimals, std::string_view rest) {
-  line.assign("W  ");
-  line.append(name.substr(0, kWaypointNameLength));
-  line.append(kWaypointNameLength + 1 - std::min(name.size(), kWaypointNameLength), ' ');
-  AppendPosition(line, latitude, longitude, decimals);
-  AppendRest(line, rest);
+  char head[kMaxPointHead];
+  char* out = WriteTag(head, 'W');
+  name = name.substr(0, kWaypointNameLength);
+  out = std::copy(name.begin(), name.end(), out);
+  out = std::fill_n(out, kWaypointNameLength + 1 - name.size(), ' ');
+  SetPointLine(line, head, WritePosition(out, latitude, longitude, decimals), rest);
 }
 
 void AppendTrackLine(std::string& line, const Coordinate& latitude, const Coordinate& longitude,
                      int decimals, std::string_view rest) {
-  line.assign("T  ");
-  AppendPosition(line, latitude, longitude, decimals);
-  AppendRest(line, rest);
+  char head[kMaxPointHead];
+  SetPointLine(line, head, WritePosition(WriteTag(head, 'T'), latitude, longitude, decimals), rest);
 }
 
 void AppendRouteHeaderLine(std::string& line, int number, std::string_view title) {

@@ -35,6 +35,27 @@ TEST(AsciiTransliterator, GivesPrintableAsciiOnly) {
   }
 }
 
+TEST(AsciiTransliterator, AsAsciiCopiesOnlyWhatItMustChange) {
+  AsciiTransliterator ascii;
+  std::string buffer = "untouched";
+  const std::string printable = " !0123456789 abcdefghij ~";  // 32 and 126 at the ends
+  EXPECT_EQ(ascii.AsAscii(printable, buffer).data(), printable.data());
+  EXPECT_EQ(buffer, "untouched");
+  // One byte that cannot stay, at each place of the eight-byte words read.
+  const struct {
+    char bad;
+    const char* becomes;
+  } bytes[] = {{'\0', ""}, {'\x1f', ""}, {'\x7f', ""}, {'\xff', "?"}};
+  for (std::size_t at = 0; at < 20; ++at) {
+    for (const auto& b : bytes) {
+      std::string text(20, 'a');
+      text[at] = b.bad;
+      const std::string expected = std::string(at, 'a') + b.becomes + std::string(19 - at, 'a');
+      EXPECT_EQ(ascii.AsAscii(text, buffer), expected) << "byte " << int(b.bad) << " at " << at;
+    }
+  }
+}
+
 TEST(AsciiText, NamesAreCutAfterTransliterationAndTrimmed) {
   struct Case {
     const char* ascii;

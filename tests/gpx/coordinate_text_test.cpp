@@ -44,6 +44,11 @@ TEST(Coordinate, HemisphereDegreesAndRoundedMinutes) {
       {"-0.000025", kLat, 3, "S00 00.002"},
       {"0.00002499999999999999999999", kLat, 3, "N00 00.001"},
       {"-0.00002500000000000000000001", kLon, 3, "W000 00.002"},
+      // Up to 18 decimals are worked out in one number, more digit by digit.
+      {"0.000025000000000000", kLat, 3, "N00 00.002"},
+      {"0.000024999999999999", kLat, 3, "N00 00.001"},
+      {"0.0000249999999999999", kLat, 3, "N00 00.001"},
+      {"-0.0000250000000000000", kLat, 3, "S00 00.002"},
       {"0.000000025", kLat, 6, "N00 00.000002"},
       {"0.000000008333", kLat, 6, "N00 00.000000"},
       // Carries into the degrees: 59.9995' -> 60.000' -> the next degree.

@@ -1,6 +1,7 @@
 #include "gpx/gpx_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -193,6 +194,87 @@ TEST(GpxReader, FailuresNameTheFileAndWhere) {
   Diagnostics diag;
   EXPECT_EQ(testing::CodeOf([&] { ReadGpxFile(".", recorder, diag); }), kGpxInputFailure);
   EXPECT_EQ(diag.failure_text, ".: Is a directory");
+}
+
+// What one reading of in.gpx gives: its events, and its failure if any.
+struct Reading {
+  Events events;
+  int code = 0;
+  std::string failure;
+  bool operator==(const Reading&) const = default;
+};
+
+Reading ReadAs(const std::string& path, NamespaceWay way) {
+  Recorder recorder;
+  Diagnostics diag;
+  Reading reading;
+  reading.code = testing::CodeOf([&] { ReadGpxFile(path, recorder, diag, way); });
+  reading.events = recorder.events;
+  reading.failure = diag.failure_text;
+  return reading;
+}
+
+std::ostream& operator<<(std::ostream& out, const Reading& r) {
+  for (const std::string& event : r.events) out << event << "; ";
+  return out << "code " << r.code << " " << r.failure;
+}
+
+// The reader's own following of prefixes must never judge otherwise than
+// expat's namespace processing: these documents mix namespaces and break
+// its rules, some after events were given (which must not come twice).
+TEST(GpxReader, OwnPrefixesGiveWhatExpatsNamespaceProcessingGives) {
+  const std::string head = std::string(kHead11) + "<wpt lat=\"1\" lon=\"2\"/>\n";
+  const std::string tail = "<wpt lat=\"3\" lon=\"4\"><name>B</name></wpt></gpx>";
+  const std::string documents[] = {
+      // Read as they are.
+      "<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/0\" xmlns:x=\"urn:x\"><g:wpt lat=\"1\" "
+      "lon=\"2\" x:lat=\"9\"><x:name>X</x:name><g:name>A</g:name></g:wpt>"
+      "<wpt lat=\"5\" lon=\"6\"/></g:gpx>",
+      head + "<trk xmlns=\"\"><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>" + tail,
+      head + "<wpt lat=\"1\" lon=\"2\" xmlns=\"urn:x\"><name>X</name></wpt>" + tail,
+      head + "<wpt lat=\"1\" lon=\"2\" xml:lang=\"de\"><name xml:space=\"x\">A</name></wpt>" +
+          tail,
+      head + "<?x-proc data?>" + tail,
+      // Refused by expat's namespace processing, not by expat without it.
+      head + "<q:wpt lat=\"1\" lon=\"2\"/>" + tail,
+      head + "<wpt q:lat=\"1\" lon=\"2\"/>" + tail,
+      head + "<a:b:c xmlns:a=\"urn:a\"/>" + tail,
+      head + "<wpt xmlns:a=\"\" lat=\"1\" lon=\"2\"/>" + tail,
+      head + "<wpt xmlns:a=\"urn:a b\" lat=\"1\" lon=\"2\"/>" + tail,
+      head + "<wpt xmlns:xml=\"urn:x\" lat=\"1\" lon=\"2\"/>" + tail,
+      head + "<wpt xmlns:a=\"urn:a\" xmlns:b=\"urn:a\" a:x=\"1\" b:x=\"2\"/>" + tail,
+      head + "<?a:b data?>" + tail,
+      head + "<wpt lat=\"1\" lon=\"2\"><name>&a:b;</name></wpt>" + tail,
+      "<!DOCTYPE gpx [<!ENTITY a:b \"x\">]>" + head + tail,
+      // Doubts that expat's namespace processing takes: read again.
+      head + "<wpt xmlns:a=\"urn:a&#9;b\" lat=\"5\" lon=\"6\"/>" + tail,
+      head + "<wpt xmlns:a=\"urn:a\" xmlns:b=\"urn:b\" a:x=\"1\" b:x=\"2\"/>" + tail,
+      "<!DOCTYPE gpx [<!ATTLIST gpx xmlns CDATA \"http://www.topografix.com/GPX/1/1\">]>"
+      "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>",
+      // Malformed either way, late.
+      head + "<wpt lat=\"1\" lon=\"2\">" + tail,
+  };
+  ScratchDir dir;
+  for (const std::string& document : documents) {
+    WriteFile("in.gpx", document);
+    const Reading expected = ReadAs("in.gpx", NamespaceWay::kExpat);
+    EXPECT_EQ(ReadAs("in.gpx", NamespaceWay::kOwnPrefixes), expected) << document;
+  }
+}
+
+TEST(GpxReader, ReadsAFileThatCannotBeReadTwice) {
+  const std::string document = std::string(kHead11) +
+                               "<wpt lat=\"1\" lon=\"2\"/><wpt xmlns:a=\"urn:a&#9;b\" lat=\"3\" "
+                               "lon=\"4\"/></gpx>";
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], document.data(), document.size()),
+            static_cast<ssize_t>(document.size()));
+  ::close(ends[1]);
+  const Reading reading =
+      ReadAs("/dev/fd/" + std::to_string(ends[0]), NamespaceWay::kOwnPrefixes);
+  ::close(ends[0]);
+  EXPECT_EQ(reading, (Reading{{"wpt@1 1,2 ||||", "wpt@1 3,4 ||||"}, 0, ""}));
 }
 
 TEST(GpxReader, AFailureOfTheEventsPassesThroughUnchanged) {

@@ -76,6 +76,24 @@ TEST(ScratchFile, ReplacesAnExistingFileOnlyWhenAsked) {
   }
 }
 
+// Lines whose end, or only whose CR LF, meets the end of the buffer.
+TEST(ScratchFile, LinesAtTheEndOfTheBufferComeOutWhole) {
+  ScratchDir dir;
+  Diagnostics diag;
+  const std::string lines[] = {std::string(kWriteChunk - 3, 'a'), "b", "c",
+                               std::string(kWriteChunk - 2, 'd'), "", "e"};
+  std::string expected;
+  {
+    ScratchFile file(".", "OUT", diag);
+    for (const std::string& line : lines) {
+      file.WriteLine(line);
+      expected += line + "\r\n";
+    }
+    file.CommitAs("OUT", false);
+  }
+  EXPECT_EQ(ReadFile("OUT"), expected);
+}
+
 TEST(ScratchFile, CopiesRangesIntoAnotherFile) {
   ScratchDir dir;
   Diagnostics diag;
