@@ -1,5 +1,10 @@
 #include "gpx/gpx2weg_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -19,6 +24,15 @@ namespace {
 std::string TemporaryFolder() {
   const char* folder = std::getenv("TMPDIR");
   return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// A device or pipe named as the output (-o /dev/null, a FIFO): renaming a
+// finished file over it would replace the node itself, so it is written
+// into as a stream, like standard output, and nothing is replaced.
+//   IsStreamTarget("/dev/null") -> true    IsStreamTarget("WEG.DAT") -> false
+bool IsStreamTarget(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 // A text as it is, without the program name that Warn puts first.
@@ -49,13 +63,15 @@ std::string Summary(const std::string& shown_output, const ConversionCounts& cou
 
 void Convert(const CommandLine& command, int out_fd, Diagnostics& diag) {
   const bool to_standard_output = command.output == kStandardOutputName;
+  const bool to_stream = !to_standard_output && IsStreamTarget(command.output);
   const std::string shown_output = to_standard_output ? "standard output" : command.output;
   // Said before any work: an existing WEG.DAT may be an irreplaceable dump.
-  if (!to_standard_output && !command.force && PathExists(command.output)) {
+  if (!to_standard_output && !to_stream && !command.force && PathExists(command.output)) {
     Fail(diag, kGpxOutputExists, command.output + ": file exists; use --force to replace it");
   }
   AsciiTransliterator ascii;
-  SectionOrder sections(to_standard_output ? TemporaryFolder() : FolderOf(command.output),
+  SectionOrder sections(to_standard_output || to_stream ? TemporaryFolder()
+                                                        : FolderOf(command.output),
                         shown_output, diag);
   WegDatConverter converter(command.settings, sections, ascii, diag);
   converter.WriteSourceComments(command.inputs);
@@ -65,6 +81,15 @@ void Convert(const CommandLine& command, int out_fd, Diagnostics& diag) {
     FileWriter out(out_fd, shown_output, diag);
     result.CopyRange(0, result.size(), out);
     out.Flush();
+  } else if (to_stream) {
+    int fd;
+    while ((fd = ::open(command.output.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    if (fd < 0) FailWithSystemError(diag, kGpxOutputFailure, command.output, errno);
+    FileWriter out(fd, shown_output, diag);
+    result.CopyRange(0, result.size(), out);
+    out.Flush();
+    ::close(fd);
   } else {
     result.CommitAs(command.output, command.force);
   }

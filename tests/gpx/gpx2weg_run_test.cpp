@@ -3,14 +3,21 @@
 #include "gpx/gpx2weg_run.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/pass1.h"
@@ -341,6 +348,38 @@ TEST(Gpx2WegSafety, ReplacesOnlyWithForceAndWritesWhereAsked) {
   const RunResult missing_folder = Gpx2Weg({"-o", "nowhere/x.dat", "mixed_order.gpx"});
   EXPECT_EQ(missing_folder.status, kExitFailure);
   EXPECT_EQ(missing_folder.err, "gpx2weg: nowhere/x.dat: No such file or directory\n");
+}
+
+// A pipe or device named by -o is written into, not replaced: renaming the
+// finished file over it would turn the node into a regular file (as root,
+// "-o /dev/null --force" would have replaced /dev/null itself). No --force
+// is needed, as nothing is replaced.
+TEST(Gpx2WegSafety, APipeOrDeviceAsTheOutputIsWrittenIntoNotReplaced) {
+  ScratchDir dir;
+  Fixture("mixed_order.gpx");
+  ASSERT_EQ(Gpx2Weg({"-o", "-", "mixed_order.gpx"}).status, kExitSuccess);
+  const std::string expected = Gpx2Weg({"-o", "-", "mixed_order.gpx"}).out;
+  ASSERT_EQ(::mkfifo("out.fifo", 0600), 0);
+  std::string received;
+  std::atomic<bool> read_all{false};
+  std::thread reader([&] {
+    std::ifstream in("out.fifo", std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    read_all = true;
+  });
+  const RunResult run = Gpx2Weg({"-o", "out.fifo", "mixed_order.gpx"});
+  // Should the run never have written into the pipe, a writer of our own
+  // (O_RDWR never blocks) lets the reader end instead of waiting for ever.
+  while (!read_all) {
+    const int unblock = ::open("out.fifo", O_RDWR);
+    if (unblock >= 0) ::close(unblock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  reader.join();
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(received, expected);
+  EXPECT_TRUE(fs::is_fifo("out.fifo"));
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator("."), fs::directory_iterator()).size(), 2u);
 }
 
 TEST(Gpx2WegCommandLine, UsageHelpVersionAndATrackBeyondTheInputs) {
