@@ -77,18 +77,19 @@ void Convert(const CommandLine& command, int out_fd, Diagnostics& diag) {
   converter.WriteSourceComments(command.inputs);
   for (const std::string& input : command.inputs) ReadGpxFile(input, converter, diag);
   ScratchFile& result = sections.Finish();
-  if (to_standard_output) {
-    FileWriter out(out_fd, shown_output, diag);
+  const auto copy_into = [&](int fd) {
+    FileWriter out(fd, shown_output, diag);
     result.CopyRange(0, result.size(), out);
     out.Flush();
+  };
+  if (to_standard_output) {
+    copy_into(out_fd);
   } else if (to_stream) {
     int fd;
     while ((fd = ::open(command.output.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
     }
     if (fd < 0) FailWithSystemError(diag, kGpxOutputFailure, command.output, errno);
-    FileWriter out(fd, shown_output, diag);
-    result.CopyRange(0, result.size(), out);
-    out.Flush();
+    copy_into(fd);
     ::close(fd);
   } else {
     result.CommitAs(command.output, command.force);
