@@ -23,12 +23,37 @@ constexpr float kRouteTitleHeightFactor = 1.5f;
 // A cross reaches this many mark sizes from its point.
 constexpr int kCrossReach = 2;
 
+// A line or run of lines of at most kCapacity bytes, held in a fixed array
+// so that it is always copied whole: a copy of known size compiles to a few
+// stores, where one of the text's own length would be a call. Only the first
+// Size() bytes count.
+//   Piece("10\r\n") -> Size() 4, View() "10\r\n"
+class Piece {
+ public:
+  static constexpr std::size_t kCapacity = 40;
+
+  Piece() = default;
+  explicit Piece(std::string_view text) { Append(text); }
+  void Append(std::string_view text) {
+    std::memcpy(text_ + length_, text.data(), text.size());
+    length_ = static_cast<unsigned char>(length_ + text.size());
+  }
+  std::size_t Size() const { return length_; }
+  std::string_view View() const { return {text_, length_}; }
+  const char* Data() const { return text_; }
+
+ protected:
+  char text_[kCapacity] = {};
+  unsigned char length_ = 0;
+};
+
 // The F form of a value as its whole value line: the number text, one
 // trailing blank, CR LF. Formatted once per point and reused wherever the
 // drawing repeats the value (the mark, its line, the next line's end).
 //   0.5f -> " .5 \r\n"
-class FreeLine {
+class FreeLine : public Piece {
  public:
+  static_assert(kMaxNumberTextLength + 3 <= kCapacity);
   FreeLine() = default;
   explicit FreeLine(float value) {
     std::size_t length = FormatNumberText(text_, value);
@@ -37,12 +62,27 @@ class FreeLine {
     text_[length++] = '\n';
     length_ = static_cast<unsigned char>(length);
   }
-  std::string_view View() const { return {text_, length_}; }
-
- private:
-  char text_[kMaxNumberTextLength + 3] = {};
-  unsigned char length_ = 0;
 };
+
+// The longest layer name of an entity head: "ROUTE-" and a 16-bit number
+// with its sign, "ROUTE--32768".
+constexpr std::size_t kMaxLayerLength = 12;
+
+// The lines that open an entity up to its first position group: group 0
+// with the entity name, group 8 with the layer, the 10 of the X value.
+//   EntityHead("LINE", "TRACK") -> "0\r\nLINE\r\n8\r\nTRACK\r\n10\r\n"
+class EntityHead : public Piece {
+ public:
+  EntityHead(std::string_view entity, std::string_view layer) {
+    Append("0\r\n");
+    Append(entity);
+    Append("\r\n8\r\n");
+    Append(layer);
+    Append("\r\n10\r\n");
+  }
+};
+// The longest entity name that stands in a head is "CIRCLE".
+static_assert(3 + 6 + 5 + kMaxLayerLength + 6 <= Piece::kCapacity);
 
 // A point with its two value lines.
 struct PointLines {
@@ -57,8 +97,15 @@ PointLines LinesOf(PlanePoint point) { return {point, FreeLine(point.x), FreeLin
 // that can fail other than the file itself (a projection, an overflow, the
 // next read), so a failure leaves the file exactly as line-by-line writing
 // would.
+//
+// Add checks for room at every call. The entities of the points, which are
+// most of a drawing, are put together from Pieces and short fixed lines
+// instead: Reserve makes room for a whole entity once, and Put and PutFixed
+// then copy without a check.
 class Lines {
  public:
+  static constexpr std::size_t kCapacity = 480;
+
   explicit Lines(OutputFile& out) : out_(out) {}
   Lines(const Lines&) = delete;
   Lines& operator=(const Lines&) = delete;
@@ -82,6 +129,22 @@ class Lines {
     out_.Write(std::string_view(buffer_, used));
   }
 
+  // Room for `bytes` more (at most kCapacity): what is collected goes to
+  // the file first when they would not fit behind it.
+  void Reserve(std::size_t bytes) {
+    if (bytes > kCapacity - used_) Commit();
+  }
+  // Unchecked: each needs room reserved, Piece::kCapacity bytes for a Piece.
+  void Put(const Piece& piece) {
+    std::memcpy(buffer_ + used_, piece.Data(), Piece::kCapacity);
+    used_ += piece.Size();
+  }
+  template <std::size_t N>
+  void PutFixed(const char (&text)[N]) {
+    std::memcpy(buffer_ + used_, text, N - 1);
+    used_ += N - 1;
+  }
+
  private:
   // Bytes that do not fit behind what is collected: that goes first, then
   // the bytes are collected, or written at once when they are longer than
@@ -97,18 +160,59 @@ class Lines {
   }
 
   // Holds the fixed lines and values of any one entity.
-  static constexpr std::size_t kCapacity = 480;
   OutputFile& out_;
   std::size_t used_ = 0;
   char buffer_[kCapacity];
 };
 
+// What Reserve needs for an entity of `pieces` Pieces and `fixed` lines of
+// four bytes ("20\r\n").
+constexpr std::size_t EntityRoom(std::size_t pieces, std::size_t fixed) {
+  return pieces * Piece::kCapacity + fixed * 4;
+}
+// The largest entity put together from Pieces: a LINE.
+static_assert(EntityRoom(5, 3) <= Lines::kCapacity);
+
+// The N form of a value as its whole value line: the number-to-text form,
+// no trailing blank, CR LF.  0.5f -> " .5\r\n"
+class NumberLine : public Piece {
+ public:
+  static_assert(kMaxNumberTextLength + 2 <= kCapacity);
+  explicit NumberLine(float value) {
+    std::size_t length = FormatNumberText(text_, value);
+    text_[length++] = '\r';
+    text_[length++] = '\n';
+    length_ = static_cast<unsigned char>(length);
+  }
+};
+
+// The heads of the entities on one layer.
+struct LayerHeads {
+  explicit LayerHeads(std::string_view layer)
+      : point("POINT", layer), circle("CIRCLE", layer), text("TEXT", layer), line("LINE", layer) {}
+  EntityHead point;
+  EntityHead circle;
+  EntityHead text;
+  EntityHead line;
+};
+
 // Counts over the whole point file; 64-bit, so they never come back to 1.
+// With them the lines that every drawing repeats, made once.
 struct PassState {
+  explicit PassState(const Projection& projection)
+      : mark_size(projection.mark_size),
+        waypoint_radius(projection.waypoint_radius),
+        label_height(projection.label_height) {}
   std::int64_t track_points_read = 0;
   std::int64_t route_waypoints_read = 0;
   PointLines previous;  // shared by track points and route waypoints
   std::string route_layer;
+  LayerHeads track{"TRACK"};
+  LayerHeads waypoint{"WAYPOINT"};
+  LayerHeads route{""};
+  NumberLine mark_size;
+  NumberLine waypoint_radius;
+  NumberLine label_height;
   std::unique_ptr<LatitudeCosines> cosines = std::make_unique<LatitudeCosines>();
 };
 
@@ -128,13 +232,7 @@ void AddTextLine(Lines& out, std::string_view text) {
 void AddFree(Lines& out, float value) { out.Add(FreeLine(value).View()); }
 
 // N form: the number-to-text form, no trailing blank.  0.5f -> " .5\r\n"
-void AddNumberString(Lines& out, float value) {
-  char buffer[kMaxNumberTextLength + 2];
-  std::size_t length = FormatNumberText(buffer, value);
-  buffer[length++] = '\r';
-  buffer[length++] = '\n';
-  out.Add(std::string_view(buffer, length));
-}
+void AddNumberString(Lines& out, float value) { out.Add(NumberLine(value).View()); }
 
 void AddHeader(Lines& out, const HeaderLimits& limits) {
   out.Add("0\r\nSECTION\r\n999\r\n");
@@ -158,70 +256,79 @@ void BeginEntity(Lines& out, std::string_view entity, std::string_view layer) {
   out.AddLine(layer);
 }
 
-void AddPosition(Lines& out, const PointLines& point) {
-  out.Add("10\r\n");
-  out.Add(point.x.View());
-  out.Add("20\r\n");
-  out.Add(point.y.View());
+// The X value line (its 10 ends the head) and the Y group; needs room for
+// two Pieces and one fixed line.
+void PutPosition(Lines& out, const PointLines& point) {
+  out.Put(point.x);
+  out.PutFixed("20\r\n");
+  out.Put(point.y);
 }
 
-void AddPoint(Lines& out, std::string_view layer, const PointLines& point) {
-  BeginEntity(out, "POINT", layer);
-  AddPosition(out, point);
+void AddPoint(Lines& out, const LayerHeads& heads, const PointLines& point) {
+  out.Reserve(EntityRoom(3, 1));
+  out.Put(heads.point);
+  PutPosition(out, point);
 }
 
-void AddCircle(Lines& out, std::string_view layer, const PointLines& centre, float radius) {
-  BeginEntity(out, "CIRCLE", layer);
-  AddPosition(out, centre);
-  out.Add("40\r\n");
-  AddNumberString(out, radius);
+// An entity with a position and a size (group 40): a CIRCLE and its radius,
+// or the start of a TEXT and its height; room for `more` fixed lines after.
+void AddSized(Lines& out, const EntityHead& head, const PointLines& point,
+              const NumberLine& size, std::size_t more) {
+  out.Reserve(EntityRoom(4, 2 + more));
+  out.Put(head);
+  PutPosition(out, point);
+  out.PutFixed("40\r\n");
+  out.Put(size);
+}
+
+void AddCircle(Lines& out, const LayerHeads& heads, const PointLines& centre,
+               const NumberLine& radius) {
+  AddSized(out, heads.circle, centre, radius, 0);
 }
 
 // A label starting at the point given.
-void AddLabel(Lines& out, std::string_view layer, const PointLines& start, float height,
-              std::string_view text) {
-  BeginEntity(out, "TEXT", layer);
-  AddPosition(out, start);
-  out.Add("40\r\n");
-  AddNumberString(out, height);
-  out.Add("1\r\n");
+void AddLabel(Lines& out, const LayerHeads& heads, const PointLines& start,
+              const NumberLine& height, std::string_view text) {
+  AddSized(out, heads.text, start, height, 1);
+  out.PutFixed("1\r\n");
   AddTextLine(out, text);
   out.Add("7\r\nSTANDARD\r\n");
 }
 
-void AddLineEntity(Lines& out, std::string_view layer, const PointLines& from,
+void AddLineEntity(Lines& out, const LayerHeads& heads, const PointLines& from,
                    const PointLines& to) {
-  BeginEntity(out, "LINE", layer);
-  AddPosition(out, from);
-  out.Add("11\r\n");
-  out.Add(to.x.View());
-  out.Add("21\r\n");
-  out.Add(to.y.View());
+  out.Reserve(EntityRoom(5, 3));
+  out.Put(heads.line);
+  PutPosition(out, from);
+  out.PutFixed("11\r\n");
+  out.Put(to.x);
+  out.PutFixed("21\r\n");
+  out.Put(to.y);
 }
 
 // Two strokes through the point, 2 x MarkSize each way: horizontal first.
 // Each stroke is committed before the next one's ends are computed, as
 // computing them can fail.
-void AddCross(Lines& out, const PointLines& point, float mark_size) {
+void AddCross(Lines& out, const PassState& state, const PointLines& point, float mark_size) {
   const Extended x = point.point.x;
   const Extended y = point.point.y;
   const Extended size = mark_size;
   const PlanePoint left{StoreSingle(x - size * kCrossReach), point.point.y};
   const PlanePoint right{StoreSingle(size * kCrossReach + x), point.point.y};
-  AddLineEntity(out, "TRACK", {left, FreeLine(left.x), point.y},
+  AddLineEntity(out, state.track, {left, FreeLine(left.x), point.y},
                 {right, FreeLine(right.x), point.y});
   out.Commit();
   const PlanePoint bottom{point.point.x, StoreSingle(y - size * kCrossReach)};
   const PlanePoint top{point.point.x, StoreSingle(size * kCrossReach + y)};
-  AddLineEntity(out, "TRACK", {bottom, point.x, FreeLine(bottom.y)},
+  AddLineEntity(out, state.track, {bottom, point.x, FreeLine(bottom.y)},
                 {top, point.x, FreeLine(top.y)});
 }
 
 // The first point of its kind in the file only remembers itself; every later
 // one is joined back to the shared previous point.
-void ConnectToPrevious(Lines& out, PassState& state, std::string_view layer,
+void ConnectToPrevious(Lines& out, PassState& state, const LayerHeads& heads,
                        std::int64_t points_read, const PointLines& point) {
-  if (points_read != 1) AddLineEntity(out, layer, point, state.previous);
+  if (points_read != 1) AddLineEntity(out, heads, point, state.previous);
   state.previous = point;
 }
 
@@ -231,12 +338,12 @@ void WriteTrackPoint(Lines& out, PassState& state, const Projection& projection,
       LinesOf(ProjectPoint(projection, *state.cosines, record.latitude, record.longitude));
   ++state.track_points_read;
   switch (style.track_symbol) {
-    case TrackSymbol::kPoint: AddPoint(out, "TRACK", point); break;
-    case TrackSymbol::kCircle: AddCircle(out, "TRACK", point, projection.mark_size); break;
-    case TrackSymbol::kCross: AddCross(out, point, projection.mark_size); break;
+    case TrackSymbol::kPoint: AddPoint(out, state.track, point); break;
+    case TrackSymbol::kCircle: AddCircle(out, state.track, point, state.mark_size); break;
+    case TrackSymbol::kCross: AddCross(out, state, point, projection.mark_size); break;
   }
   if (style.connect_lines) {
-    ConnectToPrevious(out, state, "TRACK", state.track_points_read, point);
+    ConnectToPrevious(out, state, state.track, state.track_points_read, point);
   }
 }
 
@@ -244,9 +351,9 @@ void WriteWaypoint(Lines& out, PassState& state, const Projection& projection,
                    const PointRecord& record) {
   const PointLines point =
       LinesOf(ProjectPoint(projection, *state.cosines, record.latitude, record.longitude));
-  AddPoint(out, "WAYPOINT", point);
-  AddLabel(out, "WAYPOINT", point, projection.label_height, record.text);
-  AddCircle(out, "WAYPOINT", point, projection.waypoint_radius);
+  AddPoint(out, state.waypoint, point);
+  AddLabel(out, state.waypoint, point, state.label_height, record.text);
+  AddCircle(out, state.waypoint, point, state.waypoint_radius);
 }
 
 // "ROUTE-" and the route number without its sign blank: 3 -> ROUTE-3,
@@ -258,6 +365,7 @@ void SetRouteLayer(PassState& state, std::int16_t route_number) {
   while (first < length && buffer[first] == ' ') ++first;
   state.route_layer.assign(kRouteLayerPrefix);
   state.route_layer.append(buffer + first, length - first);
+  state.route = LayerHeads(state.route_layer);
 }
 
 // The title TEXT of a route, 0.4 of the way along the bottom of the plot box;
@@ -288,9 +396,9 @@ void WriteRouteWaypoint(Lines& out, PassState& state, const Projection& projecti
   const PointLines point =
       LinesOf(ProjectPoint(projection, *state.cosines, record.latitude, record.longitude));
   ++state.route_waypoints_read;
-  AddCircle(out, state.route_layer, point, projection.mark_size);
-  AddLabel(out, state.route_layer, point, projection.label_height, record.text);
-  ConnectToPrevious(out, state, state.route_layer, state.route_waypoints_read, point);
+  AddCircle(out, state.route, point, state.mark_size);
+  AddLabel(out, state.route, point, state.label_height, record.text);
+  ConnectToPrevious(out, state, state.route, state.route_waypoints_read, point);
 }
 
 }  // namespace
@@ -301,7 +409,7 @@ void WriteDrawing(PointFileReader& points, const Projection& projection,
   AddHeader(out, ComputeHeaderLimits(projection));
   out.Commit();
 
-  PassState state;
+  PassState state(projection);
   do {
     PollInterrupt();
     const PointRecord& record = points.Read();
