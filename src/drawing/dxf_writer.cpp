@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "drawing/dxf_lines.h"
+#include "drawing/latitude_memo.h"
 #include "platform/interrupts.h"
 #include "textio/number_text.h"
 
@@ -23,74 +25,12 @@ constexpr float kRouteTitleHeightFactor = 1.5f;
 // A cross reaches this many mark sizes from its point.
 constexpr int kCrossReach = 2;
 
-// A line or run of lines of at most kCapacity bytes, held in a fixed array
-// so that it is always copied whole: a copy of known size compiles to a few
-// stores, where one of the text's own length would be a call. Only the first
-// Size() bytes count.
-//   Piece("10\r\n") -> Size() 4, View() "10\r\n"
-class Piece {
- public:
-  static constexpr std::size_t kCapacity = 40;
-
-  Piece() = default;
-  explicit Piece(std::string_view text) { Append(text); }
-  void Append(std::string_view text) {
-    std::memcpy(text_ + length_, text.data(), text.size());
-    length_ = static_cast<unsigned char>(length_ + text.size());
-  }
-  std::size_t Size() const { return length_; }
-  std::string_view View() const { return {text_, length_}; }
-  const char* Data() const { return text_; }
-
- protected:
-  char text_[kCapacity] = {};
-  unsigned char length_ = 0;
-};
-
-// The F form of a value as its whole value line: the number text, one
-// trailing blank, CR LF. Formatted once per point and reused wherever the
-// drawing repeats the value (the mark, its line, the next line's end).
-//   0.5f -> " .5 \r\n"
-class FreeLine : public Piece {
- public:
-  static_assert(kMaxNumberTextLength + 3 <= kCapacity);
-  FreeLine() = default;
-  explicit FreeLine(float value) {
-    std::size_t length = FormatNumberText(text_, value);
-    text_[length++] = ' ';
-    text_[length++] = '\r';
-    text_[length++] = '\n';
-    length_ = static_cast<unsigned char>(length);
-  }
-};
-
-// The longest layer name of an entity head: "ROUTE-" and a 16-bit number
-// with its sign, "ROUTE--32768".
-constexpr std::size_t kMaxLayerLength = 12;
-
-// The lines that open an entity up to its first position group: group 0
-// with the entity name, group 8 with the layer, the 10 of the X value.
-//   EntityHead("LINE", "TRACK") -> "0\r\nLINE\r\n8\r\nTRACK\r\n10\r\n"
-class EntityHead : public Piece {
- public:
-  EntityHead(std::string_view entity, std::string_view layer) {
-    Append("0\r\n");
-    Append(entity);
-    Append("\r\n8\r\n");
-    Append(layer);
-    Append("\r\n10\r\n");
-  }
-};
-// The longest entity name that stands in a head is "CIRCLE".
-static_assert(3 + 6 + 5 + kMaxLayerLength + 6 <= Piece::kCapacity);
-
 // A point with its two value lines.
 struct PointLines {
   PlanePoint point;
   FreeLine x;
   FreeLine y;
 };
-PointLines LinesOf(PlanePoint point) { return {point, FreeLine(point.x), FreeLine(point.y)}; }
 
 // Collects the lines of a record and hands them to the file in one write,
 // the same bytes in the same order. Commit() must come before anything
@@ -173,19 +113,6 @@ constexpr std::size_t EntityRoom(std::size_t pieces, std::size_t fixed) {
 // The largest entity put together from Pieces: a LINE.
 static_assert(EntityRoom(5, 3) <= Lines::kCapacity);
 
-// The N form of a value as its whole value line: the number-to-text form,
-// no trailing blank, CR LF.  0.5f -> " .5\r\n"
-class NumberLine : public Piece {
- public:
-  static_assert(kMaxNumberTextLength + 2 <= kCapacity);
-  explicit NumberLine(float value) {
-    std::size_t length = FormatNumberText(text_, value);
-    text_[length++] = '\r';
-    text_[length++] = '\n';
-    length_ = static_cast<unsigned char>(length);
-  }
-};
-
 // The heads of the entities on one layer.
 struct LayerHeads {
   explicit LayerHeads(std::string_view layer)
@@ -200,7 +127,8 @@ struct LayerHeads {
 // With them the lines that every drawing repeats, made once.
 struct PassState {
   explicit PassState(const Projection& projection)
-      : mark_size(projection.mark_size),
+      : latitudes(projection),
+        mark_size(projection.mark_size),
         waypoint_radius(projection.waypoint_radius),
         label_height(projection.label_height) {}
   std::int64_t track_points_read = 0;
@@ -210,11 +138,19 @@ struct PassState {
   LayerHeads track{"TRACK"};
   LayerHeads waypoint{"WAYPOINT"};
   LayerHeads route{""};
+  LatitudeMemo latitudes;
   NumberLine mark_size;
   NumberLine waypoint_radius;
   NumberLine label_height;
-  std::unique_ptr<LatitudeCosines> cosines = std::make_unique<LatitudeCosines>();
 };
+
+// A record's position in the plane with its value lines.
+PointLines ProjectLines(PassState& state, const Projection& projection,
+                        const PointRecord& record) {
+  const LatitudeEntry& latitude = state.latitudes.Of(record.latitude);
+  const float x = ProjectX(projection, record.longitude, latitude.cosine);
+  return {{x, latitude.y}, FreeLine(x), latitude.y_line};
+}
 
 // A value line of text read from WEG.DAT: each CR and LF in it becomes a
 // blank, so that no name or title can end its line early and add groups
@@ -335,7 +271,7 @@ void ConnectToPrevious(Lines& out, PassState& state, const LayerHeads& heads,
 void WriteTrackPoint(Lines& out, PassState& state, const Projection& projection,
                      const DrawingStyle& style, const PointRecord& record) {
   const PointLines point =
-      LinesOf(ProjectPoint(projection, *state.cosines, record.latitude, record.longitude));
+      ProjectLines(state, projection, record);
   ++state.track_points_read;
   switch (style.track_symbol) {
     case TrackSymbol::kPoint: AddPoint(out, state.track, point); break;
@@ -350,7 +286,7 @@ void WriteTrackPoint(Lines& out, PassState& state, const Projection& projection,
 void WriteWaypoint(Lines& out, PassState& state, const Projection& projection,
                    const PointRecord& record) {
   const PointLines point =
-      LinesOf(ProjectPoint(projection, *state.cosines, record.latitude, record.longitude));
+      ProjectLines(state, projection, record);
   AddPoint(out, state.waypoint, point);
   AddLabel(out, state.waypoint, point, state.label_height, record.text);
   AddCircle(out, state.waypoint, point, state.waypoint_radius);
@@ -394,7 +330,7 @@ void WriteRouteTitle(Lines& out, const PassState& state, const Projection& proje
 void WriteRouteWaypoint(Lines& out, PassState& state, const Projection& projection,
                         const PointRecord& record) {
   const PointLines point =
-      LinesOf(ProjectPoint(projection, *state.cosines, record.latitude, record.longitude));
+      ProjectLines(state, projection, record);
   ++state.route_waypoints_read;
   AddCircle(out, state.route, point, state.mark_size);
   AddLabel(out, state.route, point, state.label_height, record.text);

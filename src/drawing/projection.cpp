@@ -1,6 +1,5 @@
 #include "drawing/projection.h"
 
-#include <bit>
 #include <cmath>
 
 #include "platform/failure.h"
@@ -81,49 +80,30 @@ Projection SetUpProjection(const Extents& extents, double factor_per_km,
   return p;
 }
 
-namespace {
-
 Extended LatitudeCosine(double latitude) {
   return std::cos(Extended{latitude} * Extended{kPi} / 180);
 }
 
-// The slot of a latitude in the cosine table: its bits times 2^64 divided by
-// the golden ratio, top bits kept (multiplicative hashing), which spreads
-// the nearby latitudes of a track over the whole table.
-constexpr std::uint64_t kGoldenRatioMultiplier = 0x9E3779B97F4A7C15ULL;
-std::size_t CosineSlot(std::uint64_t latitude_bits) {
-  return static_cast<std::size_t>((latitude_bits * kGoldenRatioMultiplier) >>
-                                  (64 - LatitudeCosines::kSlotBits));
+float ProjectX(const Projection& projection, double longitude, Extended cosine) {
+  const Extended scale = projection.scale_denominator;
+  const Extended pi = kPi;
+  return StoreSingle((longitude - Extended{projection.min_longitude}) * cosine / (scale * 180) *
+                     pi * projection.equatorial_radius);
 }
 
-PlanePoint ProjectWithCosine(const Projection& projection, double latitude, double longitude,
-                             Extended cosine) {
+float ProjectY(const Projection& projection, double latitude) {
   const Extended lat = latitude;
   const Extended scale = projection.scale_denominator;
   const Extended pi = kPi;
-  PlanePoint point;
-  point.x = StoreSingle((longitude - Extended{projection.min_longitude}) * cosine /
-                        (scale * 180) * pi * projection.equatorial_radius);
-  point.y = StoreSingle((lat - projection.min_latitude) / (scale * 180) * pi *
-                        projection.polar_radius);
-  return point;
+  return StoreSingle((lat - projection.min_latitude) / (scale * 180) * pi *
+                     projection.polar_radius);
 }
-
-}  // namespace
 
 PlanePoint ProjectPoint(const Projection& projection, double latitude, double longitude) {
-  return ProjectWithCosine(projection, latitude, longitude, LatitudeCosine(latitude));
-}
-
-PlanePoint ProjectPoint(const Projection& projection, LatitudeCosines& cosines, double latitude,
-                        double longitude) {
-  const auto bits = std::bit_cast<std::uint64_t>(latitude);
-  const std::size_t slot = CosineSlot(bits);
-  if (cosines.latitude_bits[slot] != bits) {
-    cosines.latitude_bits[slot] = bits;
-    cosines.cosine[slot] = LatitudeCosine(latitude);
-  }
-  return ProjectWithCosine(projection, latitude, longitude, cosines.cosine[slot]);
+  PlanePoint point;
+  point.x = ProjectX(projection, longitude, LatitudeCosine(latitude));
+  point.y = ProjectY(projection, latitude);
+  return point;
 }
 
 HeaderLimits ComputeHeaderLimits(const Projection& projection) {

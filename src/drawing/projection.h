@@ -9,10 +9,6 @@
 //     XHigh 33.28, YHigh 22.19; (36.1, -115.15) -> X 13.49, Y 11.09
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
-
 #include "input/extents.h"
 
 namespace wegplot {
@@ -48,28 +44,17 @@ struct HeaderLimits {
 // is ever written.  StoreSingle(33.28...L) -> 33.28f;  1e39L -> Failure{6}
 float StoreSingle(long double value);
 
-// Cosines of the latitudes already met, for ProjectPoint: the extended
-// cosine is the costliest step of a point, and the points of a track share
-// few latitudes (the minutes carry three decimals). A fixed table, so memory
-// stays flat: a latitude that meets another in its slot is computed anew.
-struct LatitudeCosines {
-  static constexpr int kSlotBits = 14;
-  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-  std::array<std::uint64_t, kSlots> latitude_bits;
-  std::array<long double, kSlots> cosine;
-  LatitudeCosines() { latitude_bits.fill(kEmptySlot); }
-  // A NaN pattern: no latitude read from text has it.
-  static constexpr std::uint64_t kEmptySlot = 0x7FF8DEADBEEF0001ULL;
-};
-
 // The radii in the unit that factor_per_km turns kilometres into, the sizes
 // and the plot box. A value too large for the single it is stored in fails
 // with 6.
 Projection SetUpProjection(const Extents& extents, double factor_per_km, double scale_denominator);
 PlanePoint ProjectPoint(const Projection& projection, double latitude, double longitude);
-// The same result, with the cosine taken from (and kept in) the table.
-PlanePoint ProjectPoint(const Projection& projection, LatitudeCosines& cosines, double latitude,
-                        double longitude);
+// ProjectPoint in its parts, for callers that keep what a latitude gives:
+//   ProjectPoint(p, lat, lon) == {ProjectX(p, lon, LatitudeCosine(lat)), ProjectY(p, lat)}
+// Each fails alone with 6 for a value beyond the range of a single.
+long double LatitudeCosine(double latitude);
+float ProjectX(const Projection& projection, double longitude, long double cosine);
+float ProjectY(const Projection& projection, double latitude);
 HeaderLimits ComputeHeaderLimits(const Projection& projection);
 
 }  // namespace wegplot

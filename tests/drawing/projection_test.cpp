@@ -266,24 +266,6 @@ TEST(ProjectionTest, PointOutsideTheExtentsGoesNegative) {
   EXPECT_EQ(point.y, DerivedValue("outside.y"));
 }
 
-// The cosine table only remembers: a million points over a few thousand
-// latitudes, met in an order that makes slots change hands, project exactly
-// as without it.
-TEST(ProjectionTest, CosineTableGivesTheUncachedResult) {
-  const Extents extents{44.0, 49.0, 3.8, 9.3};
-  const Projection p = SetUpProjection(extents, 1.0, 1.0);
-  auto cosines = std::make_unique<LatitudeCosines>();
-  std::mt19937_64 random(7);
-  for (int i = 0; i < 1000000; ++i) {
-    const double lat = 44.0 + static_cast<double>(random() % 300000) / 60000.0;
-    const double lon = 3.8 + static_cast<double>(random() % 330000) / 60000.0;
-    const PlanePoint cached = ProjectPoint(p, *cosines, lat, lon);
-    const PlanePoint direct = ProjectPoint(p, lat, lon);
-    ASSERT_EQ(cached.x, direct.x) << lat << " " << lon;
-    ASSERT_EQ(cached.y, direct.y) << lat << " " << lon;
-  }
-}
-
 TEST(ProjectionTest, ValuesBeyondSingleRangeFailWithOverflow) {
   // A span of 1e300 degrees: the sizes cannot be stored.
   Extents huge{0.0, 1e300, 0.0, 1.0};

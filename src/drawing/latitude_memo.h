@@ -1,0 +1,67 @@
+// What a latitude gives every point on it in the drawing, remembered: the
+// cosine the X value takes, the Y value, and its F-form value line. Those
+// are the costliest steps of a point after its number texts, and the
+// points of a track share few latitudes (the minutes carry three decimals,
+// so a track of a million points may cross only some thousands).
+//
+// A fixed table, so memory stays flat: a latitude that meets another in its
+// slot is computed anew. It only ever gives what computing gives:
+//   memo.Of(36.1).y == ProjectY(projection, 36.1)
+//   memo.Of(36.1).y_line.View() == FreeLine(ProjectY(projection, 36.1)).View()
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "drawing/dxf_lines.h"
+#include "drawing/projection.h"
+
+namespace wegplot {
+
+struct LatitudeEntry {
+  std::uint64_t latitude_bits;
+  long double cosine;
+  float y;
+  FreeLine y_line;
+};
+
+class LatitudeMemo {
+ public:
+  static constexpr int kSlotBits = 14;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+
+  explicit LatitudeMemo(const Projection& projection);
+
+  // The entry of the latitude; a Y value beyond the range of a single fails
+  // with 6 and is not remembered.
+  const LatitudeEntry& Of(double latitude) {
+    const std::uint64_t bits = BitsOf(latitude);
+    LatitudeEntry& entry = (*entries_)[SlotOf(bits)];
+    if (entry.latitude_bits != bits) Compute(entry, latitude, bits);
+    return entry;
+  }
+
+  // The slot of a latitude's bits: times 2^64 divided by the golden ratio,
+  // top bits kept (multiplicative hashing), which spreads the nearby
+  // latitudes of a track over the whole table.
+  static std::size_t SlotOf(std::uint64_t latitude_bits) {
+    constexpr std::uint64_t kGoldenRatioMultiplier = 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>((latitude_bits * kGoldenRatioMultiplier) >>
+                                    (64 - kSlotBits));
+  }
+  static std::uint64_t BitsOf(double latitude) { return std::bit_cast<std::uint64_t>(latitude); }
+
+ private:
+  // A NaN pattern: no latitude read from text has it.
+  static constexpr std::uint64_t kEmptySlot = 0x7FF8DEADBEEF0001ULL;
+
+  [[gnu::noinline]] void Compute(LatitudeEntry& entry, double latitude, std::uint64_t bits);
+
+  const Projection& projection_;
+  std::unique_ptr<std::array<LatitudeEntry, kSlots>> entries_;
+};
+
+}  // namespace wegplot
