@@ -27,14 +27,21 @@ constexpr int kTrapMessageColumn = 5;
 
 }  // namespace
 
+Screen::~Screen() { ShowHeldCounts(); }
+
 void Screen::WriteAt(int row, int column, std::string_view text) {
   console_.PlaceCursor(row, column);
   WriteText(console_, text);
 }
 
-void Screen::Clear() { console_.Clear(); }
+// Every text but a count comes after the counts held back.
+void Screen::Clear() {
+  ShowHeldCounts();
+  console_.Clear();
+}
 
 void Screen::ShowScaleRangeError(std::string_view value) {
+  ShowHeldCounts();
   console_.Bell();
   console_.PlaceCursor(2, 1);
   WriteText(console_, "Scale Range Error: ");
@@ -48,6 +55,7 @@ void Screen::ShowScaleRangeError(std::string_view value) {
 }
 
 void Screen::DrawStaticScreen(const Settings& settings) {
+  ShowHeldCounts();
   WriteAt(1, 15, "Garmin Route/Waypoint/Tracklog --> DXF Conversion");
   WriteAt(1, 70, kVersionText);
   WriteAt(2, 14, "+ + + + + + + + + + + + + + + + + + + + + + + + + +");
@@ -71,30 +79,55 @@ void Screen::DrawStaticScreen(const Settings& settings) {
 }
 
 void Screen::CountRose(Count count, std::int64_t value) {
+  const int index = static_cast<int>(count);
+  held_values_[index] = value;
+  held_[index] = true;
+  last_held_ = index;
+  if (console_.WantsChanges()) {
+    ShowHeldCounts();
+    console_.Update();
+  }
+}
+
+void Screen::ShowCount(int index, std::int64_t value) {
   // By Count: comments, waypoints, tracks, routes.
-  static constexpr int kRows[] = {kCommentCountRow, kWaypointCountRow, kTrackCountRow,
-                                  kRouteCountRow};
-  console_.PlaceCursor(kRows[static_cast<int>(count)], kCountColumn);
+  static constexpr int kRows[kCountKinds] = {kCommentCountRow, kWaypointCountRow,
+                                             kTrackCountRow, kRouteCountRow};
+  console_.PlaceCursor(kRows[index], kCountColumn);
   WriteNumber(console_, value);
 }
 
+void Screen::ShowHeldCounts() {
+  if (last_held_ < 0) return;
+  for (int index = 0; index < kCountKinds; ++index) {
+    if (held_[index] && index != last_held_) ShowCount(index, held_values_[index]);
+  }
+  ShowCount(last_held_, held_values_[last_held_]);
+  held_.fill(false);
+  last_held_ = -1;
+}
+
 void Screen::ShowDrawingStarted() {
+  ShowHeldCounts();
   WriteAt(kResultRow, kDrawingMessageColumn, "Writing output file (WEG.DXF)... ");
   console_.Update();
 }
 
 void Screen::ShowDrawingCompleted() {
+  ShowHeldCounts();
   WriteText(console_, "completed!");
   EndLine(console_);
 }
 
 void Screen::ShowNoValidData() {
+  ShowHeldCounts();
   console_.Bell();
   WriteAt(kResultRow, 1, "No valid data present - processing halted.");
   EndLine(console_);
 }
 
 void Screen::ShowClosingBanner() {
+  ShowHeldCounts();
   WriteAt(20, 1, kClosingNoticeLine1);
   WriteAt(21, 1, kClosingNoticeLine2);
   WriteAt(22, 1, "WEGPLOT ");
@@ -103,6 +136,7 @@ void Screen::ShowClosingBanner() {
 }
 
 bool Screen::ShowFirstTrapError(int code) {
+  ShowHeldCounts();
   console_.Clear();
   console_.Bell();
   WriteAt(kTrapMessageRow, kTrapMessageColumn, "Error:  ");
@@ -119,6 +153,7 @@ bool Screen::ShowFirstTrapError(int code) {
 }
 
 void Screen::ShowSecondTrapError(int code) {
+  ShowHeldCounts();
   console_.Clear();
   console_.Bell();
   WriteAt(kTrapMessageRow, kTrapMessageColumn, "ERROR:  ");
@@ -128,6 +163,7 @@ void Screen::ShowSecondTrapError(int code) {
 }
 
 void Screen::ShowReportWritten(std::string_view record_line) {
+  ShowHeldCounts();
   WriteAt(10, 1, record_line);
   EndLine(console_);
   WriteAt(12, 1, "Error file written.");
@@ -135,9 +171,13 @@ void Screen::ShowReportWritten(std::string_view record_line) {
   console_.PlaceCursor(24, 1);
 }
 
-void Screen::ShowInterrupted() { console_.PlaceCursor(kPromptRow, 1); }
+void Screen::ShowInterrupted() {
+  ShowHeldCounts();
+  console_.PlaceCursor(kPromptRow, 1);
+}
 
 void Screen::ShowStandardFailureMessage(int code) {
+  ShowHeldCounts();
   if (console_.column() != 1) EndLine(console_);
   WriteText(console_, ErrorMessageText(code));
   EndLine(console_);

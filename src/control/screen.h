@@ -9,6 +9,7 @@
 //       "Error:  Input data file WEG.DAT not found."
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -41,6 +42,10 @@ inline constexpr int kDrawingMessageColumn = 15;
 class Screen final : public CountObserver {
  public:
   explicit Screen(Console& console) : console_(console) {}
+  // Shows the counts still held back (see CountRose).
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
 
   // Every cell blank, cursor at row 1, column 1.
   void Clear();
@@ -50,7 +55,12 @@ class Screen final : public CountObserver {
 
   // The fixed part of the progress screen: title, labels and settings.
   void DrawStaticScreen(const Settings& settings);
-  // The count at its row, column 22.
+  // The count at its row, column 22. Each value replaces the one before at
+  // its place, so while the console does not want changes (redirected
+  // output, or a terminal between two updates) only the last value of each
+  // count is kept, and it is written when the console wants changes again
+  // or before anything else is shown: the screen ends exactly as if every
+  // value had been written, the cursor behind the count that rose last.
   void CountRose(Count count, std::int64_t value) override;
   // Row 17: "Writing output file (WEG.DXF)... ", shown at once, as pass 2
   // writes nothing more until it ends; then "completed!" and a line break.
@@ -77,8 +87,15 @@ class Screen final : public CountObserver {
 
  private:
   void WriteAt(int row, int column, std::string_view text);
+  // Writes the counts held back, the one that rose last at the end.
+  void ShowHeldCounts();
+  void ShowCount(int index, std::int64_t value);
 
   Console& console_;
+  static constexpr int kCountKinds = 4;
+  std::array<std::int64_t, kCountKinds> held_values_{};
+  std::array<bool, kCountKinds> held_{};
+  int last_held_ = -1;  // the index of the count that rose last, -1 for none
 };
 
 }  // namespace wegplot

@@ -211,6 +211,15 @@ void Console::Update() {
   if (live_) Refresh(std::chrono::steady_clock::now());
 }
 
+bool Console::WantsChanges() {
+  if (output_ == ConsoleOutput::kNone) return true;
+  if (!live_) return false;
+  const std::uint32_t asks = asks_since_clock_check_++;
+  if (asks != 0 && asks < kChangesPerClockCheck) return false;
+  asks_since_clock_check_ = 1;
+  return std::chrono::steady_clock::now() - last_refresh_ >= kRefreshInterval;
+}
+
 // Sends the terminal what differs between the model and what it shows, the
 // bells still owed, and the model's cursor.
 void Console::Refresh(std::chrono::steady_clock::time_point now) {
@@ -262,6 +271,7 @@ void Console::Refresh(std::chrono::steady_clock::time_point now) {
   WriteAll(fd_, out);
   last_refresh_ = now;
   writes_since_clock_check_ = 0;
+  asks_since_clock_check_ = 0;
   changed_since_refresh_ = false;
 }
 

@@ -104,6 +104,16 @@ class Console {
   // about to work a long time without writing. No effect on other outputs.
   void Update();
 
+  // Whether a change made now would reach the user at once: always for the
+  // model alone (kNone, which may be read at any time), never for plain
+  // output (shown at Finish), and for a terminal when an update is due at
+  // the usual pace (the clock read on the first call after an update, then
+  // on every 256th). A writer with a stream of changes that each replace
+  // the last may hold them back while this is false, if it makes them and
+  // calls Update when it is true, and makes them before anything else
+  // writes to the console or the console is finished.
+  bool WantsChanges();
+
   // Brings the user's view up to date and, for plain output, prints the
   // final screen: rows 1 up to the last row that holds a non-blank cell,
   // trailing blanks trimmed, each line ending in "\n" (a blank screen prints
@@ -140,6 +150,7 @@ class Console {
   std::int64_t bells_ = 0;
   std::int64_t pending_bells_ = 0;
   std::uint32_t writes_since_clock_check_ = 0;
+  std::uint32_t asks_since_clock_check_ = 0;  // WantsChanges since an update
   std::chrono::steady_clock::time_point last_refresh_{};
 };
 

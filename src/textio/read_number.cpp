@@ -1,6 +1,7 @@
 #include "textio/read_number.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -162,6 +163,48 @@ bool DivideByPowerOfTen(std::uint64_t value, std::size_t power, double& result) 
   }
 }
 
+// The characters of a text are moved into words in memory order, the first
+// in the lowest byte: that order is the machine's only on a little-endian one.
+static_assert(std::endian::native == std::endian::little);
+
+// Whether the eight characters held in a word (the first in the lowest
+// byte) are all digits: no byte falls below "0" or, raised by 0x46, above
+// 0x7F.  "01234567" -> true; "0123456." -> false.
+bool AllEightAreDigits(std::uint64_t characters) {
+  return (((characters + 0x4646464646464646) | (characters - 0x3030303030303030)) &
+          0x8080808080808080) == 0;
+}
+
+// The value of eight digit characters held in a word: pairs, then quads,
+// then all eight combined in the lanes by three multiplications.
+// "12345678" -> 12345678.
+std::uint64_t EightDigitsValue(std::uint64_t characters) {
+  constexpr std::uint64_t kLanes = 0x000000FF000000FF;
+  constexpr std::uint64_t kHundredsAndMillions = 100 + (std::uint64_t{1000000} << 32);
+  constexpr std::uint64_t kOnesAndTenThousands = 1 + (std::uint64_t{10000} << 32);
+  std::uint64_t x = characters - 0x3030303030303030;
+  x = x * 10 + (x >> 8);  // each even byte: the value of its pair
+  x = ((x & kLanes) * kHundredsAndMillions + ((x >> 16) & kLanes) * kOnesAndTenThousands) >> 32;
+  return static_cast<std::uint32_t>(x);
+}
+
+// Reads the run of digits at p into value (value * 10 + digit each, which
+// wraps past 19 digits alike whether taken one or eight at a time) and
+// returns its end. "1234567890x" -> value 1234567890, at "x".
+[[gnu::always_inline]] inline const char* TakeDigits(const char* p, const char* end,
+                                                 std::uint64_t& value) {
+  constexpr std::uint64_t kTenToTheEighth = 100000000;
+  while (end - p >= 8) {
+    std::uint64_t characters;
+    std::memcpy(&characters, p, sizeof characters);
+    if (!AllEightAreDigits(characters)) break;
+    value = value * kTenToTheEighth + EightDigitsValue(characters);
+    p += 8;
+  }
+  while (p != end && IsDigit(*p)) value = value * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  return p;
+}
+
 // The shapes of nearly every number the program reads: an optional sign,
 // digits with at most one point among them, an optional exponent with E,
 // and nothing after. Up to 19 digits worth at most 2^53 and no exponent: one
@@ -185,16 +228,16 @@ bool ReadCleanNumber(std::string_view text, NumberReading& reading) {
   bool negative = false;
   if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
   const char* const body = p;
-  // Digits before and after the point in two plain loops; value wraps past
-  // 19 digits, and is used only for at most 19.
+  // Digits before and after the point; value wraps past 19 digits, and is
+  // used only for at most 19.
   std::uint64_t value = 0;
-  while (p != end && IsDigit(*p)) value = value * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  p = TakeDigits(p, end, value);
   std::size_t digits = static_cast<std::size_t>(p - body);
   std::size_t fraction = 0;
   const bool point = p != end && *p == '.';
   if (point) {
     const char* const first = ++p;
-    while (p != end && IsDigit(*p)) value = value * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    p = TakeDigits(p, end, value);
     fraction = static_cast<std::size_t>(p - first);
     digits += fraction;
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/failure.h"
@@ -107,6 +110,73 @@ TEST(Screen, TheStandardFailureMessageStandsOnALineOfItsOwn) {
   EXPECT_EQ(TrimmedRow(console, 3), "Permission denied");
   EXPECT_EQ(console.row(), 4);
   EXPECT_EQ(console.column(), 1);
+}
+
+// What a screen call sequence leaves: every cell, the cursor and the bells.
+struct Shown {
+  ScreenCells cells;
+  int row;
+  int column;
+  std::int64_t bells;
+  bool operator==(const Shown&) const = default;
+};
+
+// Counts that rise in turns and then something else on the screen: held
+// back on plain output, written at once on the model alone, they end the
+// same, cell for cell and with the cursor where the last count left it.
+TEST(Screen, CountsHeldBackEndAsIfEachWereWritten) {
+  using Then = void (*)(Screen&);
+  const Then endings[] = {
+      [](Screen&) {},  // the screen goes, as at the end of a run
+      [](Screen& s) { s.ShowInterrupted(); },
+      [](Screen& s) { s.ShowStandardFailureMessage(kDiskFull); },
+      [](Screen& s) { s.ShowDrawingStarted(); },
+      [](Screen& s) { s.ShowNoValidData(); },
+      [](Screen& s) { s.ShowFirstTrapError(kDiskFull); },
+      [](Screen& s) { s.ShowSecondTrapError(kOverflow); },
+  };
+  auto run = [](ConsoleOutput output, int fd, int steps, Then ending) {
+    Console console(output, fd);
+    {
+      Screen screen(console);
+      screen.Clear();
+      screen.DrawStaticScreen(Settings{});
+      std::int64_t counts[4] = {};
+      for (int i = 0; i < steps; ++i) {
+        // Mostly track points, now and then another kind, so that the last
+        // to rise changes.
+        const int kind = i % 7 == 3 ? i % 4 : 2;
+        screen.CountRose(static_cast<Count>(kind), ++counts[kind]);
+      }
+      ending(screen);
+    }
+    return Shown{console.model().cells, console.row(), console.column(), console.bells()};
+  };
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null_fd, 0);
+  for (int steps : {0, 1, 2, 4, 5, 1000, 12345}) {
+    for (const Then ending : endings) {
+      const Shown each = run(ConsoleOutput::kNone, null_fd, steps, ending);
+      const Shown held = run(ConsoleOutput::kPlain, null_fd, steps, ending);
+      EXPECT_EQ(held, each) << steps << " counts";
+    }
+  }
+  ::close(null_fd);
+}
+
+TEST(Console, WantsChangesWhereTheyAreSeenAtOnce) {
+  Console model_only;
+  EXPECT_TRUE(model_only.WantsChanges());
+  const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(null_fd, 0);
+  Console plain(ConsoleOutput::kPlain, null_fd);
+  EXPECT_FALSE(plain.WantsChanges());
+  // A terminal that has been shown nothing yet is due for its first update.
+  Console terminal(ConsoleOutput::kTerminal, null_fd);
+  EXPECT_TRUE(terminal.WantsChanges());
+  terminal.Finish();
+  EXPECT_FALSE(terminal.WantsChanges());
+  ::close(null_fd);
 }
 
 }  // namespace
