@@ -28,7 +28,7 @@ bool HasPrefix(std::string_view line, std::string_view prefix) {
 // What pass 1 works on besides the line.
 struct Pass1 {
   InputFile& data;
-  OutputFile& point_file;
+  PointFileWriter point_file;
   Pass1State& state;
   CountObserver& observer;
   SpacePositions spaces;
@@ -81,7 +81,7 @@ void ReadNextLine(Pass1& pass) {
 // route header (no count) only to the point file.
 void TakeRecord(Pass1& pass, const PointRecord& record, std::optional<Count> count) {
   if (!count) {
-    WritePointRecord(pass.point_file, record);
+    pass.point_file.Write(record);
     return;
   }
   std::int64_t& counter = pass.state.counters.Of(*count);
@@ -89,7 +89,7 @@ void TakeRecord(Pass1& pass, const PointRecord& record, std::optional<Count> cou
   // counted before their record is written, track points after.
   const bool counted_first = *count != Count::kTracks;
   if (counted_first) ++counter;
-  WritePointRecord(pass.point_file, record);
+  pass.point_file.Write(record);
   if (!counted_first) ++counter;
   UpdateExtents(pass.state.extents, record.latitude, record.longitude);
   pass.observer.CountRose(*count, counter);
@@ -122,7 +122,7 @@ void ReadRouteBlock(Pass1& pass) {
 
 void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
               CountObserver& observer) {
-  Pass1 pass{data, point_file, state, observer, {}, {}, {}, false};
+  Pass1 pass{data, PointFileWriter(point_file), state, observer, {}, {}, {}, false};
   const LineKeeper keeper{pass};
   do {
     PollInterrupt();
