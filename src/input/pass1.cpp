@@ -32,6 +32,8 @@ struct Pass1 {
   Pass1State& state;
   CountObserver& observer;
   SpacePositions spaces;
+  PositionMemo latitudes;
+  PositionMemo longitudes;
   // Reads go here and replace the line only when they succeed, so a read
   // that fails leaves the last line or field for the error report.
   // Swapping keeps both buffers, so steady reading allocates nothing.
@@ -122,7 +124,7 @@ void ReadRouteBlock(Pass1& pass) {
 
 void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
               CountObserver& observer) {
-  Pass1 pass{data, PointFileWriter(point_file), state, observer, {}, {}, {}, false};
+  Pass1 pass{data, PointFileWriter(point_file), state, observer, {}, {}, {}, {}, {}, false};
   const LineKeeper keeper{pass};
   do {
     PollInterrupt();
@@ -139,7 +141,8 @@ void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
     const std::string_view line = pass.line;
     if (HasPrefix(line, kTrackPrefix)) {
       ScanSpaces(line, pass.spaces, kTrackPointSpaces);
-      TakeRecord(pass, ParseTrackPoint(line, pass.spaces), Count::kTracks);
+      TakeRecord(pass, ParseTrackPoint(line, pass.spaces, pass.latitudes, pass.longitudes),
+                 Count::kTracks);
     } else if (HasPrefix(line, kWaypointPrefix)) {
       ScanSpaces(line, pass.spaces);
       TakeRecord(pass, ParseWaypoint(line, pass.spaces), Count::kWaypoints);
