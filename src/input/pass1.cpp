@@ -28,10 +28,12 @@ bool HasPrefix(std::string_view line, std::string_view prefix) {
 // What pass 1 works on besides the line.
 struct Pass1 {
   InputFile& data;
-  OutputFile& point_file;
+  PointFileWriter point_file;
   Pass1State& state;
   CountObserver& observer;
   SpacePositions spaces;
+  PositionMemo latitudes;
+  PositionMemo longitudes;
   // Reads go here and replace the line only when they succeed, so a read
   // that fails leaves the last line or field for the error report.
   // Swapping keeps both buffers, so steady reading allocates nothing.
@@ -81,7 +83,7 @@ void ReadNextLine(Pass1& pass) {
 // route header (no count) only to the point file.
 void TakeRecord(Pass1& pass, const PointRecord& record, std::optional<Count> count) {
   if (!count) {
-    WritePointRecord(pass.point_file, record);
+    pass.point_file.Write(record);
     return;
   }
   std::int64_t& counter = pass.state.counters.Of(*count);
@@ -89,7 +91,7 @@ void TakeRecord(Pass1& pass, const PointRecord& record, std::optional<Count> cou
   // counted before their record is written, track points after.
   const bool counted_first = *count != Count::kTracks;
   if (counted_first) ++counter;
-  WritePointRecord(pass.point_file, record);
+  pass.point_file.Write(record);
   if (!counted_first) ++counter;
   UpdateExtents(pass.state.extents, record.latitude, record.longitude);
   pass.observer.CountRose(*count, counter);
@@ -122,7 +124,7 @@ void ReadRouteBlock(Pass1& pass) {
 
 void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
               CountObserver& observer) {
-  Pass1 pass{data, point_file, state, observer, {}, {}, {}, false};
+  Pass1 pass{data, PointFileWriter(point_file), state, observer, {}, {}, {}, {}, {}, false};
   const LineKeeper keeper{pass};
   do {
     PollInterrupt();
@@ -139,7 +141,8 @@ void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
     const std::string_view line = pass.line;
     if (HasPrefix(line, kTrackPrefix)) {
       ScanSpaces(line, pass.spaces, kTrackPointSpaces);
-      TakeRecord(pass, ParseTrackPoint(line, pass.spaces), Count::kTracks);
+      TakeRecord(pass, ParseTrackPoint(line, pass.spaces, pass.latitudes, pass.longitudes),
+                 Count::kTracks);
     } else if (HasPrefix(line, kWaypointPrefix)) {
       ScanSpaces(line, pass.spaces);
       TakeRecord(pass, ParseWaypoint(line, pass.spaces), Count::kWaypoints);

@@ -30,10 +30,24 @@ constexpr std::size_t kMaxNumberFieldLength = kMaxNumberTextLength + 1;
 // separator or the line end.
 constexpr std::size_t kMaxPositionHeadLength = 2 + 2 * kMaxNumberFieldLength + 1 + kLineEnd.size();
 
-// Appends a number field at out; returns the new end.
-template <typename Number>
-char* PutNumberField(char* out, Number value) {
-  out += FormatNumberText(out, value);
+// The number texts of a position's latitude and longitude, as
+// FormatNumberText(char*, double) gives them.
+struct PlainPositionText {
+  std::size_t Latitude(char* out, double value) const { return FormatNumberText(out, value); }
+  std::size_t Longitude(char* out, double value) const { return FormatNumberText(out, value); }
+};
+
+struct MemoPositionText {
+  NumberTextMemo& latitudes;
+  NumberTextMemo& longitudes;
+  std::size_t Latitude(char* out, double value) const { return latitudes.Format(out, value); }
+  std::size_t Longitude(char* out, double value) const { return longitudes.Format(out, value); }
+};
+
+// Appends a number field (the text of `length` at out, then its blank);
+// returns the new end.
+char* EndNumberField(char* out, std::size_t length) {
+  out += length;
   *out++ = ' ';
   return out;
 }
@@ -44,16 +58,17 @@ char* PutText(char* out, std::string_view text) {
 }
 
 // The tag, the latitude and longitude fields, then `after`: the line end of
-// a track point, or the separator before a name.
+// a track point, or the separator before a name. One write.
+template <typename PositionText>
 void WritePositionHead(OutputFile& file, char tag, const PointRecord& record,
-                       std::string_view after) {
+                       std::string_view after, PositionText position_text) {
   char buffer[kMaxPositionHeadLength];
   char* out = buffer;
   *out++ = tag;
   *out++ = kSeparator;
-  out = PutNumberField(out, record.latitude);
+  out = EndNumberField(out, position_text.Latitude(out, record.latitude));
   *out++ = kSeparator;
-  out = PutNumberField(out, record.longitude);
+  out = EndNumberField(out, position_text.Longitude(out, record.longitude));
   out = PutText(out, after);
   file.Write(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
 }
@@ -70,8 +85,10 @@ void WriteTextField(OutputFile& file, std::string_view text, std::string_view af
   file.Write(after);
 }
 
-void WriteNamedPosition(OutputFile& file, char tag, const PointRecord& record) {
-  WritePositionHead(file, tag, record, kSeparatorText);
+template <typename PositionText>
+void WriteNamedPosition(OutputFile& file, char tag, const PointRecord& record,
+                        PositionText position_text) {
+  WritePositionHead(file, tag, record, kSeparatorText, position_text);
   WriteTextField(file, record.text, kLineEnd);
 }
 
@@ -80,9 +97,26 @@ void WriteRouteHeader(OutputFile& file, const PointRecord& record) {
   file.Write(kSeparatorText);
   WriteTextField(file, record.text, kSeparatorText);
   char buffer[kMaxNumberFieldLength + kLineEnd.size()];
-  char* out = PutNumberField(buffer, record.route_number);
+  char* out = EndNumberField(buffer, FormatNumberText(buffer, record.route_number));
   out = PutText(out, kLineEnd);
   file.Write(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
+}
+
+template <typename PositionText>
+void WriteRecord(OutputFile& file, const PointRecord& record, PositionText position_text) {
+  switch (record.kind) {
+    case RecordKind::kTrackPoint:
+      WritePositionHead(file, kTrackPointTag, record, kLineEnd, position_text);
+      break;
+    case RecordKind::kWaypoint:
+      WriteNamedPosition(file, kWaypointTag, record, position_text);
+      break;
+    case RecordKind::kRouteHeader: WriteRouteHeader(file, record); break;
+    case RecordKind::kRouteWaypoint:
+      WriteNamedPosition(file, kRouteWaypointTag, record, position_text);
+      break;
+    case RecordKind::kUnknown: break;
+  }
 }
 
 }  // namespace
@@ -107,13 +141,11 @@ bool ReadsBackInPlace(std::string_view text, std::string_view after) {
 }
 
 void WritePointRecord(OutputFile& file, const PointRecord& record) {
-  switch (record.kind) {
-    case RecordKind::kTrackPoint: WritePositionHead(file, kTrackPointTag, record, kLineEnd); break;
-    case RecordKind::kWaypoint: WriteNamedPosition(file, kWaypointTag, record); break;
-    case RecordKind::kRouteHeader: WriteRouteHeader(file, record); break;
-    case RecordKind::kRouteWaypoint: WriteNamedPosition(file, kRouteWaypointTag, record); break;
-    case RecordKind::kUnknown: break;
-  }
+  WriteRecord(file, record, PlainPositionText{});
+}
+
+void PointFileWriter::Write(const PointRecord& record) {
+  WriteRecord(file_, record, MemoPositionText{latitude_texts_, longitude_texts_});
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "textio/field_input.h"
+#include "textio/number_text_memo.h"
 
 namespace wegplot {
 
@@ -48,6 +49,23 @@ struct PointRecord {
 //   A,B -> "A,B"           "X -> "'X"                     "A"<sp>B -> "'A'<sp>B"
 // Names and titles come from reads, so they hold no NUL and no Ctrl-Z.
 void WritePointRecord(OutputFile& file, const PointRecord& record);
+
+// WritePointRecord for a run's stream of records: the same bytes in the same
+// writes (so a full disk is met at the same byte), with the number texts of
+// the positions kept in two memos, as a track repeats its latitudes and
+// longitudes. One a coordinate: the two tables together (512 KiB) miss less
+// than one table of twice the size that both share.
+//   writer.Write({kTrackPoint, -12.575, -45.1}) -> "T,-12.575 ,-45.1 \r\n"
+class PointFileWriter {
+ public:
+  explicit PointFileWriter(OutputFile& file) : file_(file) {}
+  void Write(const PointRecord& record);
+
+ private:
+  OutputFile& file_;
+  NumberTextMemo latitude_texts_;
+  NumberTextMemo longitude_texts_;
+};
 
 // True when `text` followed by `after` (the CR LF after a name, the comma
 // after a title), read as one string field, ends exactly behind `after`,

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/failure.h"
 #include "textio/read_number.h"
@@ -63,8 +64,11 @@ struct PositionLayout {
 // two hemisphere letters, cut and read in the order they stand. Fails with
 // 5 on a missing blank.
 //   "T  S12 34.500 W045 06.000 x", {4, 5, 3} -> -12.575, -45.1
+// ReadLatitude and ReadLongitude are called as PositionFromTexts is.
+template <typename ReadLatitude, typename ReadLongitude>
 PointRecord CutPosition(std::string_view line, const SpacePositions& spaces, RecordKind kind,
-                        PositionLayout layout) {
+                        PositionLayout layout, ReadLatitude read_latitude,
+                        ReadLongitude read_longitude) {
   const int e0 = Entry(spaces, layout.first_blank);
   const int e1 = Entry(spaces, layout.first_blank + 1);
   const int e2 = Entry(spaces, layout.first_blank + 2);
@@ -73,10 +77,10 @@ PointRecord CutPosition(std::string_view line, const SpacePositions& spaces, Rec
   p.kind = kind;
   std::string_view degrees = CutText(line, layout.degrees_column, e0 - layout.degrees_column);
   std::string_view minutes = CutText(line, e0 + 1, e1 - e0 - 1);
-  p.latitude = PositionFromTexts(degrees, minutes, CharAt(line, layout.hemisphere_column) == 'S');
+  p.latitude = read_latitude(degrees, minutes, CharAt(line, layout.hemisphere_column) == 'S');
   degrees = CutText(line, e1 + 2, e2 - e1 - 2);
   minutes = CutText(line, e2 + 1, e3 - e2 - 1);
-  p.longitude = PositionFromTexts(degrees, minutes, CharAt(line, e1 + 1) == 'W');
+  p.longitude = read_longitude(degrees, minutes, CharAt(line, e1 + 1) == 'W');
   return p;
 }
 
@@ -93,7 +97,8 @@ PointRecord ParseAnyWaypoint(std::string_view line, const SpacePositions& spaces
   }
   if (k == 0) Raise(kIllegalFunctionCall);
   PointRecord record =
-      CutPosition(line, spaces, kind, {kWaypointHemisphereColumn, kWaypointLatitudeColumn, k});
+      CutPosition(line, spaces, kind, {kWaypointHemisphereColumn, kWaypointLatitudeColumn, k},
+                  PositionFromTexts, PositionFromTexts);
   std::string_view name = CutText(line, kWaypointNameColumn, kWaypointNameLength);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   record.text = name;
@@ -150,7 +155,55 @@ void ScanSpaces(std::string_view line, SpacePositions& spaces, int wanted) {
 
 PointRecord ParseTrackPoint(std::string_view line, const SpacePositions& spaces) {
   return CutPosition(line, spaces, RecordKind::kTrackPoint,
-                     {kTrackHemisphereColumn, kTrackDegreesColumn, kTrackDegreesEndEntry});
+                     {kTrackHemisphereColumn, kTrackDegreesColumn, kTrackDegreesEndEntry},
+                     PositionFromTexts, PositionFromTexts);
+}
+
+PointRecord ParseTrackPoint(std::string_view line, const SpacePositions& spaces,
+                            PositionMemo& latitudes, PositionMemo& longitudes) {
+  return CutPosition(
+      line, spaces, RecordKind::kTrackPoint,
+      {kTrackHemisphereColumn, kTrackDegreesColumn, kTrackDegreesEndEntry},
+      [&](std::string_view d, std::string_view m, bool negate) {
+        return latitudes.FromTexts(d, m, negate);
+      },
+      [&](std::string_view d, std::string_view m, bool negate) {
+        return longitudes.FromTexts(d, m, negate);
+      });
+}
+
+PositionMemo::PositionMemo() : slots_(std::make_unique_for_overwrite<Slot[]>(kSlots)) {
+  for (std::size_t i = 0; i < kSlots; ++i) slots_[i] = Slot{kEmptyKey, kEmptyKey, 0};
+}
+
+bool PositionMemo::Pack(std::string_view text, std::uint64_t& key) {
+  if (text.size() > kMaxKeyLength) return false;
+  key = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
+  }
+  return true;
+}
+
+std::size_t PositionMemo::SlotOf(std::uint64_t degrees_key, std::uint64_t minutes_key) {
+  constexpr std::uint64_t kGoldenRatioMultiplier = 0x9E3779B97F4A7C15ULL;
+  const std::uint64_t mixed = (degrees_key * kGoldenRatioMultiplier) ^ minutes_key;
+  return static_cast<std::size_t>((mixed * kGoldenRatioMultiplier) >> (64 - kSlotBits));
+}
+
+double PositionMemo::FromTexts(std::string_view degrees, std::string_view minutes, bool negate) {
+  std::uint64_t degrees_key;
+  std::uint64_t minutes_key;
+  if (!Pack(degrees, degrees_key) || !Pack(minutes, minutes_key)) {
+    return PositionFromTexts(degrees, minutes, negate);
+  }
+  Slot& slot = slots_[SlotOf(degrees_key, minutes_key)];
+  if (slot.degrees_key != degrees_key || slot.minutes_key != minutes_key) {
+    // Kept only once read: a failure leaves the slot as it was.
+    const double value = PositionFromTexts(degrees, minutes, false);
+    slot = Slot{degrees_key, minutes_key, value};
+  }
+  return negate ? -slot.value : slot.value;
 }
 
 PointRecord ParseWaypoint(std::string_view line, const SpacePositions& spaces) {

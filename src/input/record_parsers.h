@@ -11,7 +11,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "input/point_file.h"
@@ -40,6 +42,44 @@ std::string_view CutText(std::string_view line, int column, int length);
 //   PositionFromTexts("12", "34.500", true) -> -12.575
 double PositionFromTexts(std::string_view degrees, std::string_view minutes, bool negate);
 
+// The positions of degree and minute texts already read, for a run of
+// track points: a track repeats its latitudes and longitudes (the minutes
+// carry three decimals). A fixed direct-mapped table keyed by the two texts
+// themselves (each of at most kMaxKeyLength characters; longer ones are
+// read every time), so memory stays flat: texts that meet others in their
+// slot are read anew and take the slot over. A text pair that fails is
+// never kept, so it fails again.
+//   memo.FromTexts("12", "34.500", true)  -> -12.575 (read, kept)
+//   memo.FromTexts("12", "34.500", false) ->  12.575 (from its slot)
+class PositionMemo {
+ public:
+  static constexpr int kSlotBits = 13;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  static constexpr std::size_t kMaxKeyLength = 7;
+
+  PositionMemo();
+
+  // PositionFromTexts(degrees, minutes, negate): the same value or failure.
+  double FromTexts(std::string_view degrees, std::string_view minutes, bool negate);
+
+  // The slot of two packed texts (multiplicative hashing).
+  static std::size_t SlotOf(std::uint64_t degrees_key, std::uint64_t minutes_key);
+  // A text of at most kMaxKeyLength characters as one word: its length in
+  // the low byte, its bytes above. False for a longer text.
+  static bool Pack(std::string_view text, std::uint64_t& key);
+
+ private:
+  struct Slot {
+    std::uint64_t degrees_key;
+    std::uint64_t minutes_key;
+    double value;  // not negated
+  };
+  // A length byte of 0xFF: no packed text has it.
+  static constexpr std::uint64_t kEmptyKey = ~std::uint64_t{0};
+
+  std::unique_ptr<Slot[]> slots_;  // kSlots of them, 192 KiB, made once
+};
+
 // The blanks a track point's parsing reads: the first six.
 inline constexpr int kTrackPointSpaces = 6;
 
@@ -50,6 +90,9 @@ void ScanSpaces(std::string_view line, SpacePositions& spaces, int wanted = kMax
 // block) or "R  ", its name or title cut from the line. spaces must have
 // been scanned from the same line.
 PointRecord ParseTrackPoint(std::string_view line, const SpacePositions& spaces);
+// The same record, its latitude and longitude read through the memos.
+PointRecord ParseTrackPoint(std::string_view line, const SpacePositions& spaces,
+                            PositionMemo& latitudes, PositionMemo& longitudes);
 PointRecord ParseWaypoint(std::string_view line, const SpacePositions& spaces);
 PointRecord ParseRouteWaypoint(std::string_view line, const SpacePositions& spaces);
 PointRecord ParseRouteHeader(std::string_view line, const SpacePositions& spaces);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -108,6 +109,45 @@ TEST(PointFileWrite, EachRecordKindHasItsExactBytes) {
     ScratchDir dir;
     EXPECT_EQ(Written([&](OutputFile& f) { WritePointRecord(f, c.record); }), c.bytes);
   }
+}
+
+// A run's writer keeps the position texts it formed; over records of every
+// kind whose positions come back, and values that take each other's slots,
+// it writes what WritePointRecord writes.
+TEST(PointFileWrite, TheRunsWriterWritesWhatWritePointRecordWrites) {
+  ScratchDir dir;
+  std::mt19937_64 random(5);
+  std::vector<double> positions = {0.0, -0.0, 0.5, -12.575, 1e16, -2.5e-300};
+  for (int i = 0; i < 3000; ++i) {
+    positions.push_back(static_cast<double>(random() % 3600000) / 10000.0 - 180.0);
+  }
+  std::vector<PointRecord> records;
+  for (int i = 0; i < 60000; ++i) {
+    const double latitude = positions[random() % positions.size()];
+    const double longitude = positions[random() % positions.size()];
+    switch (random() % 8) {
+      case 0: records.push_back(Named(RecordKind::kWaypoint, latitude, longitude, "A,B")); break;
+      case 1:
+        records.push_back(Named(RecordKind::kRouteWaypoint, latitude, longitude, "RIVER"));
+        break;
+      case 2: records.push_back(Header("LOOP", static_cast<float>(i % 100))); break;
+      default: records.push_back(Track(latitude, longitude)); break;
+    }
+  }
+  const std::string plain = Written([&](OutputFile& f) {
+    for (const PointRecord& record : records) WritePointRecord(f, record);
+  });
+  const std::string memoized = Written([&](OutputFile& f) {
+    PointFileWriter writer(f);
+    for (const PointRecord& record : records) writer.Write(record);
+  });
+  // Around the first difference only: a diff of the whole files is too big.
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(memoized.begin(), memoized.end(), plain.begin(), plain.end()).first -
+      memoized.begin());
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  EXPECT_EQ(memoized.substr(from, 80), plain.substr(from, 80));
+  EXPECT_EQ(memoized.size(), plain.size());
 }
 
 // After a name comes CR LF, after a title the comma before its number.

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdio>
+#include <cstdint>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -136,6 +141,88 @@ TEST(PositionFromTexts, FailsWithOverflowOnlyWhenTheStoredDoubleWouldBeInfinite)
             kOverflow);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kMemoRounds = 200000;
+#else
+constexpr int kMemoRounds = 1000000;
+#endif
+
+// The value's bits, or the failure's code as a NaN-free marker.
+std::uint64_t Outcome(const std::function<double()>& read) {
+  double value = 0;
+  const int code = CodeOf([&] { value = read(); });
+  return code != 0 ? static_cast<std::uint64_t>(code) : std::bit_cast<std::uint64_t>(value);
+}
+
+// Degree and minute texts as tracks give them, drawn from small pools so
+// that they come back, mixed with short texts of any characters the number
+// reading treats apart (some fail, some are too long to be kept).
+TEST(PositionMemo, GivesWhatPositionFromTextsGivesOverAStreamOfTexts) {
+  std::mt19937_64 random(9);
+  std::vector<std::string> degrees;
+  std::vector<std::string> minutes;
+  for (int i = 0; i < 400; ++i) {
+    std::string d = std::to_string(random() % 181);
+    if (random() % 2) d.insert(0, 3 - d.size(), '0');
+    degrees.push_back(d);
+  }
+  for (int i = 0; i < 3000; ++i) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06.3f", static_cast<double>(random() % 60000) / 1000.0);
+    minutes.push_back(text);
+  }
+  const std::string alphabet("0123456789.-+ED%&H \0\t5", 22);
+  auto junk = [&] {
+    std::string text(random() % 10, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    return text;
+  };
+  PositionMemo memo;
+  for (int i = 0; i < kMemoRounds; ++i) {
+    const std::string d = random() % 8 == 0 ? junk() : degrees[random() % degrees.size()];
+    const std::string m = random() % 8 == 0 ? junk() : minutes[random() % minutes.size()];
+    const bool negate = random() % 2 == 0;
+    SCOPED_TRACE(::testing::PrintToString(d) + " " + ::testing::PrintToString(m));
+    ASSERT_EQ(Outcome([&] { return memo.FromTexts(d, m, negate); }),
+              Outcome([&] { return PositionFromTexts(d, m, negate); }));
+  }
+}
+
+// Text pairs that share a slot, one of them failing, and texts that differ
+// only by a trailing NUL: each gives its own value, a failure keeps nothing.
+TEST(PositionMemo, TextsSharingASlotKeepTheirOwnValues) {
+  struct Pair {
+    std::string degrees;
+    std::string minutes;
+  };
+  auto slot_of = [](const Pair& pair) {
+    std::uint64_t d = 0;
+    std::uint64_t m = 0;
+    EXPECT_TRUE(PositionMemo::Pack(pair.degrees, d) && PositionMemo::Pack(pair.minutes, m));
+    return PositionMemo::SlotOf(d, m);
+  };
+  const Pair seeds[] = {{"47", "14.983"}, {"1", std::string("5\0", 2)}, {"1", "5"}, {"5.5%", "1"}};
+  std::mt19937_64 random(2);
+  for (const Pair& seed : seeds) {
+    SCOPED_TRACE(seed.degrees + " " + seed.minutes);
+    std::vector<Pair> sharing = {seed};
+    // Four that read, then one that fails (a type mismatch).
+    while (sharing.size() < 6) {
+      char text[8];
+      std::snprintf(text, sizeof text, "%06.3f", static_cast<double>(random() % 60000) / 1000.0);
+      const Pair candidate{sharing.size() < 5 ? std::to_string(random() % 181) : "5.5%", text};
+      if (slot_of(candidate) == slot_of(seed)) sharing.push_back(candidate);
+    }
+    PositionMemo memo;
+    for (int i = 0; i < 300; ++i) {
+      const Pair& pair = sharing[random() % sharing.size()];
+      const bool negate = random() % 2 == 0;
+      ASSERT_EQ(Outcome([&] { return memo.FromTexts(pair.degrees, pair.minutes, negate); }),
+                Outcome([&] { return PositionFromTexts(pair.degrees, pair.minutes, negate); }));
+    }
+  }
+}
+
 enum class Parser { kTrack, kWaypoint, kRouteWaypoint, kRouteHeader };
 
 // The record a parser gives for the line, or the code it fails with.
@@ -158,6 +245,20 @@ Parsed Parse(Parser parser, std::string_view line) {
     }
   });
   parsed.text = std::string(parsed.record.text);
+  if (parser == Parser::kTrack) {
+    // Through memos, read and then kept: the same record or failure.
+    PositionMemo latitudes;
+    PositionMemo longitudes;
+    for (int round = 0; round < 2; ++round) {
+      PointRecord memoized;
+      EXPECT_EQ(CodeOf([&] { memoized = ParseTrackPoint(line, spaces, latitudes, longitudes); }),
+                parsed.code);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(memoized.latitude),
+                std::bit_cast<std::uint64_t>(parsed.record.latitude));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(memoized.longitude),
+                std::bit_cast<std::uint64_t>(parsed.record.longitude));
+    }
+  }
   return parsed;
 }
 
