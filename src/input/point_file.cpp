@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "textio/digit_words.h"
 #include "textio/number_text.h"
 #include "textio/read_number.h"
 
@@ -197,6 +198,93 @@ bool TakeNumberField(std::string_view span, std::size_t& at, char separator,
 
 }  // namespace
 
+namespace {
+
+// A position number as this program writes it, at span[at]: an optional
+// "-", at most seven digits, and a point with at most fifteen digits after
+// it, or none; 19 digits in all at most, worth at most 2^53. It reads as
+// ReadNumber reads such a text, by one correctly rounded division of exact
+// operands. Gives the value and moves `at` to its end; false, leaving `at`
+// alone, for any other shape. Reads by whole words: span holds at least
+// kOwnNumberReach bytes from at.
+//   "-45.1 ,x" -> -45.1, at " ,x"     "1E5 ," -> 1, at "E5 ,"
+constexpr std::size_t kOwnNumberReach = 1 + 8 + 8 + 8;
+bool ReadOwnNumber(std::string_view span, std::size_t& at, double& value) {
+  constexpr int kMaxWholeDigits = 7;
+  constexpr int kMaxDigits = 19;
+  constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
+  static constexpr std::uint64_t kTens[9] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+  static constexpr double kFractionScales[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* p = span.data() + at;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  const int whole = LeadingDigits(word);
+  if (whole > kMaxWholeDigits) return false;
+  std::uint64_t digits_value = LeadingDigitsValue(word, whole);
+  p += whole;
+  int fraction = 0;
+  if (*p == '.') {
+    ++p;
+    std::memcpy(&word, p, sizeof word);
+    int count = LeadingDigits(word);
+    digits_value = digits_value * kTens[count] + LeadingDigitsValue(word, count);
+    fraction = count;
+    p += count;
+    if (count == 8) {
+      std::memcpy(&word, p, sizeof word);
+      count = LeadingDigits(word);
+      if (count == 8) return false;
+      digits_value = digits_value * kTens[count] + LeadingDigitsValue(word, count);
+      fraction += count;
+      p += count;
+    }
+  }
+  const int digits = whole + fraction;
+  if (digits == 0 || digits > kMaxDigits || digits_value > kMaxExactMantissa) return false;
+  double result = static_cast<double>(digits_value);
+  if (fraction != 0) result /= kFractionScales[fraction];
+  value = digits_value == 0 ? 0.0 : (negative ? -result : result);
+  at = static_cast<std::size_t>(p - span.data());
+  return true;
+}
+
+// Where a number field of the program's own shape ends: its blank, then the
+// separator (for the last field, the CR of the line end).
+bool TakeOwnFieldEnd(std::string_view span, std::size_t& at, char separator) {
+  if (span[at] != ' ' || span[at + 1] != separator) return false;
+  at += 2;
+  return true;
+}
+
+}  // namespace
+
+bool PointFileReader::ReadOwnTrackPoint() {
+  // The tag and separator, and per field a blank, the number and its end.
+  constexpr std::size_t kReach = 2 + 2 * (1 + kOwnNumberReach + 2) + 1;
+  const std::string_view span = file_.Available();
+  if (span.size() < kReach || span[0] != kTrackPointTag || span[1] != kSeparator) return false;
+  std::size_t at = 2;
+  double latitude;
+  double longitude;
+  if (span[at] == ' ') ++at;
+  if (!ReadOwnNumber(span, at, latitude) || !TakeOwnFieldEnd(span, at, kSeparator)) return false;
+  if (span[at] == ' ') ++at;
+  if (!ReadOwnNumber(span, at, longitude) || !TakeOwnFieldEnd(span, at, kLineEnd[0]) ||
+      span[at] != kLineEnd[1]) {
+    return false;
+  }
+  record_ = PointRecord{};
+  record_.kind = RecordKind::kTrackPoint;
+  record_.latitude = latitude;
+  record_.longitude = longitude;
+  file_.Consume(at + 1);
+  return true;
+}
+
 bool PointFileReader::ReadTrackPointInPlace() {
   const std::string_view span = file_.Available();
   if (span.size() < 2 || span[0] != kTrackPointTag || span[1] != kSeparator) return false;
@@ -221,7 +309,7 @@ bool PointFileReader::ReadTrackPointInPlace() {
 }
 
 const PointRecord& PointFileReader::Read() {
-  if (ReadTrackPointInPlace()) return record_;
+  if (ReadOwnTrackPoint() || ReadTrackPointInPlace()) return record_;
   return ReadByRules();
 }
 

@@ -96,7 +96,10 @@ class PointFileReader {
   bool AtEnd() { return AtEndOfFile(file_); }
 
  private:
-  // Read's shortcut: true when it took a whole track point.
+  // Read's shortcuts: true when they took a whole track point. The first
+  // takes only the exact shape this program writes, by whole words; the
+  // second any blanks and any number text, read by ReadNumber.
+  bool ReadOwnTrackPoint();
   bool ReadTrackPointInPlace();
 
   InputFile& file_;

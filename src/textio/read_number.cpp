@@ -1,7 +1,6 @@
 #include "textio/read_number.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <limits>
 
 #include "platform/failure.h"
+#include "textio/digit_words.h"
 
 namespace wegplot {
 namespace {
@@ -161,31 +161,6 @@ bool DivideByPowerOfTen(std::uint64_t value, std::size_t power, double& result) 
     result = static_cast<double>(quotient);
     return true;
   }
-}
-
-// The characters of a text are moved into words in memory order, the first
-// in the lowest byte: that order is the machine's only on a little-endian one.
-static_assert(std::endian::native == std::endian::little);
-
-// Whether the eight characters held in a word (the first in the lowest
-// byte) are all digits: no byte falls below "0" or, raised by 0x46, above
-// 0x7F.  "01234567" -> true; "0123456." -> false.
-bool AllEightAreDigits(std::uint64_t characters) {
-  return (((characters + 0x4646464646464646) | (characters - 0x3030303030303030)) &
-          0x8080808080808080) == 0;
-}
-
-// The value of eight digit characters held in a word: pairs, then quads,
-// then all eight combined in the lanes by three multiplications.
-// "12345678" -> 12345678.
-std::uint64_t EightDigitsValue(std::uint64_t characters) {
-  constexpr std::uint64_t kLanes = 0x000000FF000000FF;
-  constexpr std::uint64_t kHundredsAndMillions = 100 + (std::uint64_t{1000000} << 32);
-  constexpr std::uint64_t kOnesAndTenThousands = 1 + (std::uint64_t{10000} << 32);
-  std::uint64_t x = characters - 0x3030303030303030;
-  x = x * 10 + (x >> 8);  // each even byte: the value of its pair
-  x = ((x & kLanes) * kHundredsAndMillions + ((x >> 16) & kLanes) * kOnesAndTenThousands) >> 32;
-  return static_cast<std::uint32_t>(x);
 }
 
 // Reads the run of digits at p into value (value * 10 + digit each, which

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,53 @@ TEST(PointFileRead, InPlaceTrackPointsReadAsTheFieldRulesRead) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
     ASSERT_EQ(Trace(kPointFileName, false), Trace(kPointFileName, true));
   }
+}
+
+// Track point records of nearly the program's own shape, each followed by
+// enough records that the word-wise reading may take it: numbers at and
+// beyond its limits (whole and fraction digits, 19 digits, 2^53), signs,
+// zeros, points without digits, exponents, other blanks. Read gives what
+// the field rules give for every one.
+TEST(PointFileRead, OwnShapeTrackPointsReadAsTheFieldRulesRead) {
+  ScratchDir dir;
+  const std::vector<std::string> numbers = {
+      " 47.24971666666667", "-8.549916666666667", " .5", "-.5", " 0", "-0", " 0.0", "-0.0",
+      " 47.", " .", " 1234567.123456789012", " 12345678.5", " 1.123456789012345",
+      " 1.1234567890123456", " 9007199254740992", " 9007199254740993", " 900719925474099.3",
+      " 1234567890123456789", " 12345678901234567890", " 9508661.149964889", "-343102.650487032568", " 1.5E3", " 1.5D3", " 12 3", " 1.5x",
+      "  47.5", "47.5", "\t47.5", " +47.5", " --1", " 1..5", " 1.5.5", " 99.99999999999999"};
+  const std::string padding = "T, 1.5 , 2.5 \r\n";
+  std::string bytes;
+  for (const std::string& latitude : numbers) {
+    for (const std::string& longitude : {std::string(" 8.5"), latitude}) {
+      for (const char* after : {" ,", "  ,", " \t,"}) {
+        bytes += "T," + latitude + after + longitude + " \r\n";
+        for (int i = 0; i < 4; ++i) bytes += padding;
+      }
+    }
+  }
+  // And numbers made at random in and around the shape.
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 20000; ++i) {
+    std::string number = random() % 3 == 0 ? "-" : " ";
+    number += std::to_string(random() % 100000000).substr(0, random() % 9);
+    if (random() % 4 != 0) {
+      number += '.';
+      for (int d = static_cast<int>(random() % 18); d > 0; --d) number += static_cast<char>('0' + random() % 10);
+    }
+    bytes += "T," + number + " ," + number + " \r\n" + padding + padding;
+  }
+  WriteFile(kPointFileName, bytes);
+  // Line by line: a whole trace this long is too much to print.
+  std::istringstream read(Trace(kPointFileName, false));
+  std::istringstream by_rules(Trace(kPointFileName, true));
+  std::string line;
+  std::string expected;
+  for (int record = 1; std::getline(by_rules, expected); ++record) {
+    ASSERT_TRUE(std::getline(read, line)) << "record " << record;
+    ASSERT_EQ(line, expected) << "record " << record;
+  }
+  EXPECT_FALSE(std::getline(read, line));
 }
 
 // A track point cut by the end of a read chunk is read as a whole all the
