@@ -140,9 +140,12 @@ void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
 
     const std::string_view line = pass.line;
     if (HasPrefix(line, kTrackPrefix)) {
-      ScanSpaces(line, pass.spaces, kTrackPointSpaces);
-      TakeRecord(pass, ParseTrackPoint(line, pass.spaces, pass.latitudes, pass.longitudes),
-                 Count::kTracks);
+      PointRecord record;
+      if (!ParseTrackPointInFixedColumns(line, pass.latitudes, pass.longitudes, record)) {
+        ScanSpaces(line, pass.spaces, kTrackPointSpaces);
+        record = ParseTrackPoint(line, pass.spaces, pass.latitudes, pass.longitudes);
+      }
+      TakeRecord(pass, record, Count::kTracks);
     } else if (HasPrefix(line, kWaypointPrefix)) {
       ScanSpaces(line, pass.spaces);
       TakeRecord(pass, ParseWaypoint(line, pass.spaces), Count::kWaypoints);

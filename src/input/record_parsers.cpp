@@ -197,6 +197,11 @@ double PositionMemo::FromTexts(std::string_view degrees, std::string_view minute
   if (!Pack(degrees, degrees_key) || !Pack(minutes, minutes_key)) {
     return PositionFromTexts(degrees, minutes, negate);
   }
+  return FromPacked(degrees_key, minutes_key, degrees, minutes, negate);
+}
+
+double PositionMemo::FromPacked(std::uint64_t degrees_key, std::uint64_t minutes_key,
+                                std::string_view degrees, std::string_view minutes, bool negate) {
   Slot& slot = slots_[SlotOf(degrees_key, minutes_key)];
   if (slot.degrees_key != degrees_key || slot.minutes_key != minutes_key) {
     // Kept only once read: a failure leaves the slot as it was.
@@ -204,6 +209,66 @@ double PositionMemo::FromTexts(std::string_view degrees, std::string_view minute
     slot = Slot{degrees_key, minutes_key, value};
   }
   return negate ? -slot.value : slot.value;
+}
+
+namespace {
+
+// The blanks of a word of eight characters, a 0x80 for each and nothing
+// else (exact in every byte).
+std::uint64_t BlankFlags(std::uint64_t characters) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t x = characters ^ kBlanks;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+std::uint64_t WordAt(std::string_view line, std::size_t at) {
+  std::uint64_t word;
+  std::memcpy(&word, line.data() + at, sizeof word);
+  return word;
+}
+
+// The packed key (PositionMemo::Pack) of the `length` characters at `at`,
+// from the word there.
+std::uint64_t KeyAt(std::string_view line, std::size_t at, std::size_t length) {
+  const std::uint64_t kept = (std::uint64_t{1} << (8 * length)) - 1;
+  return ((WordAt(line, at) & kept) << 8) | length;
+}
+
+}  // namespace
+
+bool ParseTrackPointInFixedColumns(std::string_view line, PositionMemo& latitudes,
+                                   PositionMemo& longitudes, PointRecord& record) {
+  // 0-based: the texts, and the blanks at columns 2, 3, 7, 14, 19 and 26.
+  constexpr std::size_t kLatitudeDegrees = 4, kLatitudeMinutes = 7;
+  constexpr std::size_t kLongitudeHemisphere = 14, kLongitudeDegrees = 15, kLongitudeMinutes = 19;
+  constexpr std::size_t kDegreesLength[2] = {2, 3}, kMinutesLength = 6;
+  // The blank flags of bytes 0-7, 8-15, 16-23 and 24-25.
+  constexpr std::uint64_t kFirstBlanks = 0x0080000000808000;
+  constexpr std::uint64_t kSecondBlanks = 0x0000800000000000;
+  constexpr std::uint64_t kThirdBlanks = 0x0000000000800000;
+  constexpr std::uint64_t kFourthBlanks = 0x8000, kFourthMask = 0x8080;
+  // Column 26 must not be the line's last: its last column is never scanned.
+  constexpr std::size_t kMinLength = 27;
+  if (line.size() < kMinLength || line[0] != 'T') return false;
+  if (BlankFlags(WordAt(line, 0)) != kFirstBlanks || BlankFlags(WordAt(line, 8)) != kSecondBlanks ||
+      BlankFlags(WordAt(line, 16)) != kThirdBlanks ||
+      (BlankFlags(WordAt(line, 19)) >> 40 & kFourthMask) != kFourthBlanks) {
+    return false;
+  }
+  const std::string_view latitude_degrees = line.substr(kLatitudeDegrees, kDegreesLength[0]);
+  const std::string_view latitude_minutes = line.substr(kLatitudeMinutes, kMinutesLength);
+  const std::string_view longitude_degrees = line.substr(kLongitudeDegrees, kDegreesLength[1]);
+  const std::string_view longitude_minutes = line.substr(kLongitudeMinutes, kMinutesLength);
+  record = PointRecord{};
+  record.kind = RecordKind::kTrackPoint;
+  record.latitude = latitudes.FromPacked(
+      KeyAt(line, kLatitudeDegrees, kDegreesLength[0]), KeyAt(line, kLatitudeMinutes, kMinutesLength),
+      latitude_degrees, latitude_minutes, line[kTrackHemisphereColumn - 1] == 'S');
+  record.longitude = longitudes.FromPacked(
+      KeyAt(line, kLongitudeDegrees, kDegreesLength[1]), KeyAt(line, kLongitudeMinutes, kMinutesLength),
+      longitude_degrees, longitude_minutes, line[kLongitudeHemisphere] == 'W');
+  return true;
 }
 
 PointRecord ParseWaypoint(std::string_view line, const SpacePositions& spaces) {

@@ -61,6 +61,9 @@ class PositionMemo {
 
   // PositionFromTexts(degrees, minutes, negate): the same value or failure.
   double FromTexts(std::string_view degrees, std::string_view minutes, bool negate);
+  // The same, the texts' keys already packed (Pack).
+  double FromPacked(std::uint64_t degrees_key, std::uint64_t minutes_key,
+                    std::string_view degrees, std::string_view minutes, bool negate);
 
   // The slot of two packed texts (multiplicative hashing).
   static std::size_t SlotOf(std::uint64_t degrees_key, std::uint64_t minutes_key);
@@ -93,6 +96,14 @@ PointRecord ParseTrackPoint(std::string_view line, const SpacePositions& spaces)
 // The same record, its latitude and longitude read through the memos.
 PointRecord ParseTrackPoint(std::string_view line, const SpacePositions& spaces,
                             PositionMemo& latitudes, PositionMemo& longitudes);
+// A track point line whose first six blanks stand where receivers put them,
+// at columns 2, 3, 7, 14, 19 and 26, the line going on past column 26:
+//   "T  N47 14.983 E008 32.995 2026-06-14 ..."
+// Gives the record ParseTrackPoint gives it with the memos, found by whole
+// words without a scan for blanks; false, touching nothing, for any other
+// line (which ScanSpaces and ParseTrackPoint then take).
+bool ParseTrackPointInFixedColumns(std::string_view line, PositionMemo& latitudes,
+                                   PositionMemo& longitudes, PointRecord& record);
 PointRecord ParseWaypoint(std::string_view line, const SpacePositions& spaces);
 PointRecord ParseRouteWaypoint(std::string_view line, const SpacePositions& spaces);
 PointRecord ParseRouteHeader(std::string_view line, const SpacePositions& spaces);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstdio>
@@ -404,6 +405,71 @@ TEST(Parsers, MalformedLinesFail) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(Parse(c.parser, c.line).code, c.code);
   }
+}
+
+// Track point lines in the receivers' columns and near them (blanks moved,
+// added or taken away, cut at every length around column 26, any letters,
+// texts that fail): wherever the fixed-column reading takes a line, it gives
+// what the blank scan and the general parsing give, value bits and failure
+// alike; and it takes every line in those columns.
+TEST(ParseTrackPointInFixedColumns, GivesWhatTheBlankScanGives) {
+  std::mt19937_64 random(26);
+  const std::string alphabet("0123456789 .NSEWD-+T\t\0x", 24);
+  PositionMemo latitudes;
+  PositionMemo longitudes;
+  PositionMemo scanned_latitudes;
+  PositionMemo scanned_longitudes;
+  int taken = 0;
+  for (int i = 0; i < 300000; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "T  %c%02d %06.3f %c%03d %06.3f 2026-06-14 00:00:%02d",
+                  "NS"[random() % 2], static_cast<int>(random() % 91),
+                  static_cast<double>(random() % 60000) / 1000.0, "EW"[random() % 2],
+                  static_cast<int>(random() % 181), static_cast<double>(random() % 60000) / 1000.0,
+                  static_cast<int>(random() % 60));
+    std::string line = text;
+    const bool canonical = random() % 3 == 0;
+    if (!canonical) {
+      for (int m = static_cast<int>(random() % 3); m >= 0; --m) {
+        const std::size_t at = random() % std::min<std::size_t>(30, line.size());
+        switch (random() % 4) {
+          case 0: line.insert(at, 1, alphabet[random() % alphabet.size()]); break;
+          case 1: line[at] = alphabet[random() % alphabet.size()]; break;
+          case 2: line.erase(at, 1); break;
+          default: line.resize(24 + random() % 6); break;
+        }
+      }
+    }
+    PointRecord fast;
+    std::uint64_t fast_bits[2] = {};
+    bool took = false;
+    const int fast_code = CodeOf([&] {
+      took = ParseTrackPointInFixedColumns(line, latitudes, longitudes, fast);
+      fast_bits[0] = std::bit_cast<std::uint64_t>(fast.latitude);
+      fast_bits[1] = std::bit_cast<std::uint64_t>(fast.longitude);
+    });
+    if (canonical) {
+      ASSERT_TRUE(took) << line;
+    }
+    if (!took && fast_code == 0) continue;
+    ++taken;
+    std::uint64_t scanned_bits[2] = {};
+    const int scanned_code = CodeOf([&] {
+      SpacePositions spaces;
+      ScanSpaces(line, spaces, kTrackPointSpaces);
+      const PointRecord scanned = ParseTrackPoint(line, spaces, scanned_latitudes, scanned_longitudes);
+      EXPECT_EQ(scanned.kind, RecordKind::kTrackPoint);
+      scanned_bits[0] = std::bit_cast<std::uint64_t>(scanned.latitude);
+      scanned_bits[1] = std::bit_cast<std::uint64_t>(scanned.longitude);
+    });
+    ASSERT_EQ(fast_code, scanned_code) << ::testing::PrintToString(line);
+    if (fast_code == 0) {
+      ASSERT_EQ(fast.kind, RecordKind::kTrackPoint);
+      ASSERT_EQ(fast_bits[0], scanned_bits[0]) << ::testing::PrintToString(line);
+      ASSERT_EQ(fast_bits[1], scanned_bits[1]) << ::testing::PrintToString(line);
+    }
+  }
+  EXPECT_GT(taken, 100000);
 }
 
 }  // namespace
