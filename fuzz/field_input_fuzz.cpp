@@ -23,6 +23,13 @@
 //                        as "A,B" (quoted), back as A,B
 //   "\x00\x00" " AB\n" -> name quoted (the LF then CR LF would join the next
 //                        line), back as " AB\n"; title as it is, back as AB
+//
+// The same bytes read as a point file by Read, with its shortcuts for track
+// points, and by the field rules alone give the same records, leave the
+// file at the same places and fail alike. And read as a track point line,
+// the reading in the receivers' columns, where it takes the line, gives
+// what the blank scan and the general parsing give.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +37,7 @@
 
 #include "fuzz_support.h"
 #include "input/point_file.h"
+#include "input/record_parsers.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "textio/field_input.h"
@@ -191,6 +199,70 @@ void CheckPointFile(std::string_view text) {
             "the title comes back as it was written");
 }
 
+// Every record a reading gives (numbers by their bits), where the file
+// stands after it, and the failure that ends it.
+std::string PointFileTrace(std::string_view bytes, bool by_rules) {
+  InputFile file(InputFile::FromMemory{}, bytes);
+  PointFileReader reader(file);
+  std::string trace;
+  try {
+    do {
+      const PointRecord& r = by_rules ? reader.ReadByRules() : reader.Read();
+      trace += std::to_string(static_cast<int>(r.kind)) + " " +
+               std::to_string(std::bit_cast<std::uint64_t>(r.latitude)) + " " +
+               std::to_string(std::bit_cast<std::uint64_t>(r.longitude)) + " " +
+               std::string(r.text) + " " + std::to_string(r.route_number) + " | " +
+               std::to_string(file.Available().size()) + "\n";
+    } while (!reader.AtEnd());
+  } catch (const Failure& failure) {
+    trace += "failure " + std::to_string(failure.code());
+  }
+  return trace;
+}
+
+// The position of a line by one reading, or its failure.
+struct LineOutcome {
+  std::uint64_t latitude = 0;
+  std::uint64_t longitude = 0;
+  int code = 0;
+  bool operator==(const LineOutcome&) const = default;
+};
+
+template <typename Parse>
+LineOutcome OutcomeOf(Parse parse) {
+  LineOutcome outcome;
+  try {
+    const PointRecord record = parse();
+    outcome.latitude = std::bit_cast<std::uint64_t>(record.latitude);
+    outcome.longitude = std::bit_cast<std::uint64_t>(record.longitude);
+  } catch (const Failure& failure) {
+    outcome.code = failure.code();
+  }
+  return outcome;
+}
+
+void CheckTrackPointLine(std::string_view bytes) {
+  std::string line(bytes.substr(0, bytes.find_first_of("\r\n")));
+  line.insert(0, "T  ");
+  PositionMemo latitudes;
+  PositionMemo longitudes;
+  PointRecord fixed;
+  bool took = false;
+  const LineOutcome by_columns = OutcomeOf([&] {
+    took = ParseTrackPointInFixedColumns(line, latitudes, longitudes, fixed);
+    return fixed;
+  });
+  if (!took && by_columns.code == 0) return;
+  PositionMemo scanned_latitudes;
+  PositionMemo scanned_longitudes;
+  const LineOutcome by_scan = OutcomeOf([&] {
+    SpacePositions spaces;
+    ScanSpaces(line, spaces, kTrackPointSpaces);
+    return ParseTrackPoint(line, spaces, scanned_latitudes, scanned_longitudes);
+  });
+  FuzzCheck(by_columns == by_scan, "a line in the receivers' columns reads as the scan reads it");
+}
+
 }  // namespace
 
 void FuzzInput(std::string_view input) {
@@ -199,6 +271,9 @@ void FuzzInput(std::string_view input) {
                                                   static_cast<unsigned char>(input[1]) << 8);
   const std::string_view bytes = input.substr(kChoiceBytes);
   CheckReads(choices, bytes);
+  FuzzCheck(PointFileTrace(bytes, false) == PointFileTrace(bytes, true),
+            "a point file reads alike with and without the shortcuts");
+  CheckTrackPointLine(bytes);
 
   std::string text;
   for (const char c : bytes) {
