@@ -391,7 +391,8 @@ int OutputFile::WriteOut() {
     // The first reserved buffer moves into the stage; from then on the
     // buffer is the stage's next bytes and is staged where it stands.
     if (!stage_) {
-      stage_ = std::make_unique<char[]>(kStageSize);
+      // The stage's last window may take one item past its end (WriteSlow).
+      stage_ = std::make_unique<char[]>(kStageSize + kBufferSize);
       std::memcpy(stage_.get(), buffer_, size);
     }
     staged_ += size;
@@ -430,6 +431,20 @@ void OutputFile::Flush() {
 }
 
 void OutputFile::WriteSlow(std::string_view bytes) {
+  if (bytes.size() < kBufferSize && window_ != buffer_) {
+    // A window of the stage has the next buffer's bytes right after it: the
+    // item is copied whole, and its rest moves only when the next buffer
+    // is elsewhere (the stage went to the disk, or reserving stopped).
+    const std::size_t room = kBufferSize - used_;
+    char* const next = window_ + kBufferSize;
+    std::memcpy(window_ + used_, bytes.data(), bytes.size());
+    used_ = kBufferSize;
+    Flush();
+    const std::size_t rest = bytes.size() - room;
+    if (window_ != next) std::memcpy(window_, bytes.data() + room, rest);
+    used_ = rest;
+    return;
+  }
   while (!bytes.empty()) {
     std::size_t take = std::min(bytes.size(), kBufferSize - used_);
     std::memcpy(window_ + used_, bytes.data(), take);

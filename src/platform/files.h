@@ -180,7 +180,8 @@ class OutputFile {
   std::size_t used_ = 0;
   // The 512-byte buffer: buffer_, or while space is reserved, the stage's
   // next kBufferSize bytes (stage_ + staged_), so that a full buffer is
-  // staged where it stands, without a copy.
+  // staged where it stands, without a copy. The stage has kBufferSize bytes
+  // to spare past its end, so an item that fills a window may be copied whole.
   char* window_ = buffer_;
   char buffer_[kBufferSize];
   // Bytes handed to the system, and the end of the space reserved for the
