@@ -388,14 +388,25 @@ int OutputFile::WriteOut() {
     }
   }
   if (reserving_) {
-    if (!stage_) stage_ = std::make_unique<char[]>(kStageSize);
-    std::memcpy(stage_.get() + staged_, buffer_, size);
+    // The first reserved buffer moves into the stage; from then on the
+    // buffer is the stage's next bytes and is staged where it stands.
+    if (!stage_) {
+      // The stage's last window may take one item past its end (WriteSlow).
+      stage_ = std::make_unique<char[]>(kStageSize + kBufferSize);
+      std::memcpy(stage_.get(), buffer_, size);
+    }
     staged_ += size;
-    return staged_ + kBufferSize > kStageSize ? WriteStage() : 0;
+    const int code = staged_ + kBufferSize > kStageSize ? WriteStage() : 0;
+    window_ = stage_.get() + staged_;
+    return code;
   }
+  // The buffer may still be a window of the stage, just past the staged
+  // bytes: those go first, then the buffer on its own.
+  const char* bytes = window_;
+  window_ = buffer_;
   if (const int code = WriteStage()) return code;
   written_ += static_cast<std::int64_t>(size);
-  return WriteAll(fd_, buffer_, size);
+  return WriteAll(fd_, bytes, size);
 }
 
 int OutputFile::Finish() {
@@ -411,6 +422,7 @@ int OutputFile::Finish() {
   }
   reserved_ = 0;
   reserving_ = false;
+  window_ = buffer_;
   return code != 0 ? code : stage_code;
 }
 
@@ -419,9 +431,23 @@ void OutputFile::Flush() {
 }
 
 void OutputFile::WriteSlow(std::string_view bytes) {
+  if (bytes.size() < kBufferSize && window_ != buffer_) {
+    // A window of the stage has the next buffer's bytes right after it: the
+    // item is copied whole, and its rest moves only when the next buffer
+    // is elsewhere (the stage went to the disk, or reserving stopped).
+    const std::size_t room = kBufferSize - used_;
+    char* const next = window_ + kBufferSize;
+    std::memcpy(window_ + used_, bytes.data(), bytes.size());
+    used_ = kBufferSize;
+    Flush();
+    const std::size_t rest = bytes.size() - room;
+    if (window_ != next) std::memcpy(window_, bytes.data() + room, rest);
+    used_ = rest;
+    return;
+  }
   while (!bytes.empty()) {
     std::size_t take = std::min(bytes.size(), kBufferSize - used_);
-    std::memcpy(buffer_ + used_, bytes.data(), take);
+    std::memcpy(window_ + used_, bytes.data(), take);
     used_ += take;
     bytes.remove_prefix(take);
     if (used_ == kBufferSize) Flush();

@@ -148,14 +148,14 @@ class OutputFile {
   void Write(std::string_view bytes) {
     // Both bounds spelled out, so the compiler sees the copy stays inside.
     if (bytes.size() < kBufferSize && used_ < kBufferSize - bytes.size()) {
-      if (!bytes.empty()) std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+      if (!bytes.empty()) std::memcpy(window_ + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
       return;
     }
     WriteSlow(bytes);
   }
   void Put(char c) {
-    buffer_[used_++] = c;
+    window_[used_++] = c;
     if (used_ == kBufferSize) Flush();
   }
 
@@ -178,6 +178,11 @@ class OutputFile {
 
   int fd_ = -1;
   std::size_t used_ = 0;
+  // The 512-byte buffer: buffer_, or while space is reserved, the stage's
+  // next kBufferSize bytes (stage_ + staged_), so that a full buffer is
+  // staged where it stands, without a copy. The stage has kBufferSize bytes
+  // to spare past its end, so an item that fills a window may be copied whole.
+  char* window_ = buffer_;
   char buffer_[kBufferSize];
   // Bytes handed to the system, and the end of the space reserved for the
   // file; reserving stops for good at the first failure.

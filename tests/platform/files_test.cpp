@@ -46,6 +46,14 @@ std::string ReadAllInSpans(InputFile& in) {
   return bytes;
 }
 
+// Bytes [from, from + size) of a file whose byte i is 'a' + i % 23: a
+// piece written to the wrong place or twice shows in the file's bytes.
+std::string Pattern(std::size_t from, std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (from + i) % 23);
+  return bytes;
+}
+
 off_t SizeOnDisk(const char* name) {
   struct stat info;
   return ::stat(name, &info) == 0 ? info.st_size : -1;
@@ -362,36 +370,94 @@ TEST(OutputFile, ReservedBuffersReachTheDiskInStagesAndCloseGivesSpaceBack) {
             std::string(512, 'a') + std::string(64 * 1024, 'b') + std::string(700, 'c'));
 }
 
+// Bytes reach the file only when a whole stage is full (or, where reserving
+// is refused, a whole buffer), and the bytes on disk are then exactly the
+// bytes written so far: items that end on the stage's end, items that cross
+// it, items larger than a stage, and single bytes.
+TEST(OutputFile, StagesReachTheDiskWholeAndInOrderWhateverTheItemSizes) {
+  constexpr std::size_t kStage = OutputFile::kStageSize;
+  const std::vector<std::vector<std::size_t>> cases = {
+      {kStage, kStage, 1},                      // ends exactly on the stage's end
+      {512, kStage - 1024, 511, 1, 1, 600},     // one byte short, then at and past it
+      {kStage - 100, 200, 3 * kStage + 7, 5},   // crosses the end; spans stages
+      {1, 2, 3, 509, 513, 1000, 65000, 70000},  // mixed, none on a buffer's end
+  };
+  for (const auto& sizes : cases) {
+    SCOPED_TRACE(::testing::PrintToString(sizes));
+    ScratchDir dir;
+    // Whether this filesystem lets space be reserved: then a full buffer
+    // waits in the stage, otherwise it is on the disk at once.
+    std::size_t unit = OutputFile::kBufferSize;
+    {
+      OutputFile probe("probe");
+      probe.Write(std::string(OutputFile::kBufferSize, 'p'));
+      if (SizeOnDisk("probe") == 0) unit = kStage;
+    }
+    std::string expected;
+    OutputFile out("out");
+    for (std::size_t size : sizes) {
+      const std::string item = Pattern(expected.size(), size);
+      if (size == 1) {
+        out.Put(item[0]);
+      } else {
+        out.Write(item);
+      }
+      expected += item;
+      const std::size_t on_disk = static_cast<std::size_t>(SizeOnDisk("out"));
+      ASSERT_EQ(on_disk, expected.size() / unit * unit);
+      ASSERT_EQ(ReadFile("out"), expected.substr(0, on_disk));
+    }
+    out.Close();
+    EXPECT_EQ(ReadFile("out"), expected);
+  }
+}
+
 // A small filesystem of its own shows that reserving ahead never moves the
 // failure of a full disk: the write that fills the buffer that finds no room
 // fails, and the file keeps every byte that fitted. Mounting it needs root;
 // as root the test runs (on the CI machine a refused mount fails it).
 TEST(OutputFile, FullDiskShowsAtTheSameBufferWithReservation) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may mount the small filesystem";
-  ScratchDir dir;
-  std::filesystem::create_directory("small");
-  // 4 MiB: the first reservations succeed, a later one finds no room.
-  constexpr std::int64_t kCapacity = 4 * 1024 * 1024;
-  REQUIRE_TOOL(::mount("tmpfs", "small", "tmpfs", 0, "size=4m") == 0,
-               std::string("a tmpfs mount for root (") + std::strerror(errno) + ")");
-  int code = 0;
-  std::int64_t written_before_failure = -1;
-  {
-    OutputFile out("small/out");
-    for (std::int64_t total = 0; total < 2 * kCapacity; total += 100) {
-      code = CodeOf([&] { out.Write(std::string(100, 'x')); });
-      if (code != 0) {
-        written_before_failure = total;
-        break;
+  constexpr std::int64_t kMiB = 1024 * 1024;
+  struct Case {
+    const char* size_option;
+    std::int64_t capacity;
+  };
+  // 4 MiB: every reservation succeeds until the disk is full, and the first
+  // buffer past it finds no room. 2.5 MiB and 1 MiB + 4 KiB: the last
+  // reservation is refused with room left, and buffers go out on their own
+  // until the room is used up.
+  for (const Case& c : {Case{"size=4m", 4 * kMiB}, Case{"size=2560k", 2 * kMiB + kMiB / 2},
+                        Case{"size=1028k", kMiB + 4096}}) {
+    SCOPED_TRACE(c.size_option);
+    ScratchDir dir;
+    std::filesystem::create_directory("small");
+    REQUIRE_TOOL(::mount("tmpfs", "small", "tmpfs", 0, c.size_option) == 0,
+                 std::string("a tmpfs mount for root (") + std::strerror(errno) + ")");
+    int code = 0;
+    std::int64_t written_before_failure = -1;
+    std::string expected;
+    {
+      OutputFile out("small/out");
+      for (std::int64_t total = 0; total < 2 * c.capacity; total += 100) {
+        const std::string item = Pattern(expected.size(), 100);
+        expected += item;
+        code = CodeOf([&] { out.Write(item); });
+        if (code != 0) {
+          written_before_failure = total;
+          break;
+        }
       }
     }
+    const std::int64_t size = SizeOnDisk("small/out");
+    const std::string kept = ReadFile("small/out");
+    ::umount("small");
+    EXPECT_EQ(code, kDiskFull);
+    // The buffer after the last that fits fails at the write that fills it.
+    EXPECT_EQ(size, c.capacity);
+    EXPECT_EQ(written_before_failure / 100, (c.capacity + 512 - 1) / 100);
+    EXPECT_TRUE(kept == expected.substr(0, static_cast<std::size_t>(c.capacity)));
   }
-  const std::int64_t size = SizeOnDisk("small/out");
-  ::umount("small");
-  EXPECT_EQ(code, kDiskFull);
-  // The buffer after the last that fits fails at the write that fills it.
-  EXPECT_EQ(size, kCapacity);
-  EXPECT_EQ(written_before_failure / 100, (kCapacity + 512 - 1) / 100);
 }
 
 TEST(OutputFile, DestructorWritesOutTheBuffer) {
