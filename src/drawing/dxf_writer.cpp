@@ -45,8 +45,9 @@ struct PointLines {
 class Lines {
  public:
   static constexpr std::size_t kCapacity = 480;
+  static_assert(kCapacity < OutputFile::kBufferSize, "a record goes into the file's room");
 
-  explicit Lines(OutputFile& out) : out_(out) {}
+  explicit Lines(OutputFile& out) : out_(out) { Begin(); }
   Lines(const Lines&) = delete;
   Lines& operator=(const Lines&) = delete;
 
@@ -55,7 +56,7 @@ class Lines {
       AddBeyond(bytes);
       return;
     }
-    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+    std::memcpy(base_ + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
   // One line: the text and CR LF.  AddLine("0") -> "0\r\n"
@@ -66,7 +67,12 @@ class Lines {
   void Commit() {
     const std::size_t used = used_;
     used_ = 0;
-    out_.Write(std::string_view(buffer_, used));
+    if (base_ == buffer_) {
+      out_.Write(std::string_view(buffer_, used));
+    } else {
+      out_.Wrote(used);
+    }
+    Begin();
   }
 
   // Room for `bytes` more (at most kCapacity): what is collected goes to
@@ -76,16 +82,23 @@ class Lines {
   }
   // Unchecked: each needs room reserved, Piece::kCapacity bytes for a Piece.
   void Put(const Piece& piece) {
-    std::memcpy(buffer_ + used_, piece.Data(), Piece::kCapacity);
+    std::memcpy(base_ + used_, piece.Data(), Piece::kCapacity);
     used_ += piece.Size();
   }
   template <std::size_t N>
   void PutFixed(const char (&text)[N]) {
-    std::memcpy(buffer_ + used_, text, N - 1);
+    std::memcpy(base_ + used_, text, N - 1);
     used_ += N - 1;
   }
 
  private:
+  // The record is put together straight in the file's buffer where it can
+  // be (OutputFile::Room), else here and then written.
+  void Begin() {
+    char* const room = out_.Room();
+    base_ = room != nullptr ? room : buffer_;
+  }
+
   // Bytes that do not fit behind what is collected: that goes first, then
   // the bytes are collected, or written at once when they are longer than
   // the whole buffer (a long name).
@@ -93,15 +106,17 @@ class Lines {
     Commit();
     if (bytes.size() > kCapacity) {
       out_.Write(bytes);
+      Begin();
       return;
     }
-    std::memcpy(buffer_, bytes.data(), bytes.size());
+    std::memcpy(base_, bytes.data(), bytes.size());
     used_ = bytes.size();
   }
 
   // Holds the fixed lines and values of any one entity.
   OutputFile& out_;
   std::size_t used_ = 0;
+  char* base_ = buffer_;
   char buffer_[kCapacity];
 };
 

@@ -63,15 +63,24 @@ char* PutText(char* out, std::string_view text) {
 template <typename PositionText>
 void WritePositionHead(OutputFile& file, char tag, const PointRecord& record,
                        std::string_view after, PositionText position_text) {
+  // Put together straight in the file's buffer where it can be.
+  static_assert(kMaxPositionHeadLength + kMaxNumberTextLength < OutputFile::kBufferSize);
   char buffer[kMaxPositionHeadLength];
-  char* out = buffer;
+  char* const room = file.Room();
+  char* const begin = room != nullptr ? room : buffer;
+  char* out = begin;
   *out++ = tag;
   *out++ = kSeparator;
   out = EndNumberField(out, position_text.Latitude(out, record.latitude));
   *out++ = kSeparator;
   out = EndNumberField(out, position_text.Longitude(out, record.longitude));
   out = PutText(out, after);
-  file.Write(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
+  const auto size = static_cast<std::size_t>(out - begin);
+  if (room != nullptr) {
+    file.Wrote(size);
+  } else {
+    file.Write(std::string_view(buffer, size));
+  }
 }
 
 // A name or title and what follows it in its record.

@@ -433,16 +433,9 @@ void OutputFile::Flush() {
 void OutputFile::WriteSlow(std::string_view bytes) {
   if (bytes.size() < kBufferSize && window_ != buffer_) {
     // A window of the stage has the next buffer's bytes right after it: the
-    // item is copied whole, and its rest moves only when the next buffer
-    // is elsewhere (the stage went to the disk, or reserving stopped).
-    const std::size_t room = kBufferSize - used_;
-    char* const next = window_ + kBufferSize;
+    // item is copied whole.
     std::memcpy(window_ + used_, bytes.data(), bytes.size());
-    used_ = kBufferSize;
-    Flush();
-    const std::size_t rest = bytes.size() - room;
-    if (window_ != next) std::memcpy(window_, bytes.data() + room, rest);
-    used_ = rest;
+    WroteSlow(bytes.size());
     return;
   }
   while (!bytes.empty()) {
@@ -452,6 +445,18 @@ void OutputFile::WriteSlow(std::string_view bytes) {
     bytes.remove_prefix(take);
     if (used_ == kBufferSize) Flush();
   }
+}
+
+void OutputFile::WroteSlow(std::size_t size) {
+  // The rest stands right behind the window, where the next buffer is
+  // unless the stage went to the disk or reserving stopped.
+  const std::size_t room = kBufferSize - used_;
+  char* const next = window_ + kBufferSize;
+  used_ = kBufferSize;
+  Flush();
+  const std::size_t rest = size - room;
+  if (window_ != next) std::memcpy(window_, next, rest);
+  used_ = rest;
 }
 
 void OutputFile::Close() {

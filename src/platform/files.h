@@ -159,6 +159,21 @@ class OutputFile {
     if (used_ == kBufferSize) Flush();
   }
 
+  // For a writer that puts an item of fewer than kBufferSize bytes together
+  // in place: where its bytes may go, straight into the buffer while it is a
+  // window of the stage, else null (then Write them). Wrote(n) takes n of
+  // them there exactly as Write would take them; anything else done to the
+  // file in between drops them.
+  //   char* at = file.Room(); memcpy(at, "0\r\n", 3); file.Wrote(3);
+  char* Room() { return window_ != buffer_ ? window_ + used_ : nullptr; }
+  void Wrote(std::size_t size) {
+    if (used_ + size < kBufferSize) {
+      used_ += size;
+      return;
+    }
+    WroteSlow(size);
+  }
+
   bool IsOpen() const { return fd_ >= 0; }
   // Writes out the buffer and closes; a failure raises, and the file is
   // closed all the same.
@@ -175,6 +190,9 @@ class OutputFile {
   int Finish();
   // Fills the buffer, writing it out each time it is full.
   void WriteSlow(std::string_view bytes);
+  // An item in place that fills the window: the window goes out, and the
+  // item's rest moves when the next buffer is elsewhere.
+  void WroteSlow(std::size_t size);
 
   int fd_ = -1;
   std::size_t used_ = 0;

@@ -370,10 +370,23 @@ TEST(OutputFile, ReservedBuffersReachTheDiskInStagesAndCloseGivesSpaceBack) {
             std::string(512, 'a') + std::string(64 * 1024, 'b') + std::string(700, 'c'));
 }
 
+// Writes an item by Write, or (in_place) where the file lets it, straight
+// into its buffer by Room and Wrote.
+void WriteItem(OutputFile& out, const std::string& item, bool in_place) {
+  char* const room = in_place && item.size() < OutputFile::kBufferSize ? out.Room() : nullptr;
+  if (room == nullptr) {
+    out.Write(item);
+    return;
+  }
+  std::memcpy(room, item.data(), item.size());
+  out.Wrote(item.size());
+}
+
 // Bytes reach the file only when a whole stage is full (or, where reserving
 // is refused, a whole buffer), and the bytes on disk are then exactly the
 // bytes written so far: items that end on the stage's end, items that cross
-// it, items larger than a stage, and single bytes.
+// it, items larger than a stage, and single bytes; written by Write or put
+// together in place.
 TEST(OutputFile, StagesReachTheDiskWholeAndInOrderWhateverTheItemSizes) {
   constexpr std::size_t kStage = OutputFile::kStageSize;
   const std::vector<std::vector<std::size_t>> cases = {
@@ -381,9 +394,11 @@ TEST(OutputFile, StagesReachTheDiskWholeAndInOrderWhateverTheItemSizes) {
       {512, kStage - 1024, 511, 1, 1, 600},     // one byte short, then at and past it
       {kStage - 100, 200, 3 * kStage + 7, 5},   // crosses the end; spans stages
       {1, 2, 3, 509, 513, 1000, 65000, 70000},  // mixed, none on a buffer's end
+      std::vector<std::size_t>(700, 300),       // across buffer and stage ends
   };
+  for (const bool in_place : {false, true}) {
   for (const auto& sizes : cases) {
-    SCOPED_TRACE(::testing::PrintToString(sizes));
+    SCOPED_TRACE(::testing::PrintToString(sizes) + (in_place ? " in place" : ""));
     ScratchDir dir;
     // Whether this filesystem lets space be reserved: then a full buffer
     // waits in the stage, otherwise it is on the disk at once.
@@ -400,7 +415,7 @@ TEST(OutputFile, StagesReachTheDiskWholeAndInOrderWhateverTheItemSizes) {
       if (size == 1) {
         out.Put(item[0]);
       } else {
-        out.Write(item);
+        WriteItem(out, item, in_place);
       }
       expected += item;
       const std::size_t on_disk = static_cast<std::size_t>(SizeOnDisk("out"));
@@ -409,6 +424,7 @@ TEST(OutputFile, StagesReachTheDiskWholeAndInOrderWhateverTheItemSizes) {
     }
     out.Close();
     EXPECT_EQ(ReadFile("out"), expected);
+  }
   }
 }
 
@@ -427,9 +443,10 @@ TEST(OutputFile, FullDiskShowsAtTheSameBufferWithReservation) {
   // buffer past it finds no room. 2.5 MiB and 1 MiB + 4 KiB: the last
   // reservation is refused with room left, and buffers go out on their own
   // until the room is used up.
+  for (const bool in_place : {false, true}) {
   for (const Case& c : {Case{"size=4m", 4 * kMiB}, Case{"size=2560k", 2 * kMiB + kMiB / 2},
                         Case{"size=1028k", kMiB + 4096}}) {
-    SCOPED_TRACE(c.size_option);
+    SCOPED_TRACE(std::string(c.size_option) + (in_place ? " in place" : ""));
     ScratchDir dir;
     std::filesystem::create_directory("small");
     REQUIRE_TOOL(::mount("tmpfs", "small", "tmpfs", 0, c.size_option) == 0,
@@ -442,7 +459,7 @@ TEST(OutputFile, FullDiskShowsAtTheSameBufferWithReservation) {
       for (std::int64_t total = 0; total < 2 * c.capacity; total += 100) {
         const std::string item = Pattern(expected.size(), 100);
         expected += item;
-        code = CodeOf([&] { out.Write(item); });
+        code = CodeOf([&] { WriteItem(out, item, in_place); });
         if (code != 0) {
           written_before_failure = total;
           break;
@@ -457,6 +474,7 @@ TEST(OutputFile, FullDiskShowsAtTheSameBufferWithReservation) {
     EXPECT_EQ(size, c.capacity);
     EXPECT_EQ(written_before_failure / 100, (c.capacity + 512 - 1) / 100);
     EXPECT_TRUE(kept == expected.substr(0, static_cast<std::size_t>(c.capacity)));
+  }
   }
 }
 
