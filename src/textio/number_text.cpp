@@ -7,6 +7,7 @@
 #include "textio/number_text_exact.h"
 #include "textio/number_text_fast.h"
 #include "textio/number_text_layout.h"
+#include "textio/number_text_single.h"
 
 namespace wegplot {
 namespace {
@@ -57,6 +58,7 @@ std::size_t FormatNumberText(char* out, std::int64_t value) {
 }
 
 std::size_t FormatNumberText(char* out, float value) {
+  if (const std::size_t length = FormatCommonSingle(out, value)) return length;
   return FormatFloating(out, value, FastDigitsOfSingle);
 }
 
