@@ -47,6 +47,11 @@ std::size_t FormatFloating(char* out, Value value, DigitsOf digits_of) {
 
 std::string AsString(const char* text, std::size_t length) { return std::string(text, length); }
 
+// Out of line, so that the common path stays free of its frame.
+[[gnu::noinline]] std::size_t FormatOtherSingle(char* out, float value) {
+  return FormatFloating(out, value, FastDigitsOfSingle);
+}
+
 }  // namespace
 
 std::size_t FormatNumberText(char* out, std::int64_t value) {
@@ -59,7 +64,7 @@ std::size_t FormatNumberText(char* out, std::int64_t value) {
 
 std::size_t FormatNumberText(char* out, float value) {
   if (const std::size_t length = FormatCommonSingle(out, value)) return length;
-  return FormatFloating(out, value, FastDigitsOfSingle);
+  return FormatOtherSingle(out, value);
 }
 
 std::size_t FormatNumberText(char* out, double value) {
