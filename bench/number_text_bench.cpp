@@ -1,7 +1,8 @@
 // Number text and number reading beside the standard library on the same
 // values: plane coordinates as the drawing writes them (singles of a few
-// thousand units with three decimals), positions in degrees as the point
-// file holds them (doubles with all 16 digits), and random bit patterns.
+// thousand units with three decimals, and sizes of 0 .. 40 with 7 digits),
+// positions in degrees as the point file holds them (doubles with all 16
+// digits), and random bit patterns.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -35,6 +36,15 @@ std::vector<double> DegreeDoubles() {
     const double minutes = static_cast<double>(random() % 60000) / 1000.0;
     value = (static_cast<double>(random() % 180) + minutes / 60.0) * (random() % 2 ? 1 : -1);
   }
+  return values;
+}
+
+// Sizes a drawing holds most, uniform in 0 .. 40: 7 digits, fixed layout.
+std::vector<float> DrawingSingles() {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<float> spread(0.0f, 40.0f);
+  std::vector<float> values(kValueCount);
+  for (float& value : values) value = spread(random);
   return values;
 }
 
@@ -97,6 +107,14 @@ void BM_NumberTextSingleCoordinates(benchmark::State& state) {
 }
 void BM_ToCharsSingleCoordinates(benchmark::State& state) {
   static const auto values = AsSingles(CoordinateDoubles());
+  RunToChars(state, values);
+}
+void BM_NumberTextSingleDrawing(benchmark::State& state) {
+  static const auto values = DrawingSingles();
+  RunNumberText(state, values);
+}
+void BM_ToCharsSingleDrawing(benchmark::State& state) {
+  static const auto values = DrawingSingles();
   RunToChars(state, values);
 }
 void BM_NumberTextSingleRandomBits(benchmark::State& state) {
@@ -187,6 +205,8 @@ void BM_FromCharsRandomBits(benchmark::State& state) {
 
 BENCHMARK(BM_NumberTextSingleCoordinates);
 BENCHMARK(BM_ToCharsSingleCoordinates);
+BENCHMARK(BM_NumberTextSingleDrawing);
+BENCHMARK(BM_ToCharsSingleDrawing);
 BENCHMARK(BM_NumberTextSingleRandomBits);
 BENCHMARK(BM_ToCharsSingleRandomBits);
 BENCHMARK(BM_NumberTextDoubleCoordinates);

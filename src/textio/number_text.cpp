@@ -7,6 +7,7 @@
 #include "textio/number_text_exact.h"
 #include "textio/number_text_fast.h"
 #include "textio/number_text_layout.h"
+#include "textio/number_text_single.h"
 
 namespace wegplot {
 namespace {
@@ -46,6 +47,11 @@ std::size_t FormatFloating(char* out, Value value, DigitsOf digits_of) {
 
 std::string AsString(const char* text, std::size_t length) { return std::string(text, length); }
 
+// Out of line, so that the common path stays free of its frame.
+[[gnu::noinline]] std::size_t FormatOtherSingle(char* out, float value) {
+  return FormatFloating(out, value, FastDigitsOfSingle);
+}
+
 }  // namespace
 
 std::size_t FormatNumberText(char* out, std::int64_t value) {
@@ -57,7 +63,8 @@ std::size_t FormatNumberText(char* out, std::int64_t value) {
 }
 
 std::size_t FormatNumberText(char* out, float value) {
-  return FormatFloating(out, value, FastDigitsOfSingle);
+  if (const std::size_t length = FormatCommonSingle(out, value)) return length;
+  return FormatOtherSingle(out, value);
 }
 
 std::size_t FormatNumberText(char* out, double value) {

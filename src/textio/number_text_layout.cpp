@@ -15,14 +15,6 @@ Characters Load(const DecimalDigits& digits) {
 
 void Store(char* out, Characters characters) { std::memcpy(out, &characters, sizeof characters); }
 
-// The eight characters with "." put before character `at` (0 to 7), those
-// from it on moving up one place and the last moving out.
-std::uint64_t WithPoint(std::uint64_t characters, int at) {
-  const unsigned shift = 8 * static_cast<unsigned>(at);
-  const std::uint64_t before = (std::uint64_t{1} << shift) - 1;
-  return (characters & before) | (std::uint64_t{'.'} << shift) | ((characters & ~before) << 8);
-}
-
 constexpr Characters kZeroCharacters = (Characters{kEightZeroCharacters} << 64) | kEightZeroCharacters;
 
 }  // namespace

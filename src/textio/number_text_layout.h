@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "textio/number_text_digits.h"
 
@@ -22,6 +23,15 @@ inline constexpr std::size_t kLayoutRoom = 24;
 // (P = 7) 1000000 and .0000001 are fixed, 10000000 and .00000001 are not.
 inline bool FitsFixedLayout(const DecimalDigits& digits, int precision) {
   return digits.exponent <= precision && digits.exponent - digits.count >= -precision;
+}
+
+// The eight characters with "." put before character `at` (0 to 7), those
+// from it on moving up one place and the last moving out:
+// "12345670", 4 -> "1234.567".
+inline std::uint64_t WithPoint(std::uint64_t characters, int at) {
+  const unsigned shift = 8 * static_cast<unsigned>(at);
+  const std::uint64_t before = (std::uint64_t{1} << shift) - 1;
+  return (characters & before) | (std::uint64_t{'.'} << shift) | ((characters & ~before) << 8);
 }
 
 // The digits with a point where E places it: leading zeros after it when E

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "textio/number_text.h"
 #include "textio/number_text_exact.h"
 
 namespace wegplot {
@@ -196,6 +197,21 @@ TEST(NumberTextFastTest, FastPathMatchesExactExpansion) {
                                     ExactDigitsOfDouble, kMost);
   Mismatches([&] { return source.NextSingle(); }, FastDigitsOfSingle, ExactDigitsOfSingle,
              kMost - mismatches);
+}
+
+// Whole texts: a single's text may come straight from its 7 digits without
+// the digits above, so the sign and layout are checked here too.
+TEST(NumberTextFastTest, SingleTextMatchesExactPath) {
+  ValueSource source;
+  int mismatches = 0;
+  for (int i = 0; i < kRandomRounds && mismatches < 10; ++i) {
+    const float value = source.NextSingle();
+    if (NumberText(value) != NumberTextExact(value)) {
+      ++mismatches;
+      ADD_FAILURE() << std::hexfloat << value << ": fast " << NumberText(value) << ", exact "
+                    << NumberTextExact(value);
+    }
+  }
 }
 
 }  // namespace
