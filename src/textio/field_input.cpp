@@ -210,23 +210,6 @@ void ReadLine(InputFile& file, std::string& out) {
   }
 }
 
-bool ReadLineInPlace(InputFile& file, std::string_view& out) {
-  const std::string_view span = file.Available();
-  if (span.empty()) return false;
-  const void* cr = std::memchr(span.data(), kCarriageReturn, span.size());
-  if (cr == nullptr) return false;
-  const std::string_view line(
-      span.data(), static_cast<std::size_t>(static_cast<const char*>(cr) - span.data()));
-  std::size_t end = line.size() + 1;
-  if (end < span.size() && span[end] == kLineFeed) ++end;
-  if (end >= span.size() || line.size() > kMaxLineLength) return false;
-  if (!line.empty() && line.back() == kLineFeed) return false;
-  if (std::memchr(line.data(), kNul, line.size()) != nullptr) return false;
-  file.Consume(end);
-  out = line;
-  return true;
-}
-
 std::string ReadLine(InputFile& file) {
   std::string out;
   ReadLine(file, out);

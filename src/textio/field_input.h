@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,23 @@ std::string ReadStringField(InputFile& file);
 // buffered means Peek, AtEndOfFile and this call do not refill the buffer,
 // so the view stays valid until some other read.
 //   "ab\r\nc" -> "ab" (next at "c");   "ab\r\n" -> false;   "a\0b\rc" -> false
-bool ReadLineInPlace(InputFile& file, std::string_view& out);
+// Inline, so that the view stays in registers.
+inline bool ReadLineInPlace(InputFile& file, std::string_view& out) {
+  const std::string_view span = file.Available();
+  if (span.empty()) return false;
+  const void* cr = std::memchr(span.data(), '\r', span.size());
+  if (cr == nullptr) return false;
+  const std::string_view line(
+      span.data(), static_cast<std::size_t>(static_cast<const char*>(cr) - span.data()));
+  std::size_t end = line.size() + 1;
+  if (end < span.size() && span[end] == '\n') ++end;
+  if (end >= span.size() || line.size() > kMaxLineLength) return false;
+  if (!line.empty() && line.back() == '\n') return false;
+  if (std::memchr(line.data(), '\0', line.size()) != nullptr) return false;
+  file.Consume(end);
+  out = line;
+  return true;
+}
 
 // A numeric field read as a double, or as a 16-bit integer (a whole number
 // that fits is taken unchanged; any other value rounds half to even; outside
