@@ -71,6 +71,9 @@ void ReadNextLine(Pass1& pass) {
     if (kept.capacity() < in_place.size()) kept.reserve(in_place.size());
     pass.line = in_place;
     pass.in_place = true;
+    // A byte at least stays buffered after an in-place line, so this looks
+    // at the next line without a refill.
+    PrefetchTrackPointInFixedColumns(pass.data.Available(), pass.latitudes, pass.longitudes);
     return;
   }
   KeepLine(pass);

@@ -228,6 +228,14 @@ std::uint64_t WordAt(std::string_view line, std::size_t at) {
   return word;
 }
 
+// Where the texts of a track point line in the receivers' columns stand,
+// 0-based, and how long they are; and how long the line must be at least,
+// as column 26 must not be its last (the last column is never scanned).
+constexpr std::size_t kLatitudeDegrees = 4, kLatitudeMinutes = 7;
+constexpr std::size_t kLongitudeHemisphere = 14, kLongitudeDegrees = 15, kLongitudeMinutes = 19;
+constexpr std::size_t kDegreesLength[2] = {2, 3}, kMinutesLength = 6;
+constexpr std::size_t kMinLength = 27;
+
 // The packed key (PositionMemo::Pack) of the `length` characters at `at`,
 // from the word there.
 std::uint64_t KeyAt(std::string_view line, std::size_t at, std::size_t length) {
@@ -239,17 +247,12 @@ std::uint64_t KeyAt(std::string_view line, std::size_t at, std::size_t length) {
 
 bool ParseTrackPointInFixedColumns(std::string_view line, PositionMemo& latitudes,
                                    PositionMemo& longitudes, PointRecord& record) {
-  // 0-based: the texts, and the blanks at columns 2, 3, 7, 14, 19 and 26.
-  constexpr std::size_t kLatitudeDegrees = 4, kLatitudeMinutes = 7;
-  constexpr std::size_t kLongitudeHemisphere = 14, kLongitudeDegrees = 15, kLongitudeMinutes = 19;
-  constexpr std::size_t kDegreesLength[2] = {2, 3}, kMinutesLength = 6;
+  // The blanks at columns 2, 3, 7, 14, 19 and 26.
   // The blank flags of bytes 0-7, 8-15, 16-23 and 24-25.
   constexpr std::uint64_t kFirstBlanks = 0x0080000000808000;
   constexpr std::uint64_t kSecondBlanks = 0x0000800000000000;
   constexpr std::uint64_t kThirdBlanks = 0x0000000000800000;
   constexpr std::uint64_t kFourthBlanks = 0x8000, kFourthMask = 0x8080;
-  // Column 26 must not be the line's last: its last column is never scanned.
-  constexpr std::size_t kMinLength = 27;
   if (line.size() < kMinLength || line[0] != 'T') return false;
   if (BlankFlags(WordAt(line, 0)) != kFirstBlanks || BlankFlags(WordAt(line, 8)) != kSecondBlanks ||
       BlankFlags(WordAt(line, 16)) != kThirdBlanks ||
@@ -269,6 +272,15 @@ bool ParseTrackPointInFixedColumns(std::string_view line, PositionMemo& latitude
       KeyAt(line, kLongitudeDegrees, kDegreesLength[1]), KeyAt(line, kLongitudeMinutes, kMinutesLength),
       longitude_degrees, longitude_minutes, line[kLongitudeHemisphere] == 'W');
   return true;
+}
+
+void PrefetchTrackPointInFixedColumns(std::string_view ahead, const PositionMemo& latitudes,
+                                      const PositionMemo& longitudes) {
+  if (ahead.size() < kMinLength) return;
+  latitudes.Prefetch(KeyAt(ahead, kLatitudeDegrees, kDegreesLength[0]),
+                     KeyAt(ahead, kLatitudeMinutes, kMinutesLength));
+  longitudes.Prefetch(KeyAt(ahead, kLongitudeDegrees, kDegreesLength[1]),
+                      KeyAt(ahead, kLongitudeMinutes, kMinutesLength));
 }
 
 PointRecord ParseWaypoint(std::string_view line, const SpacePositions& spaces) {

@@ -65,6 +65,12 @@ class PositionMemo {
   double FromPacked(std::uint64_t degrees_key, std::uint64_t minutes_key,
                     std::string_view degrees, std::string_view minutes, bool negate);
 
+  // Asks for the slot of two packed texts to be fetched into the cache, for
+  // a lookup soon after: only a hint, any keys will do.
+  void Prefetch(std::uint64_t degrees_key, std::uint64_t minutes_key) const {
+    __builtin_prefetch(&slots_[SlotOf(degrees_key, minutes_key)]);
+  }
+
   // The slot of two packed texts (multiplicative hashing).
   static std::size_t SlotOf(std::uint64_t degrees_key, std::uint64_t minutes_key);
   // A text of at most kMaxKeyLength characters as one word: its length in
@@ -104,6 +110,11 @@ PointRecord ParseTrackPoint(std::string_view line, const SpacePositions& spaces,
 // line (which ScanSpaces and ParseTrackPoint then take).
 bool ParseTrackPointInFixedColumns(std::string_view line, PositionMemo& latitudes,
                                    PositionMemo& longitudes, PointRecord& record);
+// For the line that starts `ahead`, read soon after: the slots its texts
+// would have in the memos, were it in those columns, asked for ahead
+// (PositionMemo::Prefetch). Reads nothing beyond ahead; changes nothing.
+void PrefetchTrackPointInFixedColumns(std::string_view ahead, const PositionMemo& latitudes,
+                                      const PositionMemo& longitudes);
 PointRecord ParseWaypoint(std::string_view line, const SpacePositions& spaces);
 PointRecord ParseRouteWaypoint(std::string_view line, const SpacePositions& spaces);
 PointRecord ParseRouteHeader(std::string_view line, const SpacePositions& spaces);

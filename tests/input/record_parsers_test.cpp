@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <functional>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -470,6 +472,23 @@ TEST(ParseTrackPointInFixedColumns, GivesWhatTheBlankScanGives) {
     }
   }
   EXPECT_GT(taken, 100000);
+}
+
+// Asking ahead reads only the bytes given (each an exactly sized heap copy,
+// which the address sanitizer watches) and changes no value the memos give.
+TEST(ParseTrackPointInFixedColumns, AskingAheadReadsOnlyWhatItIsGivenAndChangesNothing) {
+  const std::string line = "T  N47 14.983 E008 32.995 2026-06-14 00:00:00 ele 400";
+  PositionMemo latitudes;
+  PositionMemo longitudes;
+  for (std::size_t length = 0; length <= line.size(); ++length) {
+    const std::unique_ptr<char[]> copy(new char[length]);
+    std::memcpy(copy.get(), line.data(), length);
+    PrefetchTrackPointInFixedColumns(std::string_view(copy.get(), length), latitudes, longitudes);
+  }
+  PointRecord record;
+  ASSERT_TRUE(ParseTrackPointInFixedColumns(line, latitudes, longitudes, record));
+  EXPECT_EQ(record.latitude, PositionFromTexts("47", "14.983", false));
+  EXPECT_EQ(record.longitude, PositionFromTexts("008", "32.995", false));
 }
 
 }  // namespace
