@@ -130,11 +130,19 @@ for n in $sizes; do
 
   note "$(grouped "$n") points: $runs timed runs"
   : >wegplot.t; : >two_pass.t; : >one_pass.t; : >pty.t; : >peer.t
+  # The order turns by one each round, so that each command follows each
+  # other one as often: a run pays for part of the writeback of the one
+  # before it, over a gigabyte at 10,000,000 points.
+  order=(wegplot two_pass one_pass pty)
   for ((i = 0; i < runs; i++)); do
-    timed "$wegplot" >>wegplot.t
-    timed sh -c "$two_pass" >>two_pass.t
-    timed sh -c "$one_pass" >>one_pass.t
-    timed --pty "${pty_rows}x$pty_cols" "$wegplot" >>pty.t
+    for ((k = 0; k < ${#order[@]}; k++)); do
+      case ${order[(i + k) % ${#order[@]}]} in
+        wegplot) timed "$wegplot" >>wegplot.t ;;
+        two_pass) timed sh -c "$two_pass" >>two_pass.t ;;
+        one_pass) timed sh -c "$one_pass" >>one_pass.t ;;
+        pty) timed --pty "${pty_rows}x$pty_cols" "$wegplot" >>pty.t ;;
+      esac
+    done
     if $peer; then
       rm -f PEER.DXF  # the DXF driver does not overwrite
       timed ogr2ogr -f DXF PEER.DXF union.vrt >>peer.t
