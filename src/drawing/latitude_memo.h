@@ -18,6 +18,7 @@
 
 #include "drawing/dxf_lines.h"
 #include "drawing/projection.h"
+#include "textio/memo_slot.h"
 
 namespace wegplot {
 
@@ -44,19 +45,14 @@ class LatitudeMemo {
     return entry;
   }
 
-  // The slot of a latitude's bits: times 2^64 divided by the golden ratio,
-  // top bits kept (multiplicative hashing), which spreads the nearby
-  // latitudes of a track over the whole table.
+  // The slot of a bit pattern (MemoSlot).
   static std::size_t SlotOf(std::uint64_t latitude_bits) {
-    constexpr std::uint64_t kGoldenRatioMultiplier = 0x9E3779B97F4A7C15ULL;
-    return static_cast<std::size_t>((latitude_bits * kGoldenRatioMultiplier) >>
-                                    (64 - kSlotBits));
+    return MemoSlot(latitude_bits, kSlotBits);
   }
   static std::uint64_t BitsOf(double latitude) { return std::bit_cast<std::uint64_t>(latitude); }
 
  private:
-  // A NaN pattern: no latitude read from text has it.
-  static constexpr std::uint64_t kEmptySlot = 0x7FF8DEADBEEF0001ULL;
+  static constexpr std::uint64_t kEmptySlot = kNeverReadDoubleBits;
 
   [[gnu::noinline]] void Compute(LatitudeEntry& entry, double latitude, std::uint64_t bits);
 

@@ -6,6 +6,7 @@
 
 #include "textio/digit_words.h"
 #include "textio/number_text.h"
+#include "textio/number_text_digits.h"
 #include "textio/read_number.h"
 
 namespace wegplot {
@@ -222,10 +223,6 @@ bool ReadOwnNumber(std::string_view span, std::size_t& at, double& value) {
   constexpr int kMaxWholeDigits = 7;
   constexpr int kMaxDigits = 19;
   constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
-  static constexpr std::uint64_t kTens[9] = {1,      10,      100,      1000,     10000,
-                                            100000, 1000000, 10000000, 100000000};
-  static constexpr double kFractionScales[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char* p = span.data() + at;
   const bool negative = *p == '-';
   if (negative) ++p;
@@ -240,14 +237,14 @@ bool ReadOwnNumber(std::string_view span, std::size_t& at, double& value) {
     ++p;
     std::memcpy(&word, p, sizeof word);
     int count = LeadingDigits(word);
-    digits_value = digits_value * kTens[count] + LeadingDigitsValue(word, count);
+    digits_value = digits_value * kPowersOfTen[count] + LeadingDigitsValue(word, count);
     fraction = count;
     p += count;
     if (count == 8) {
       std::memcpy(&word, p, sizeof word);
       count = LeadingDigits(word);
       if (count == 8) return false;
-      digits_value = digits_value * kTens[count] + LeadingDigitsValue(word, count);
+      digits_value = digits_value * kPowersOfTen[count] + LeadingDigitsValue(word, count);
       fraction += count;
       p += count;
     }
@@ -255,7 +252,8 @@ bool ReadOwnNumber(std::string_view span, std::size_t& at, double& value) {
   const int digits = whole + fraction;
   if (digits == 0 || digits > kMaxDigits || digits_value > kMaxExactMantissa) return false;
   double result = static_cast<double>(digits_value);
-  if (fraction != 0) result /= kFractionScales[fraction];
+  // 10^15 at most, exact as a double.
+  if (fraction != 0) result /= static_cast<double>(kPowersOfTen[fraction]);
   value = digits_value == 0 ? 0.0 : (negative ? -result : result);
   at = static_cast<std::size_t>(p - span.data());
   return true;

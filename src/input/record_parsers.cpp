@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/failure.h"
+#include "textio/memo_slot.h"
 #include "textio/read_number.h"
 
 namespace wegplot {
@@ -39,6 +40,15 @@ const long double kDoubleOverflowBound =
     static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, DBL_MAX_EXP - DBL_MANT_DIG - 1);
 const double kSingleOverflowBound =
     static_cast<double>(FLT_MAX) + std::ldexp(1.0, FLT_MAX_EXP - FLT_MANT_DIG - 1);
+
+// The blanks of a word of eight characters, a 0x80 for each and nothing
+// else (exact in every byte).
+std::uint64_t BlankFlags(std::uint64_t characters) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  const std::uint64_t x = characters ^ kBlanks;
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
 
 // Entry `index` of the table, 0 beyond it, so a missing blank reads as 0
 // and fails through the negative length it produces.
@@ -130,15 +140,12 @@ void ScanSpaces(std::string_view line, SpacePositions& spaces, int wanted) {
   const std::size_t last = line.empty() ? 0 : line.size() - 1;
   int count = 0;
   std::size_t i = 0;
-  // Eight columns at a time: a word whose blank bytes have their top bit
-  // set (exact, no false hits), then one entry per set bit.
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  // Eight columns at a time: the word's blank flags, then one entry per
+  // flag.
   for (; i + 8 <= last; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, line.data() + i, sizeof word);
-    const std::uint64_t x = word ^ kBlanks;
-    std::uint64_t hits = ~(((x & kLow7) + kLow7) | x | kLow7);
+    std::uint64_t hits = BlankFlags(word);
     while (hits != 0) {
       const std::size_t column = i + static_cast<std::size_t>(std::countr_zero(hits) / 8) + 1;
       spaces.entries[++count] = static_cast<std::int16_t>(column);
@@ -186,9 +193,7 @@ bool PositionMemo::Pack(std::string_view text, std::uint64_t& key) {
 }
 
 std::size_t PositionMemo::SlotOf(std::uint64_t degrees_key, std::uint64_t minutes_key) {
-  constexpr std::uint64_t kGoldenRatioMultiplier = 0x9E3779B97F4A7C15ULL;
-  const std::uint64_t mixed = (degrees_key * kGoldenRatioMultiplier) ^ minutes_key;
-  return static_cast<std::size_t>((mixed * kGoldenRatioMultiplier) >> (64 - kSlotBits));
+  return MemoSlot((degrees_key * kGoldenRatioMultiplier) ^ minutes_key, kSlotBits);
 }
 
 double PositionMemo::FromTexts(std::string_view degrees, std::string_view minutes, bool negate) {
@@ -213,14 +218,6 @@ double PositionMemo::FromPacked(std::uint64_t degrees_key, std::uint64_t minutes
 
 namespace {
 
-// The blanks of a word of eight characters, a 0x80 for each and nothing
-// else (exact in every byte).
-std::uint64_t BlankFlags(std::uint64_t characters) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-  const std::uint64_t x = characters ^ kBlanks;
-  return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
 
 std::uint64_t WordAt(std::string_view line, std::size_t at) {
   std::uint64_t word;

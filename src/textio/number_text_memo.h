@@ -16,6 +16,8 @@
 #include <cstring>
 #include <memory>
 
+#include "textio/memo_slot.h"
+
 namespace wegplot {
 
 class NumberTextMemo {
@@ -26,7 +28,7 @@ class NumberTextMemo {
   static constexpr std::size_t kMaxTextLength = 23;
   // An empty slot holds a NaN pattern that no number read from text has,
   // with its own number text, so that even that pattern is given right.
-  static constexpr std::uint64_t kEmptySlot = 0x7FF8DEADBEEF0001ULL;
+  static constexpr std::uint64_t kEmptySlot = kNeverReadDoubleBits;
 
   NumberTextMemo();
 
@@ -41,13 +43,8 @@ class NumberTextMemo {
     return slot.length;
   }
 
-  // The slot of a bit pattern: the bits times 2^64 divided by the golden
-  // ratio, top bits kept (multiplicative hashing), which spreads the nearby
-  // values of a track over the whole table.
-  static std::size_t SlotOf(std::uint64_t bits) {
-    constexpr std::uint64_t kGoldenRatioMultiplier = 0x9E3779B97F4A7C15ULL;
-    return static_cast<std::size_t>((bits * kGoldenRatioMultiplier) >> (64 - kSlotBits));
-  }
+  // The slot of a bit pattern (MemoSlot).
+  static std::size_t SlotOf(std::uint64_t bits) { return MemoSlot(bits, kSlotBits); }
 
  private:
   // Two slots to a cache line.
