@@ -364,6 +364,10 @@ void WriteDrawing(PointFileReader& points, const Projection& projection,
   do {
     PollInterrupt();
     const PointRecord& record = points.Read();
+    // The next record's latitude slot is fetched while this one is drawn.
+    if (double next_latitude; points.PeekLatitude(next_latitude)) {
+      state.latitudes.Prefetch(next_latitude);
+    }
     switch (record.kind) {
       case RecordKind::kTrackPoint: WriteTrackPoint(out, state, projection, style, record); break;
       case RecordKind::kWaypoint: WriteWaypoint(out, state, projection, record); break;

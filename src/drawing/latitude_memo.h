@@ -45,6 +45,11 @@ class LatitudeMemo {
     return entry;
   }
 
+  // Asks for the latitude's slot to be fetched into the cache, for an Of
+  // soon after: only a hint.
+  void Prefetch(double latitude) const {
+    __builtin_prefetch(&(*entries_)[SlotOf(BitsOf(latitude))]);
+  }
   // The slot of a bit pattern (MemoSlot).
   static std::size_t SlotOf(std::uint64_t latitude_bits) {
     return MemoSlot(latitude_bits, kSlotBits);

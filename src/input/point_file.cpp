@@ -259,6 +259,10 @@ bool ReadOwnNumber(std::string_view span, std::size_t& at, double& value) {
   return true;
 }
 
+// What the word-wise reading of a track point reads at most: the tag and
+// separator, and per field a blank, the number and its end.
+constexpr std::size_t kOwnTrackPointReach = 2 + 2 * (1 + kOwnNumberReach + 2) + 1;
+
 // Where a number field of the program's own shape ends: its blank, then the
 // separator (for the last field, the CR of the line end).
 bool TakeOwnFieldEnd(std::string_view span, std::size_t& at, char separator) {
@@ -270,10 +274,10 @@ bool TakeOwnFieldEnd(std::string_view span, std::size_t& at, char separator) {
 }  // namespace
 
 bool PointFileReader::ReadOwnTrackPoint() {
-  // The tag and separator, and per field a blank, the number and its end.
-  constexpr std::size_t kReach = 2 + 2 * (1 + kOwnNumberReach + 2) + 1;
   const std::string_view span = file_.Available();
-  if (span.size() < kReach || span[0] != kTrackPointTag || span[1] != kSeparator) return false;
+  if (span.size() < kOwnTrackPointReach || span[0] != kTrackPointTag || span[1] != kSeparator) {
+    return false;
+  }
   std::size_t at = 2;
   double latitude;
   double longitude;
@@ -290,6 +294,16 @@ bool PointFileReader::ReadOwnTrackPoint() {
   record_.longitude = longitude;
   file_.Consume(at + 1);
   return true;
+}
+
+bool PointFileReader::PeekLatitude(double& latitude) const {
+  const std::string_view span = file_.Buffered();
+  if (span.size() < kOwnTrackPointReach || span[0] != kTrackPointTag || span[1] != kSeparator) {
+    return false;
+  }
+  std::size_t at = 2;
+  if (span[at] == ' ') ++at;
+  return ReadOwnNumber(span, at, latitude) && TakeOwnFieldEnd(span, at, kSeparator);
 }
 
 bool PointFileReader::ReadTrackPointInPlace() {

@@ -94,6 +94,10 @@ class PointFileReader {
   const PointRecord& ReadByRules();
   // True when no record is left (the end-of-file test of the field rules).
   bool AtEnd() { return AtEndOfFile(file_); }
+  // The latitude of the next record, when it is a track point of the
+  // program's own shape already in the read buffer; false otherwise. Reads
+  // nothing from the file and consumes nothing: a look ahead only.
+  bool PeekLatitude(double& latitude) const;
 
  private:
   // Read's shortcuts: true when they took a whole track point. The first

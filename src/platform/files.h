@@ -72,6 +72,11 @@ class InputFile {
     if (pos_ == len_ && PeekSlow() == kEndOfData) return {};
     return {reinterpret_cast<const char*>(buffer_.get()) + pos_, len_ - pos_};
   }
+  // The same without a refill: only what is buffered now, maybe nothing.
+  // For a look ahead that must not move a read (or its failure) earlier.
+  std::string_view Buffered() const {
+    return {reinterpret_cast<const char*>(buffer_.get()) + pos_, len_ - pos_};
+  }
   // Consumes n bytes of what Available() returned.
   void Consume(std::size_t n) { pos_ += n; }
 

@@ -330,14 +330,22 @@ TEST(PointFile, EveryNameAndTitleComesBackInItsRecord) {
 }
 
 // Everything a reading shows: each record (numbers by their bits), where the
-// file stands after it, and the failure that ends the reading, if any.
+// file stands after it, and the failure that ends the reading, if any. The
+// reading with the shortcuts also looks ahead before each record.
 std::string Trace(const std::string& name, bool by_rules) {
   InputFile file(name);
   PointFileReader reader(file);
   std::string trace;
   const int code = testing::CodeOf([&] {
     do {
+      // Read looks ahead before each record; what it sees must be what comes.
+      double peeked = 0;
+      const bool looked = !by_rules && reader.PeekLatitude(peeked);
       const PointRecord& r = by_rules ? reader.ReadByRules() : reader.Read();
+      if (looked && (r.kind != RecordKind::kTrackPoint ||
+                     std::memcmp(&peeked, &r.latitude, sizeof peeked) != 0)) {
+        trace += "a look ahead that saw another latitude\n";
+      }
       std::uint64_t bits[2];
       std::memcpy(&bits[0], &r.latitude, sizeof bits[0]);
       std::memcpy(&bits[1], &r.longitude, sizeof bits[1]);
