@@ -281,8 +281,16 @@ bool PointFileReader::ReadOwnTrackPoint() {
   std::size_t at = 2;
   double latitude;
   double longitude;
-  if (span[at] == ' ') ++at;
-  if (!ReadOwnNumber(span, at, latitude) || !TakeOwnFieldEnd(span, at, kSeparator)) return false;
+  // The latitude a look ahead read right here, with no read since.
+  const bool looked = span.data() == looked_at_;
+  looked_at_ = nullptr;
+  if (looked) {
+    latitude = looked_latitude_;
+    at = looked_end_;
+  } else {
+    if (span[at] == ' ') ++at;
+    if (!ReadOwnNumber(span, at, latitude) || !TakeOwnFieldEnd(span, at, kSeparator)) return false;
+  }
   if (span[at] == ' ') ++at;
   if (!ReadOwnNumber(span, at, longitude) || !TakeOwnFieldEnd(span, at, kLineEnd[0]) ||
       span[at] != kLineEnd[1]) {
@@ -296,14 +304,18 @@ bool PointFileReader::ReadOwnTrackPoint() {
   return true;
 }
 
-bool PointFileReader::PeekLatitude(double& latitude) const {
+bool PointFileReader::PeekLatitude(double& latitude) {
   const std::string_view span = file_.Buffered();
   if (span.size() < kOwnTrackPointReach || span[0] != kTrackPointTag || span[1] != kSeparator) {
     return false;
   }
   std::size_t at = 2;
   if (span[at] == ' ') ++at;
-  return ReadOwnNumber(span, at, latitude) && TakeOwnFieldEnd(span, at, kSeparator);
+  if (!ReadOwnNumber(span, at, latitude) || !TakeOwnFieldEnd(span, at, kSeparator)) return false;
+  looked_at_ = span.data();
+  looked_latitude_ = latitude;
+  looked_end_ = at;
+  return true;
 }
 
 bool PointFileReader::ReadTrackPointInPlace() {
@@ -335,6 +347,7 @@ const PointRecord& PointFileReader::Read() {
 }
 
 const PointRecord& PointFileReader::ReadByRules() {
+  looked_at_ = nullptr;
   ReadStringField(file_, tag_);
   record_ = PointRecord{};
   if (tag_.size() == 1 && tag_[0] == kTrackPointTag) {

@@ -96,8 +96,10 @@ class PointFileReader {
   bool AtEnd() { return AtEndOfFile(file_); }
   // The latitude of the next record, when it is a track point of the
   // program's own shape already in the read buffer; false otherwise. Reads
-  // nothing from the file and consumes nothing: a look ahead only.
-  bool PeekLatitude(double& latitude) const;
+  // nothing from the file (so nothing before the first read) and consumes
+  // nothing: a look ahead only, which the next Read takes up instead of
+  // reading the latitude again.
+  bool PeekLatitude(double& latitude);
 
  private:
   // Read's shortcuts: true when they took a whole track point. The first
@@ -111,6 +113,11 @@ class PointFileReader {
   std::string text_;
   std::string number_;  // a number field's characters
   PointRecord record_;
+  // The last look ahead: where in the buffer, what it read and where its
+  // field ended; null once any read has followed.
+  const char* looked_at_ = nullptr;
+  double looked_latitude_ = 0;
+  std::size_t looked_end_ = 0;
 };
 
 }  // namespace wegplot

@@ -441,6 +441,35 @@ TEST(PointFileRead, OwnShapeTrackPointsReadAsTheFieldRulesRead) {
   EXPECT_FALSE(std::getline(read, line));
 }
 
+// A look ahead is taken up only by the read that comes right after it: a
+// record read by the rules in between moves on, and the next Read reads its
+// own latitude.
+TEST(PointFileRead, ALookAheadServesOnlyTheNextRead) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int i = 1; i <= 8; ++i) bytes += "T, " + std::to_string(i) + ".5 , 8.25 \r\n";
+  bytes += std::string(100, ' ') + "\r\n";
+  WriteFile(kPointFileName, bytes);
+  InputFile file(kPointFileName);
+  PointFileReader reader(file);
+  double looked = 0;
+  // Nothing is buffered before the first read, so nothing is seen ahead.
+  EXPECT_FALSE(reader.PeekLatitude(looked));
+  EXPECT_EQ(reader.Read().latitude, 1.5);
+  ASSERT_TRUE(reader.PeekLatitude(looked));
+  EXPECT_EQ(looked, 2.5);
+  EXPECT_EQ(reader.Read().latitude, 2.5);
+  ASSERT_TRUE(reader.PeekLatitude(looked));
+  EXPECT_EQ(looked, 3.5);
+  EXPECT_EQ(reader.ReadByRules().latitude, 3.5);
+  EXPECT_EQ(reader.Read().latitude, 4.5);
+  ASSERT_TRUE(reader.PeekLatitude(looked));
+  ASSERT_TRUE(reader.PeekLatitude(looked));
+  EXPECT_EQ(looked, 5.5);
+  EXPECT_EQ(reader.Read().latitude, 5.5);
+  EXPECT_EQ(reader.Read().latitude, 6.5);
+}
+
 // A track point cut by the end of a read chunk is read as a whole all the
 // same, wherever the cut falls.
 TEST(PointFileRead, TrackPointAcrossTheReadChunkEdge) {
