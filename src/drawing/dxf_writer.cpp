@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
 
 #include "drawing/dxf_lines.h"
 #include "drawing/latitude_memo.h"
@@ -149,7 +148,6 @@ struct PassState {
   std::int64_t track_points_read = 0;
   std::int64_t route_waypoints_read = 0;
   PointLines previous;  // shared by track points and route waypoints
-  std::string route_layer;
   LayerHeads track{"TRACK"};
   LayerHeads waypoint{"WAYPOINT"};
   LayerHeads route{""};
@@ -197,14 +195,6 @@ void AddHeader(Lines& out, const HeaderLimits& limits) {
   out.Add("20\r\n");
   AddFree(out, limits.upper_y);
   out.Add("0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n");
-}
-
-// Entity start: group 0 with the entity name, group 8 with the layer.
-void BeginEntity(Lines& out, std::string_view entity, std::string_view layer) {
-  out.Add("0\r\n");
-  out.AddLine(entity);
-  out.Add("8\r\n");
-  out.AddLine(layer);
 }
 
 // The X value line (its 10 ends the head) and the Y group; needs room for
@@ -285,8 +275,7 @@ void ConnectToPrevious(Lines& out, PassState& state, const LayerHeads& heads,
 
 void WriteTrackPoint(Lines& out, PassState& state, const Projection& projection,
                      const DrawingStyle& style, const PointRecord& record) {
-  const PointLines point =
-      ProjectLines(state, projection, record);
+  const PointLines point = ProjectLines(state, projection, record);
   ++state.track_points_read;
   switch (style.track_symbol) {
     case TrackSymbol::kPoint: AddPoint(out, state.track, point); break;
@@ -300,8 +289,7 @@ void WriteTrackPoint(Lines& out, PassState& state, const Projection& projection,
 
 void WriteWaypoint(Lines& out, PassState& state, const Projection& projection,
                    const PointRecord& record) {
-  const PointLines point =
-      ProjectLines(state, projection, record);
+  const PointLines point = ProjectLines(state, projection, record);
   AddPoint(out, state.waypoint, point);
   AddLabel(out, state.waypoint, point, state.label_height, record.text);
   AddCircle(out, state.waypoint, point, state.waypoint_radius);
@@ -310,13 +298,15 @@ void WriteWaypoint(Lines& out, PassState& state, const Projection& projection,
 // "ROUTE-" and the route number without its sign blank: 3 -> ROUTE-3,
 // -2 -> ROUTE--2.
 void SetRouteLayer(PassState& state, std::int16_t route_number) {
-  char buffer[kMaxNumberTextLength];
-  const std::size_t length = FormatNumberText(buffer, std::int64_t{route_number});
+  char number[kMaxNumberTextLength];
+  const std::size_t length = FormatNumberText(number, std::int64_t{route_number});
   std::size_t first = 0;
-  while (first < length && buffer[first] == ' ') ++first;
-  state.route_layer.assign(kRouteLayerPrefix);
-  state.route_layer.append(buffer + first, length - first);
-  state.route = LayerHeads(state.route_layer);
+  while (first < length && number[first] == ' ') ++first;
+  char layer[kMaxLayerLength];
+  static_assert(kRouteLayerPrefix.size() + 6 <= kMaxLayerLength, "\"ROUTE-\" and -32768");
+  std::memcpy(layer, kRouteLayerPrefix.data(), kRouteLayerPrefix.size());
+  std::memcpy(layer + kRouteLayerPrefix.size(), number + first, length - first);
+  state.route = LayerHeads(std::string_view(layer, kRouteLayerPrefix.size() + length - first));
 }
 
 // The title TEXT of a route, 0.4 of the way along the bottom of the plot box;
@@ -326,8 +316,7 @@ void WriteRouteTitle(Lines& out, const PassState& state, const Projection& proje
                      const PointRecord& record) {
   const Extended x_low = projection.x_low;
   const Extended x_high = projection.x_high;
-  BeginEntity(out, "TEXT", state.route_layer);
-  out.Add("10\r\n");
+  out.Add(state.route.text.View());
   out.Commit();
   AddNumberString(out, StoreSingle(x_low + (x_high - x_low) * kRouteTitlePlace));
   out.Add("20\r\n");
@@ -344,8 +333,7 @@ void WriteRouteTitle(Lines& out, const PassState& state, const Projection& proje
 
 void WriteRouteWaypoint(Lines& out, PassState& state, const Projection& projection,
                         const PointRecord& record) {
-  const PointLines point =
-      ProjectLines(state, projection, record);
+  const PointLines point = ProjectLines(state, projection, record);
   ++state.route_waypoints_read;
   AddCircle(out, state.route, point, state.mark_size);
   AddLabel(out, state.route, point, state.label_height, record.text);

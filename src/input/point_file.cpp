@@ -167,7 +167,6 @@ namespace {
 // in a word, the lowest byte each test flags is always a true hit (a false
 // one only follows a true one, by a borrow), so the lowest of both is the
 // end.  ("-45.1 ,x", 0) -> 5;  ("ABC", 0) -> 3
-static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
 std::size_t FieldCharactersEnd(std::string_view span, std::size_t at) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
@@ -177,7 +176,8 @@ std::size_t FieldCharactersEnd(std::string_view span, std::size_t at) {
     std::uint64_t word;
     std::memcpy(&word, span.data() + at, sizeof word);
     const std::uint64_t separators = word ^ kSeparators;
-    const std::uint64_t hits = (((word - kPastBlank) & ~word) | ((separators - kOnes) & ~separators)) & kHighBits;
+    const std::uint64_t hits =
+        (((word - kPastBlank) & ~word) | ((separators - kOnes) & ~separators)) & kHighBits;
     if (hits != 0) return at + static_cast<std::size_t>(std::countr_zero(hits) / 8);
     at += 8;
   }
@@ -205,10 +205,6 @@ bool TakeNumberField(std::string_view span, std::size_t& at, char separator,
   at = next + 1;
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 // A position number as this program writes it, at span[at]: an optional
 // "-", at most seven digits, and a point with at most fifteen digits after
@@ -271,25 +267,33 @@ bool TakeOwnFieldEnd(std::string_view span, std::size_t& at, char separator) {
   return true;
 }
 
+// The tag, the separator and the latitude field of a track point of the
+// program's own shape at the start of span, with room to read it all by
+// words: the latitude, and `at` past its field.
+bool ReadOwnLatitudeField(std::string_view span, std::size_t& at, double& latitude) {
+  if (span.size() < kOwnTrackPointReach || span[0] != kTrackPointTag || span[1] != kSeparator) {
+    return false;
+  }
+  at = 2;
+  if (span[at] == ' ') ++at;
+  return ReadOwnNumber(span, at, latitude) && TakeOwnFieldEnd(span, at, kSeparator);
+}
+
 }  // namespace
 
 bool PointFileReader::ReadOwnTrackPoint() {
   const std::string_view span = file_.Available();
-  if (span.size() < kOwnTrackPointReach || span[0] != kTrackPointTag || span[1] != kSeparator) {
-    return false;
-  }
-  std::size_t at = 2;
+  std::size_t at;
   double latitude;
   double longitude;
   // The latitude a look ahead read right here, with no read since.
-  const bool looked = span.data() == looked_at_;
+  const bool looked = looked_at_ != nullptr && span.data() == looked_at_;
   looked_at_ = nullptr;
   if (looked) {
     latitude = looked_latitude_;
     at = looked_end_;
-  } else {
-    if (span[at] == ' ') ++at;
-    if (!ReadOwnNumber(span, at, latitude) || !TakeOwnFieldEnd(span, at, kSeparator)) return false;
+  } else if (!ReadOwnLatitudeField(span, at, latitude)) {
+    return false;
   }
   if (span[at] == ' ') ++at;
   if (!ReadOwnNumber(span, at, longitude) || !TakeOwnFieldEnd(span, at, kLineEnd[0]) ||
@@ -306,12 +310,8 @@ bool PointFileReader::ReadOwnTrackPoint() {
 
 bool PointFileReader::PeekLatitude(double& latitude) {
   const std::string_view span = file_.Buffered();
-  if (span.size() < kOwnTrackPointReach || span[0] != kTrackPointTag || span[1] != kSeparator) {
-    return false;
-  }
-  std::size_t at = 2;
-  if (span[at] == ' ') ++at;
-  if (!ReadOwnNumber(span, at, latitude) || !TakeOwnFieldEnd(span, at, kSeparator)) return false;
+  std::size_t at;
+  if (!ReadOwnLatitudeField(span, at, latitude)) return false;
   looked_at_ = span.data();
   looked_latitude_ = latitude;
   looked_end_ = at;

@@ -218,7 +218,6 @@ double PositionMemo::FromPacked(std::uint64_t degrees_key, std::uint64_t minutes
 
 namespace {
 
-
 std::uint64_t WordAt(std::string_view line, std::size_t at) {
   std::uint64_t word;
   std::memcpy(&word, line.data() + at, sizeof word);
@@ -240,18 +239,31 @@ std::uint64_t KeyAt(std::string_view line, std::size_t at, std::size_t length) {
   return ((WordAt(line, at) & kept) << 8) | length;
 }
 
+// The packed keys (PositionMemo::Pack) of the four texts of a line in those
+// columns, from the words where they stand; the line holds kMinLength bytes.
+struct FixedColumnKeys {
+  std::uint64_t latitude_degrees, latitude_minutes, longitude_degrees, longitude_minutes;
+};
+FixedColumnKeys KeysInFixedColumns(std::string_view line) {
+  return {KeyAt(line, kLatitudeDegrees, kDegreesLength[0]),
+          KeyAt(line, kLatitudeMinutes, kMinutesLength),
+          KeyAt(line, kLongitudeDegrees, kDegreesLength[1]),
+          KeyAt(line, kLongitudeMinutes, kMinutesLength)};
+}
+
 }  // namespace
 
 bool ParseTrackPointInFixedColumns(std::string_view line, PositionMemo& latitudes,
                                    PositionMemo& longitudes, PointRecord& record) {
-  // The blanks at columns 2, 3, 7, 14, 19 and 26.
-  // The blank flags of bytes 0-7, 8-15, 16-23 and 24-25.
+  // The blanks at columns 2, 3, 7, 14, 19 and 26: the blank flags of bytes
+  // 0-7, 8-15, 16-23 and 24-25.
   constexpr std::uint64_t kFirstBlanks = 0x0080000000808000;
   constexpr std::uint64_t kSecondBlanks = 0x0000800000000000;
   constexpr std::uint64_t kThirdBlanks = 0x0000000000800000;
   constexpr std::uint64_t kFourthBlanks = 0x8000, kFourthMask = 0x8080;
   if (line.size() < kMinLength || line[0] != 'T') return false;
-  if (BlankFlags(WordAt(line, 0)) != kFirstBlanks || BlankFlags(WordAt(line, 8)) != kSecondBlanks ||
+  if (BlankFlags(WordAt(line, 0)) != kFirstBlanks ||
+      BlankFlags(WordAt(line, 8)) != kSecondBlanks ||
       BlankFlags(WordAt(line, 16)) != kThirdBlanks ||
       (BlankFlags(WordAt(line, 19)) >> 40 & kFourthMask) != kFourthBlanks) {
     return false;
@@ -260,24 +272,24 @@ bool ParseTrackPointInFixedColumns(std::string_view line, PositionMemo& latitude
   const std::string_view latitude_minutes = line.substr(kLatitudeMinutes, kMinutesLength);
   const std::string_view longitude_degrees = line.substr(kLongitudeDegrees, kDegreesLength[1]);
   const std::string_view longitude_minutes = line.substr(kLongitudeMinutes, kMinutesLength);
+  const FixedColumnKeys keys = KeysInFixedColumns(line);
   record = PointRecord{};
   record.kind = RecordKind::kTrackPoint;
-  record.latitude = latitudes.FromPacked(
-      KeyAt(line, kLatitudeDegrees, kDegreesLength[0]), KeyAt(line, kLatitudeMinutes, kMinutesLength),
-      latitude_degrees, latitude_minutes, line[kTrackHemisphereColumn - 1] == 'S');
-  record.longitude = longitudes.FromPacked(
-      KeyAt(line, kLongitudeDegrees, kDegreesLength[1]), KeyAt(line, kLongitudeMinutes, kMinutesLength),
-      longitude_degrees, longitude_minutes, line[kLongitudeHemisphere] == 'W');
+  record.latitude = latitudes.FromPacked(keys.latitude_degrees, keys.latitude_minutes,
+                                         latitude_degrees, latitude_minutes,
+                                         line[kTrackHemisphereColumn - 1] == 'S');
+  record.longitude = longitudes.FromPacked(keys.longitude_degrees, keys.longitude_minutes,
+                                           longitude_degrees, longitude_minutes,
+                                           line[kLongitudeHemisphere] == 'W');
   return true;
 }
 
 void PrefetchTrackPointInFixedColumns(std::string_view ahead, const PositionMemo& latitudes,
                                       const PositionMemo& longitudes) {
   if (ahead.size() < kMinLength) return;
-  latitudes.Prefetch(KeyAt(ahead, kLatitudeDegrees, kDegreesLength[0]),
-                     KeyAt(ahead, kLatitudeMinutes, kMinutesLength));
-  longitudes.Prefetch(KeyAt(ahead, kLongitudeDegrees, kDegreesLength[1]),
-                      KeyAt(ahead, kLongitudeMinutes, kMinutesLength));
+  const FixedColumnKeys keys = KeysInFixedColumns(ahead);
+  latitudes.Prefetch(keys.latitude_degrees, keys.latitude_minutes);
+  longitudes.Prefetch(keys.longitude_degrees, keys.longitude_minutes);
 }
 
 PointRecord ParseWaypoint(std::string_view line, const SpacePositions& spaces) {
