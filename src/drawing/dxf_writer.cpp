@@ -157,10 +157,11 @@ struct PassState {
   NumberLine label_height;
 };
 
-// A record's position in the plane with its value lines.
+// A record's position in the plane with its value lines; the hash chooses
+// the latitude's memo slot.
 PointLines ProjectLines(PassState& state, const Projection& projection,
-                        const PointRecord& record) {
-  const LatitudeEntry& latitude = state.latitudes.Of(record.latitude);
+                        const PointRecord& record, std::uint64_t latitude_hash) {
+  const LatitudeEntry& latitude = state.latitudes.Of(record.latitude, latitude_hash);
   const float x = ProjectX(projection, record.longitude, latitude.cosine);
   return {{x, latitude.y}, FreeLine(x), latitude.y_line};
 }
@@ -274,8 +275,9 @@ void ConnectToPrevious(Lines& out, PassState& state, const LayerHeads& heads,
 }
 
 void WriteTrackPoint(Lines& out, PassState& state, const Projection& projection,
-                     const DrawingStyle& style, const PointRecord& record) {
-  const PointLines point = ProjectLines(state, projection, record);
+                     const DrawingStyle& style, const PointRecord& record,
+                     std::uint64_t latitude_hash) {
+  const PointLines point = ProjectLines(state, projection, record, latitude_hash);
   ++state.track_points_read;
   switch (style.track_symbol) {
     case TrackSymbol::kPoint: AddPoint(out, state.track, point); break;
@@ -288,8 +290,8 @@ void WriteTrackPoint(Lines& out, PassState& state, const Projection& projection,
 }
 
 void WriteWaypoint(Lines& out, PassState& state, const Projection& projection,
-                   const PointRecord& record) {
-  const PointLines point = ProjectLines(state, projection, record);
+                   const PointRecord& record, std::uint64_t latitude_hash) {
+  const PointLines point = ProjectLines(state, projection, record, latitude_hash);
   AddPoint(out, state.waypoint, point);
   AddLabel(out, state.waypoint, point, state.label_height, record.text);
   AddCircle(out, state.waypoint, point, state.waypoint_radius);
@@ -332,8 +334,8 @@ void WriteRouteTitle(Lines& out, const PassState& state, const Projection& proje
 }
 
 void WriteRouteWaypoint(Lines& out, PassState& state, const Projection& projection,
-                        const PointRecord& record) {
-  const PointLines point = ProjectLines(state, projection, record);
+                        const PointRecord& record, std::uint64_t latitude_hash) {
+  const PointLines point = ProjectLines(state, projection, record, latitude_hash);
   ++state.route_waypoints_read;
   AddCircle(out, state.route, point, state.mark_size);
   AddLabel(out, state.route, point, state.label_height, record.text);
@@ -352,18 +354,21 @@ void WriteDrawing(PointFileReader& points, const Projection& projection,
   do {
     PollInterrupt();
     const PointRecord& record = points.Read();
-    // The next record's latitude slot is fetched while this one is drawn.
-    if (double next_latitude; points.PeekLatitude(next_latitude)) {
-      state.latitudes.Prefetch(next_latitude);
-    }
+    const std::uint64_t latitude_hash = points.LatitudeHash();
+    // The next record's memo slots are fetched while this one is drawn.
+    if (std::uint64_t next_hash; points.LookAhead(next_hash)) state.latitudes.Prefetch(next_hash);
     switch (record.kind) {
-      case RecordKind::kTrackPoint: WriteTrackPoint(out, state, projection, style, record); break;
-      case RecordKind::kWaypoint: WriteWaypoint(out, state, projection, record); break;
+      case RecordKind::kTrackPoint:
+        WriteTrackPoint(out, state, projection, style, record, latitude_hash);
+        break;
+      case RecordKind::kWaypoint: WriteWaypoint(out, state, projection, record, latitude_hash); break;
       case RecordKind::kRouteHeader:
         SetRouteLayer(state, static_cast<std::int16_t>(record.route_number));
         WriteRouteTitle(out, state, projection, record);
         break;
-      case RecordKind::kRouteWaypoint: WriteRouteWaypoint(out, state, projection, record); break;
+      case RecordKind::kRouteWaypoint:
+        WriteRouteWaypoint(out, state, projection, record, latitude_hash);
+        break;
       case RecordKind::kUnknown: break;
     }
     out.Commit();

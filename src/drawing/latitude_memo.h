@@ -5,9 +5,12 @@
 // so a track of a million points may cross only some thousands).
 //
 // A fixed table, so memory stays flat: a latitude that meets another in its
-// slot is computed anew. It only ever gives what computing gives:
-//   memo.Of(36.1).y == ProjectY(projection, 36.1)
-//   memo.Of(36.1).y_line.View() == FreeLine(ProjectY(projection, 36.1)).View()
+// slot is computed anew. The caller chooses the slot by a hash of its own
+// (of the latitude's text, which it can have before the value), and the
+// entry is checked by the latitude's bits, so any hash gives what computing
+// gives:
+//   memo.Of(36.1, h).y == ProjectY(projection, 36.1)
+//   memo.Of(36.1, h).y_line.View() == FreeLine(ProjectY(projection, 36.1)).View()
 #pragma once
 
 #include <array>
@@ -36,25 +39,19 @@ class LatitudeMemo {
 
   explicit LatitudeMemo(const Projection& projection);
 
-  // The entry of the latitude; a Y value beyond the range of a single fails
-  // with 6 and is not remembered.
-  const LatitudeEntry& Of(double latitude) {
-    const std::uint64_t bits = BitsOf(latitude);
-    LatitudeEntry& entry = (*entries_)[SlotOf(bits)];
+  // The entry of the latitude, in the slot of `hash`; a Y value beyond the
+  // range of a single fails with 6 and is not remembered.
+  const LatitudeEntry& Of(double latitude, std::uint64_t hash) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(latitude);
+    LatitudeEntry& entry = (*entries_)[SlotOf(hash)];
     if (entry.latitude_bits != bits) Compute(entry, latitude, bits);
     return entry;
   }
 
-  // Asks for the latitude's slot to be fetched into the cache, for an Of
+  // Asks for the slot of `hash` to be fetched into the cache, for an Of
   // soon after: only a hint.
-  void Prefetch(double latitude) const {
-    __builtin_prefetch(&(*entries_)[SlotOf(BitsOf(latitude))]);
-  }
-  // The slot of a bit pattern (MemoSlot).
-  static std::size_t SlotOf(std::uint64_t latitude_bits) {
-    return MemoSlot(latitude_bits, kSlotBits);
-  }
-  static std::uint64_t BitsOf(double latitude) { return std::bit_cast<std::uint64_t>(latitude); }
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&(*entries_)[SlotOf(hash)]); }
+  static std::size_t SlotOf(std::uint64_t hash) { return MemoSlot(hash, kSlotBits); }
 
  private:
   static constexpr std::uint64_t kEmptySlot = kNeverReadDoubleBits;

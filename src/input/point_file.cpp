@@ -1,5 +1,6 @@
 #include "input/point_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -256,65 +257,84 @@ bool ReadOwnNumber(std::string_view span, std::size_t& at, double& value) {
 }
 
 // What the word-wise reading of a track point reads at most: the tag and
-// separator, and per field a blank, the number and its end.
-constexpr std::size_t kOwnTrackPointReach = 2 + 2 * (1 + kOwnNumberReach + 2) + 1;
+// separator, a blank, the longest latitude text and its end (" ,"), a
+// blank, and from there what finding and reading the longitude text reads.
+constexpr std::size_t kOwnTextReach = std::max(kOwnNumberReach, OwnNumberMemo::kKeyReach);
+constexpr std::size_t kOwnTrackPointReach =
+    2 + 1 + OwnNumberMemo::kMaxKeyLength + 2 + 1 + kOwnTextReach;
 
-// Where a number field of the program's own shape ends: its blank, then the
-// separator (for the last field, the CR of the line end).
-bool TakeOwnFieldEnd(std::string_view span, std::size_t& at, char separator) {
-  if (span[at] != ' ' || span[at + 1] != separator) return false;
-  at += 2;
-  return true;
-}
-
-// The tag, the separator and the latitude field of a track point of the
-// program's own shape at the start of span, with room to read it all by
-// words: the latitude, and `at` past its field.
-bool ReadOwnLatitudeField(std::string_view span, std::size_t& at, double& latitude) {
+// Where the number texts of a track point of the program's own shape stand
+// in span, with their memo keys: "T,", a blank or none, the latitude, " ,",
+// a blank or none, the longitude, " \r\n". Whether the texts read as own
+// numbers is left to their reading. Needs room to read every text by words.
+//   "T, 47.5 ,-8.25 \r\n" -> latitude "47.5" at 3, longitude "-8.25" at 10, end 17
+bool LocateOwnTrackPoint(std::string_view span, OwnTrackPoint& point) {
   if (span.size() < kOwnTrackPointReach || span[0] != kTrackPointTag || span[1] != kSeparator) {
     return false;
   }
-  at = 2;
+  std::size_t at = span[2] == ' ' ? 3 : 2;
+  if (!OwnNumberMemo::KeyOf(span.data() + at, point.latitude)) return false;
+  point.latitude_at = at;
+  at += point.latitude.length;  // its blank
+  if (span[at + 1] != kSeparator) return false;
+  at += 2;
   if (span[at] == ' ') ++at;
-  return ReadOwnNumber(span, at, latitude) && TakeOwnFieldEnd(span, at, kSeparator);
+  if (!OwnNumberMemo::KeyOf(span.data() + at, point.longitude)) return false;
+  point.longitude_at = at;
+  at += point.longitude.length;
+  if (span[at + 1] != kLineEnd[0] || span[at + 2] != kLineEnd[1]) return false;
+  point.end = at + 3;
+  return true;
+}
+
+// The value of the own number text at span[at] up to its key's blank, from
+// the memo or read and then kept; false when the text is not all an own
+// number.
+bool ReadOwnText(std::string_view span, std::size_t at, const OwnNumberMemo::Key& key,
+                 OwnNumberMemo& memo, double& value) {
+  if (const double* kept = memo.Find(key)) {
+    value = *kept;
+    return true;
+  }
+  std::size_t end = at;
+  if (!ReadOwnNumber(span, end, value) || end != at + key.length) return false;
+  memo.Keep(key, value);
+  return true;
 }
 
 }  // namespace
 
 bool PointFileReader::ReadOwnTrackPoint() {
   const std::string_view span = file_.Available();
-  std::size_t at;
-  double latitude;
-  double longitude;
-  // The latitude a look ahead read right here, with no read since.
+  // What a look ahead found right here, with no read since.
   const bool looked = looked_at_ != nullptr && span.data() == looked_at_;
   looked_at_ = nullptr;
-  if (looked) {
-    latitude = looked_latitude_;
-    at = looked_end_;
-  } else if (!ReadOwnLatitudeField(span, at, latitude)) {
-    return false;
-  }
-  if (span[at] == ' ') ++at;
-  if (!ReadOwnNumber(span, at, longitude) || !TakeOwnFieldEnd(span, at, kLineEnd[0]) ||
-      span[at] != kLineEnd[1]) {
+  if (!looked && !LocateOwnTrackPoint(span, looked_)) return false;
+  double latitude;
+  double longitude;
+  if (!ReadOwnText(span, looked_.latitude_at, looked_.latitude, latitudes_, latitude) ||
+      !ReadOwnText(span, looked_.longitude_at, looked_.longitude, longitudes_, longitude)) {
     return false;
   }
   record_ = PointRecord{};
   record_.kind = RecordKind::kTrackPoint;
   record_.latitude = latitude;
   record_.longitude = longitude;
-  file_.Consume(at + 1);
+  latitude_hash_ = looked_.latitude.hash;
+  file_.Consume(looked_.end);
   return true;
 }
 
-bool PointFileReader::PeekLatitude(double& latitude) {
+bool PointFileReader::LookAhead(std::uint64_t& latitude_hash) {
   const std::string_view span = file_.Buffered();
-  std::size_t at;
-  if (!ReadOwnLatitudeField(span, at, latitude)) return false;
+  if (!LocateOwnTrackPoint(span, looked_)) {
+    looked_at_ = nullptr;  // what it found is partly overwritten
+    return false;
+  }
   looked_at_ = span.data();
-  looked_latitude_ = latitude;
-  looked_end_ = at;
+  latitudes_.Prefetch(looked_.latitude);
+  longitudes_.Prefetch(looked_.longitude);
+  latitude_hash = looked_.latitude.hash;
   return true;
 }
 
@@ -338,6 +358,7 @@ bool PointFileReader::ReadTrackPointInPlace() {
   record_.latitude = ReadNumber(latitude);
   file_.Consume(at + 1 - latitude_end);
   record_.longitude = ReadNumber(longitude);
+  latitude_hash_ = std::bit_cast<std::uint64_t>(record_.latitude);
   return true;
 }
 
@@ -370,6 +391,7 @@ const PointRecord& PointFileReader::ReadByRules() {
   } else {
     record_.text = tag_;
   }
+  latitude_hash_ = std::bit_cast<std::uint64_t>(record_.latitude);
   return record_;
 }
 

@@ -8,9 +8,11 @@
 //   {kRouteHeader, text "LAKE LOOP", 3}       -> "Title,LAKE LOOP, 3 \r\n"
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "input/own_number_memo.h"
 #include "platform/files.h"
 #include "textio/field_input.h"
 #include "textio/number_text_memo.h"
@@ -75,6 +77,16 @@ class PointFileWriter {
 //   after ",":   "AB\n" -> true (a LF inside an unquoted field is dropped)
 bool ReadsBackInPlace(std::string_view text, std::string_view after);
 
+// Where the two number texts of a track point of the program's own shape
+// stand in the read buffer, with their memo keys.
+struct OwnTrackPoint {
+  OwnNumberMemo::Key latitude;
+  OwnNumberMemo::Key longitude;
+  std::size_t latitude_at = 0;
+  std::size_t longitude_at = 0;
+  std::size_t end = 0;  // past the line end
+};
+
 // Reads the records of an open point file in order, by the field rules.
 //   "X,junk\r\nT, 1 , 2 \r\n" -> {kUnknown "X"}, {kUnknown "junk"},
 //                                {kTrackPoint 1, 2}, then AtEnd()
@@ -94,12 +106,18 @@ class PointFileReader {
   const PointRecord& ReadByRules();
   // True when no record is left (the end-of-file test of the field rules).
   bool AtEnd() { return AtEndOfFile(file_); }
-  // The latitude of the next record, when it is a track point of the
-  // program's own shape already in the read buffer; false otherwise. Reads
-  // nothing from the file (so nothing before the first read) and consumes
-  // nothing: a look ahead only, which the next Read takes up instead of
-  // reading the latitude again.
-  bool PeekLatitude(double& latitude);
+  // A hash of the last record's latitude, for memo tables keyed by the
+  // latitude: of its text when it was read in the program's own shape,
+  // else of its value. It only spreads: equal latitudes may hash apart.
+  std::uint64_t LatitudeHash() const { return latitude_hash_; }
+  // A look at the next record, when it looks like a track point of the
+  // program's own shape and is already in the read buffer: asks for the
+  // memo slots its numbers will need to be fetched, and gives the
+  // LatitudeHash its Read gives if it is of that shape (one that only
+  // looks so is read otherwise, and hashed by its value); false otherwise.
+  // Reads nothing from the file (so nothing before the first read) and
+  // consumes nothing; the next Read takes up what it found.
+  bool LookAhead(std::uint64_t& latitude_hash);
 
  private:
   // Read's shortcuts: true when they took a whole track point. The first
@@ -113,11 +131,14 @@ class PointFileReader {
   std::string text_;
   std::string number_;  // a number field's characters
   PointRecord record_;
-  // The last look ahead: where in the buffer, what it read and where its
-  // field ended; null once any read has followed.
+  std::uint64_t latitude_hash_ = 0;
+  // The last look ahead: where in the buffer, and what it found; looked_at_
+  // is null once any read has followed.
   const char* looked_at_ = nullptr;
-  double looked_latitude_ = 0;
-  std::size_t looked_end_ = 0;
+  OwnTrackPoint looked_;
+  // The own-shape number texts read, one memo a coordinate.
+  OwnNumberMemo latitudes_;
+  OwnNumberMemo longitudes_;
 };
 
 }  // namespace wegplot

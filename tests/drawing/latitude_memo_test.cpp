@@ -24,7 +24,9 @@ void ExpectComputed(const Projection& p, const LatitudeEntry& entry, double lati
 
 // The memo only remembers: a million points over a few thousand latitudes,
 // met in an order that makes slots change hands, give exactly what
-// computing gives, and so do the points projected with its cosines.
+// computing gives, and so do the points projected with its cosines. The
+// caller's hash only chooses the slot: here it is now the latitude's bits,
+// now a few small numbers that make all latitudes meet in few slots.
 TEST(LatitudeMemoTest, GivesWhatComputingGives) {
   const Projection p = SetUpProjection(kExtents, 1.0, 1.0);
   LatitudeMemo memo(p);
@@ -32,15 +34,16 @@ TEST(LatitudeMemoTest, GivesWhatComputingGives) {
   for (int i = 0; i < 1000000; ++i) {
     const double lat = 44.0 + static_cast<double>(random() % 300000) / 60000.0;
     const double lon = 3.8 + static_cast<double>(random() % 330000) / 60000.0;
-    const LatitudeEntry& entry = memo.Of(lat);
+    const std::uint64_t hash = i % 2 == 0 ? std::bit_cast<std::uint64_t>(lat) : random() % 4;
+    const LatitudeEntry& entry = memo.Of(lat, hash);
     ExpectComputed(p, entry, lat);
     const PlanePoint direct = ProjectPoint(p, lat, lon);
     ASSERT_EQ(ProjectX(p, lon, entry.cosine), direct.x) << lat << " " << lon;
     ASSERT_EQ(entry.y, direct.y) << lat;
   }
   // Zero and negative zero are two latitudes with the same values.
-  ExpectComputed(p, memo.Of(0.0), 0.0);
-  ExpectComputed(p, memo.Of(-0.0), -0.0);
+  ExpectComputed(p, memo.Of(0.0, 1), 0.0);
+  ExpectComputed(p, memo.Of(-0.0, 1), -0.0);
 }
 
 // A Y value that fails leaves the slot as it was: the latitude remembered
@@ -49,15 +52,12 @@ TEST(LatitudeMemoTest, FailureRemembersNothing) {
   const Projection p = SetUpProjection(kExtents, 1.0, 1.0);
   LatitudeMemo memo(p);
   const double huge = 1e300;
-  const std::size_t slot = LatitudeMemo::SlotOf(LatitudeMemo::BitsOf(huge));
-  double sharer = 44.0;
-  while (LatitudeMemo::SlotOf(LatitudeMemo::BitsOf(sharer)) != slot) {
-    sharer = std::nextafter(sharer, 50.0);
-  }
-  ExpectComputed(p, memo.Of(sharer), sharer);
-  EXPECT_EQ(CodeOf([&] { memo.Of(huge); }), kOverflow);
-  EXPECT_EQ(CodeOf([&] { memo.Of(huge); }), kOverflow);
-  ExpectComputed(p, memo.Of(sharer), sharer);
+  const double sharer = 44.0;
+  constexpr std::uint64_t kSameSlot = 12345;
+  ExpectComputed(p, memo.Of(sharer, kSameSlot), sharer);
+  EXPECT_EQ(CodeOf([&] { memo.Of(huge, kSameSlot); }), kOverflow);
+  EXPECT_EQ(CodeOf([&] { memo.Of(huge, kSameSlot); }), kOverflow);
+  ExpectComputed(p, memo.Of(sharer, kSameSlot), sharer);
 }
 
 }  // namespace

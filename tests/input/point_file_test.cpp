@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -339,12 +340,15 @@ std::string Trace(const std::string& name, bool by_rules) {
   const int code = testing::CodeOf([&] {
     do {
       // Read looks ahead before each record; what it sees must be what comes.
-      double peeked = 0;
-      const bool looked = !by_rules && reader.PeekLatitude(peeked);
+      std::uint64_t looked_hash = 0;
+      const bool looked = !by_rules && reader.LookAhead(looked_hash);
       const PointRecord& r = by_rules ? reader.ReadByRules() : reader.Read();
+      // (A record that only looks like the own shape is read otherwise and
+      // hashed by its value.)
       if (looked && (r.kind != RecordKind::kTrackPoint ||
-                     std::memcmp(&peeked, &r.latitude, sizeof peeked) != 0)) {
-        trace += "a look ahead that saw another latitude\n";
+                     (reader.LatitudeHash() != looked_hash &&
+                      reader.LatitudeHash() != std::bit_cast<std::uint64_t>(r.latitude)))) {
+        trace += "a look ahead that saw another record\n";
       }
       std::uint64_t bits[2];
       std::memcpy(&bits[0], &r.latitude, sizeof bits[0]);
@@ -406,7 +410,9 @@ TEST(PointFileRead, OwnShapeTrackPointsReadAsTheFieldRulesRead) {
       " 47.", " .", " 1234567.123456789012", " 12345678.5", " 1.123456789012345",
       " 1.1234567890123456", " 9007199254740992", " 9007199254740993", " 900719925474099.3",
       " 1234567890123456789", " 12345678901234567890", " 9508661.149964889", "-343102.650487032568", " 1.5E3", " 1.5D3", " 12 3", " 1.5x",
-      "  47.5", "47.5", "\t47.5", " +47.5", " --1", " 1..5", " 1.5.5", " 99.99999999999999"};
+      "  47.5", "47.5", "\t47.5", " +47.5", " --1", " 1..5", " 1.5.5", " 99.99999999999999",
+      // What the memos of Read keep "47.5" by, with NULs in place of zeros.
+      std::string(" 47.5\0", 6), std::string(" 47.5\0\0\0", 8), " 47.50", " 47.5000000000000"};
   const std::string padding = "T, 1.5 , 2.5 \r\n";
   std::string bytes;
   for (const std::string& latitude : numbers) {
@@ -428,6 +434,9 @@ TEST(PointFileRead, OwnShapeTrackPointsReadAsTheFieldRulesRead) {
     }
     bytes += "T," + number + " ," + number + " \r\n" + padding + padding;
   }
+  // All of it twice, so that the second time the texts the memos of Read
+  // kept are found there, next to the texts they must not be mistaken for.
+  bytes += bytes;
   WriteFile(kPointFileName, bytes);
   // Line by line: a whole trace this long is too much to print.
   std::istringstream read(Trace(kPointFileName, false));
@@ -442,32 +451,45 @@ TEST(PointFileRead, OwnShapeTrackPointsReadAsTheFieldRulesRead) {
 }
 
 // A look ahead is taken up only by the read that comes right after it: a
-// record read by the rules in between moves on, and the next Read reads its
-// own latitude.
+// record read by the rules in between moves on, and the next Read finds its
+// own numbers. The latitude hash of a record read in place is that of its
+// text, so two texts of one value hash apart; read by the rules, that of
+// its value.
 TEST(PointFileRead, ALookAheadServesOnlyTheNextRead) {
   ScratchDir dir;
   std::string bytes;
   for (int i = 1; i <= 8; ++i) bytes += "T, " + std::to_string(i) + ".5 , 8.25 \r\n";
+  bytes += "T, 9.50 , 8.25 \r\nT, 9.5 , 8.25 \r\n";
   bytes += std::string(100, ' ') + "\r\n";
   WriteFile(kPointFileName, bytes);
   InputFile file(kPointFileName);
   PointFileReader reader(file);
-  double looked = 0;
+  std::uint64_t looked = 0;
   // Nothing is buffered before the first read, so nothing is seen ahead.
-  EXPECT_FALSE(reader.PeekLatitude(looked));
+  EXPECT_FALSE(reader.LookAhead(looked));
   EXPECT_EQ(reader.Read().latitude, 1.5);
-  ASSERT_TRUE(reader.PeekLatitude(looked));
-  EXPECT_EQ(looked, 2.5);
-  EXPECT_EQ(reader.Read().latitude, 2.5);
-  ASSERT_TRUE(reader.PeekLatitude(looked));
-  EXPECT_EQ(looked, 3.5);
+  const std::uint64_t first_hash = reader.LatitudeHash();
+  ASSERT_TRUE(reader.LookAhead(looked));
+  EXPECT_NE(looked, first_hash);
+  const PointRecord& second = reader.Read();
+  EXPECT_EQ(second.latitude, 2.5);
+  EXPECT_EQ(second.longitude, 8.25);
+  EXPECT_EQ(reader.LatitudeHash(), looked);
+  ASSERT_TRUE(reader.LookAhead(looked));
   EXPECT_EQ(reader.ReadByRules().latitude, 3.5);
+  EXPECT_EQ(reader.LatitudeHash(), std::bit_cast<std::uint64_t>(3.5));
   EXPECT_EQ(reader.Read().latitude, 4.5);
-  ASSERT_TRUE(reader.PeekLatitude(looked));
-  ASSERT_TRUE(reader.PeekLatitude(looked));
-  EXPECT_EQ(looked, 5.5);
+  ASSERT_TRUE(reader.LookAhead(looked));
+  ASSERT_TRUE(reader.LookAhead(looked));
   EXPECT_EQ(reader.Read().latitude, 5.5);
+  EXPECT_EQ(reader.LatitudeHash(), looked);
   EXPECT_EQ(reader.Read().latitude, 6.5);
+  EXPECT_EQ(reader.Read().latitude, 7.5);
+  EXPECT_EQ(reader.Read().latitude, 8.5);
+  EXPECT_EQ(reader.Read().latitude, 9.5);
+  const std::uint64_t trailing_zero_hash = reader.LatitudeHash();
+  EXPECT_EQ(reader.Read().latitude, 9.5);
+  EXPECT_NE(reader.LatitudeHash(), trailing_zero_hash);
 }
 
 // A track point cut by the end of a read chunk is read as a whole all the
