@@ -247,9 +247,10 @@ void CheckTrackPointLine(std::string_view bytes) {
   PositionMemo latitudes;
   PositionMemo longitudes;
   PointRecord fixed;
+  PositionHashes hashes;
   bool took = false;
   const LineOutcome by_columns = OutcomeOf([&] {
-    took = ParseTrackPointInFixedColumns(line, latitudes, longitudes, fixed);
+    took = ParseTrackPointInFixedColumns(line, latitudes, longitudes, fixed, hashes);
     return fixed;
   });
   if (!took && by_columns.code == 0) return;

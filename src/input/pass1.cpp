@@ -73,7 +73,11 @@ void ReadNextLine(Pass1& pass) {
     pass.in_place = true;
     // A byte at least stays buffered after an in-place line, so this looks
     // at the next line without a refill.
-    PrefetchTrackPointInFixedColumns(pass.data.Available(), pass.latitudes, pass.longitudes);
+    // And the point file's memo slots it would write by.
+    if (PositionHashes next; PrefetchTrackPointInFixedColumns(
+            pass.data.Available(), pass.latitudes, pass.longitudes, next)) {
+      pass.point_file.Prefetch(next);
+    }
     return;
   }
   KeepLine(pass);
@@ -83,10 +87,17 @@ void ReadNextLine(Pass1& pass) {
 }
 
 // A parsed record goes to the point file, its count and the extents; a
-// route header (no count) only to the point file.
+// route header (no count) only to the point file. The hashes choose the
+// point file's memo slots.
+void TakeRecord(Pass1& pass, const PointRecord& record, std::optional<Count> count,
+                const PositionHashes& hashes);
 void TakeRecord(Pass1& pass, const PointRecord& record, std::optional<Count> count) {
+  TakeRecord(pass, record, count, PositionHashes::Of(record));
+}
+void TakeRecord(Pass1& pass, const PointRecord& record, std::optional<Count> count,
+                const PositionHashes& hashes) {
   if (!count) {
-    pass.point_file.Write(record);
+    pass.point_file.Write(record, hashes);
     return;
   }
   std::int64_t& counter = pass.state.counters.Of(*count);
@@ -94,7 +105,7 @@ void TakeRecord(Pass1& pass, const PointRecord& record, std::optional<Count> cou
   // counted before their record is written, track points after.
   const bool counted_first = *count != Count::kTracks;
   if (counted_first) ++counter;
-  pass.point_file.Write(record);
+  pass.point_file.Write(record, hashes);
   if (!counted_first) ++counter;
   UpdateExtents(pass.state.extents, record.latitude, record.longitude);
   pass.observer.CountRose(*count, counter);
@@ -144,11 +155,13 @@ void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
     const std::string_view line = pass.line;
     if (HasPrefix(line, kTrackPrefix)) {
       PointRecord record;
-      if (!ParseTrackPointInFixedColumns(line, pass.latitudes, pass.longitudes, record)) {
+      PositionHashes hashes;
+      if (!ParseTrackPointInFixedColumns(line, pass.latitudes, pass.longitudes, record, hashes)) {
         ScanSpaces(line, pass.spaces, kTrackPointSpaces);
         record = ParseTrackPoint(line, pass.spaces, pass.latitudes, pass.longitudes);
+        hashes = PositionHashes::Of(record);
       }
-      TakeRecord(pass, record, Count::kTracks);
+      TakeRecord(pass, record, Count::kTracks, hashes);
     } else if (HasPrefix(line, kWaypointPrefix)) {
       ScanSpaces(line, pass.spaces);
       TakeRecord(pass, ParseWaypoint(line, pass.spaces), Count::kWaypoints);

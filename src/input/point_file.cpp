@@ -43,8 +43,13 @@ struct PlainPositionText {
 struct MemoPositionText {
   NumberTextMemo& latitudes;
   NumberTextMemo& longitudes;
-  std::size_t Latitude(char* out, double value) const { return latitudes.Format(out, value); }
-  std::size_t Longitude(char* out, double value) const { return longitudes.Format(out, value); }
+  const PositionHashes& hashes;
+  std::size_t Latitude(char* out, double value) const {
+    return latitudes.Format(out, value, hashes.latitude);
+  }
+  std::size_t Longitude(char* out, double value) const {
+    return longitudes.Format(out, value, hashes.longitude);
+  }
 };
 
 // Appends a number field (the text of `length` at out, then its blank);
@@ -156,8 +161,8 @@ void WritePointRecord(OutputFile& file, const PointRecord& record) {
   WriteRecord(file, record, PlainPositionText{});
 }
 
-void PointFileWriter::Write(const PointRecord& record) {
-  WriteRecord(file_, record, MemoPositionText{latitude_texts_, longitude_texts_});
+void PointFileWriter::Write(const PointRecord& record, const PositionHashes& hashes) {
+  WriteRecord(file_, record, MemoPositionText{latitude_texts_, longitude_texts_, hashes});
 }
 
 namespace {

@@ -8,6 +8,7 @@
 //   {kRouteHeader, text "LAKE LOOP", 3}       -> "Title,LAKE LOOP, 3 \r\n"
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +39,18 @@ struct PointRecord {
   float route_number = 0;
 };
 
+// Hashes of the texts a record's latitude and longitude were read from, for
+// memo tables to choose slots by before the values are known; any values
+// will do. PositionHashes::Of gives those of the values themselves.
+struct PositionHashes {
+  std::uint64_t latitude = 0;
+  std::uint64_t longitude = 0;
+  static PositionHashes Of(const PointRecord& record) {
+    return {std::bit_cast<std::uint64_t>(record.latitude),
+            std::bit_cast<std::uint64_t>(record.longitude)};
+  }
+};
+
 // Appends the record, one line (nothing for kUnknown).
 //
 // A name or title is written as it is unless reading it back as a string
@@ -61,7 +74,14 @@ void WritePointRecord(OutputFile& file, const PointRecord& record);
 class PointFileWriter {
  public:
   explicit PointFileWriter(OutputFile& file) : file_(file) {}
-  void Write(const PointRecord& record);
+  void Write(const PointRecord& record) { Write(record, PositionHashes::Of(record)); }
+  // The same, the memo slots chosen by the hashes.
+  void Write(const PointRecord& record, const PositionHashes& hashes);
+  // Asks for the memo slots of a record to come to be fetched: a hint.
+  void Prefetch(const PositionHashes& hashes) const {
+    latitude_texts_.Prefetch(hashes.latitude);
+    longitude_texts_.Prefetch(hashes.longitude);
+  }
 
  private:
   OutputFile& file_;

@@ -193,7 +193,7 @@ bool PositionMemo::Pack(std::string_view text, std::uint64_t& key) {
 }
 
 std::size_t PositionMemo::SlotOf(std::uint64_t degrees_key, std::uint64_t minutes_key) {
-  return MemoSlot((degrees_key * kGoldenRatioMultiplier) ^ minutes_key, kSlotBits);
+  return MemoSlot(HashOf(degrees_key, minutes_key), kSlotBits);
 }
 
 double PositionMemo::FromTexts(std::string_view degrees, std::string_view minutes, bool negate) {
@@ -250,11 +250,16 @@ FixedColumnKeys KeysInFixedColumns(std::string_view line) {
           KeyAt(line, kLongitudeDegrees, kDegreesLength[1]),
           KeyAt(line, kLongitudeMinutes, kMinutesLength)};
 }
+PositionHashes HashesOf(const FixedColumnKeys& keys) {
+  return {PositionMemo::HashOf(keys.latitude_degrees, keys.latitude_minutes),
+          PositionMemo::HashOf(keys.longitude_degrees, keys.longitude_minutes)};
+}
 
 }  // namespace
 
 bool ParseTrackPointInFixedColumns(std::string_view line, PositionMemo& latitudes,
-                                   PositionMemo& longitudes, PointRecord& record) {
+                                   PositionMemo& longitudes, PointRecord& record,
+                                   PositionHashes& hashes) {
   // The blanks at columns 2, 3, 7, 14, 19 and 26: the blank flags of bytes
   // 0-7, 8-15, 16-23 and 24-25.
   constexpr std::uint64_t kFirstBlanks = 0x0080000000808000;
@@ -281,15 +286,18 @@ bool ParseTrackPointInFixedColumns(std::string_view line, PositionMemo& latitude
   record.longitude = longitudes.FromPacked(keys.longitude_degrees, keys.longitude_minutes,
                                            longitude_degrees, longitude_minutes,
                                            line[kLongitudeHemisphere] == 'W');
+  hashes = HashesOf(keys);
   return true;
 }
 
-void PrefetchTrackPointInFixedColumns(std::string_view ahead, const PositionMemo& latitudes,
-                                      const PositionMemo& longitudes) {
-  if (ahead.size() < kMinLength) return;
+bool PrefetchTrackPointInFixedColumns(std::string_view ahead, const PositionMemo& latitudes,
+                                      const PositionMemo& longitudes, PositionHashes& hashes) {
+  if (ahead.size() < kMinLength) return false;
   const FixedColumnKeys keys = KeysInFixedColumns(ahead);
   latitudes.Prefetch(keys.latitude_degrees, keys.latitude_minutes);
   longitudes.Prefetch(keys.longitude_degrees, keys.longitude_minutes);
+  hashes = HashesOf(keys);
+  return true;
 }
 
 PointRecord ParseWaypoint(std::string_view line, const SpacePositions& spaces) {

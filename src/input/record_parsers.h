@@ -71,8 +71,12 @@ class PositionMemo {
     __builtin_prefetch(&slots_[SlotOf(degrees_key, minutes_key)]);
   }
 
-  // The slot of two packed texts (multiplicative hashing).
+  // The slot of two packed texts (multiplicative hashing of HashOf).
   static std::size_t SlotOf(std::uint64_t degrees_key, std::uint64_t minutes_key);
+  // A hash of two packed texts, for this table and others.
+  static std::uint64_t HashOf(std::uint64_t degrees_key, std::uint64_t minutes_key) {
+    return (degrees_key * kGoldenRatioMultiplier) ^ minutes_key;
+  }
   // A text of at most kMaxKeyLength characters as one word: its length in
   // the low byte, its bytes above. False for a longer text.
   static bool Pack(std::string_view text, std::uint64_t& key);
@@ -108,13 +112,17 @@ PointRecord ParseTrackPoint(std::string_view line, const SpacePositions& spaces,
 // Gives the record ParseTrackPoint gives it with the memos, found by whole
 // words without a scan for blanks; false, touching nothing, for any other
 // line (which ScanSpaces and ParseTrackPoint then take).
+// Gives the hashes of its position texts too (PositionMemo::HashOf).
 bool ParseTrackPointInFixedColumns(std::string_view line, PositionMemo& latitudes,
-                                   PositionMemo& longitudes, PointRecord& record);
+                                   PositionMemo& longitudes, PointRecord& record,
+                                   PositionHashes& hashes);
 // For the line that starts `ahead`, read soon after: the slots its texts
 // would have in the memos, were it in those columns, asked for ahead
-// (PositionMemo::Prefetch). Reads nothing beyond ahead; changes nothing.
-void PrefetchTrackPointInFixedColumns(std::string_view ahead, const PositionMemo& latitudes,
-                                      const PositionMemo& longitudes);
+// (PositionMemo::Prefetch), and the hashes its parsing would give; false
+// when ahead is too short to hold such a line. Reads nothing beyond ahead;
+// changes nothing.
+bool PrefetchTrackPointInFixedColumns(std::string_view ahead, const PositionMemo& latitudes,
+                                      const PositionMemo& longitudes, PositionHashes& hashes);
 PointRecord ParseWaypoint(std::string_view line, const SpacePositions& spaces);
 PointRecord ParseRouteWaypoint(std::string_view line, const SpacePositions& spaces);
 PointRecord ParseRouteHeader(std::string_view line, const SpacePositions& spaces);

@@ -11,6 +11,7 @@
 // line or field longer than 32767 characters fails with 5.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -28,6 +29,24 @@ void ReadStringField(InputFile& file, std::string& out);
 std::string ReadLine(InputFile& file);
 std::string ReadStringField(InputFile& file);
 
+// Where the first CR or NUL in `bytes` is, or its size: sixteen bytes at a
+// time while sixteen remain.  "ab\r\0" -> 2;  "a\0b\r" -> 1;  "ab" -> 2
+inline std::size_t FindCarriageReturnOrNul(std::string_view bytes) {
+  using Block = unsigned char __attribute__((vector_size(16)));
+  std::size_t at = 0;
+  for (; bytes.size() - at >= sizeof(Block); at += sizeof(Block)) {
+    Block block;
+    std::memcpy(&block, bytes.data() + at, sizeof block);
+    const auto hits = (block == '\r') | (block == 0);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &hits, sizeof halves);
+    if (halves[0] != 0) return at + static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);
+    if (halves[1] != 0) return at + 8 + static_cast<std::size_t>(std::countr_zero(halves[1]) / 8);
+  }
+  while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\0') ++at;
+  return at;
+}
+
 // The next line as ReadLine would give it, as a view into the file's read
 // buffer, when that holds the whole line with its CR (and LF) and at least
 // one byte after them, and the line has no NUL and does not end in a LF.
@@ -38,16 +57,14 @@ std::string ReadStringField(InputFile& file);
 // Inline, so that the view stays in registers.
 inline bool ReadLineInPlace(InputFile& file, std::string_view& out) {
   const std::string_view span = file.Available();
-  if (span.empty()) return false;
-  const void* cr = std::memchr(span.data(), '\r', span.size());
-  if (cr == nullptr) return false;
-  const std::string_view line(
-      span.data(), static_cast<std::size_t>(static_cast<const char*>(cr) - span.data()));
+  // A NUL before the CR is a NUL in the line.
+  const std::size_t cr = FindCarriageReturnOrNul(span);
+  if (cr == span.size() || span[cr] != '\r') return false;
+  const std::string_view line = span.substr(0, cr);
   std::size_t end = line.size() + 1;
   if (end < span.size() && span[end] == '\n') ++end;
   if (end >= span.size() || line.size() > kMaxLineLength) return false;
   if (!line.empty() && line.back() == '\n') return false;
-  if (std::memchr(line.data(), '\0', line.size()) != nullptr) return false;
   file.Consume(end);
   out = line;
   return true;

@@ -1,9 +1,12 @@
 // The number texts of doubles already formatted, for a writer that formats
 // the same values again and again: the positions of a track repeat a lot (the
 // minutes carry three decimals, so a track meets few distinct latitudes and
-// longitudes). A fixed direct-mapped table keyed by the double's exact bit
+// longitudes). A fixed direct-mapped table checked by the double's exact bit
 // pattern, so memory stays flat whatever the input: a value that meets
-// another in its slot is formatted anew and takes the slot over.
+// another in its slot is formatted anew and takes the slot over. The slot is
+// chosen by the bits, or by a hash the caller has before the value (of the
+// text it was read from), so that it can be fetched ahead; any hash gives
+// the same texts.
 //
 //   memo.Format(out, 36.20575)  -> " 36.20575" (formatted, kept)
 //   memo.Format(out, 36.20575)  -> " 36.20575" (copied from its slot)
@@ -36,15 +39,22 @@ class NumberTextMemo {
   // out (at least kMaxNumberTextLength bytes; bytes past the text may be
   // overwritten) and returns its length.
   std::size_t Format(char* out, double value) {
+    return Format(out, value, std::bit_cast<std::uint64_t>(value));
+  }
+  // The same, in the slot of `hash`.
+  std::size_t Format(char* out, double value, std::uint64_t hash) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
-    Slot& slot = slots_[SlotOf(bits)];
+    Slot& slot = slots_[SlotOf(hash)];
     if (slot.bits != bits) return FormatAndKeep(out, slot, bits, value);
     std::memcpy(out, slot.text, sizeof slot.text);
     return slot.length;
   }
 
-  // The slot of a bit pattern (MemoSlot).
-  static std::size_t SlotOf(std::uint64_t bits) { return MemoSlot(bits, kSlotBits); }
+  // Asks for the slot of `hash` to be fetched into the cache: only a hint.
+  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[SlotOf(hash)]); }
+
+  // The slot of a hash, or of a bit pattern (MemoSlot).
+  static std::size_t SlotOf(std::uint64_t hash) { return MemoSlot(hash, kSlotBits); }
 
  private:
   // Two slots to a cache line.

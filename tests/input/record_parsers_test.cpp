@@ -443,10 +443,11 @@ TEST(ParseTrackPointInFixedColumns, GivesWhatTheBlankScanGives) {
       }
     }
     PointRecord fast;
+    PositionHashes hashes;
     std::uint64_t fast_bits[2] = {};
     bool took = false;
     const int fast_code = CodeOf([&] {
-      took = ParseTrackPointInFixedColumns(line, latitudes, longitudes, fast);
+      took = ParseTrackPointInFixedColumns(line, latitudes, longitudes, fast, hashes);
       fast_bits[0] = std::bit_cast<std::uint64_t>(fast.latitude);
       fast_bits[1] = std::bit_cast<std::uint64_t>(fast.longitude);
     });
@@ -475,20 +476,34 @@ TEST(ParseTrackPointInFixedColumns, GivesWhatTheBlankScanGives) {
 }
 
 // Asking ahead reads only the bytes given (each an exactly sized heap copy,
-// which the address sanitizer watches) and changes no value the memos give.
+// which the address sanitizer watches), changes no value the memos give,
+// and gives the hashes the parsing of the line gives: those of its texts,
+// which differ with the texts.
 TEST(ParseTrackPointInFixedColumns, AskingAheadReadsOnlyWhatItIsGivenAndChangesNothing) {
   const std::string line = "T  N47 14.983 E008 32.995 2026-06-14 00:00:00 ele 400";
   PositionMemo latitudes;
   PositionMemo longitudes;
+  PositionHashes ahead;
   for (std::size_t length = 0; length <= line.size(); ++length) {
     const std::unique_ptr<char[]> copy(new char[length]);
     std::memcpy(copy.get(), line.data(), length);
-    PrefetchTrackPointInFixedColumns(std::string_view(copy.get(), length), latitudes, longitudes);
+    EXPECT_EQ(PrefetchTrackPointInFixedColumns(std::string_view(copy.get(), length), latitudes,
+                                               longitudes, ahead),
+              length >= 27);
   }
   PointRecord record;
-  ASSERT_TRUE(ParseTrackPointInFixedColumns(line, latitudes, longitudes, record));
+  PositionHashes hashes;
+  ASSERT_TRUE(ParseTrackPointInFixedColumns(line, latitudes, longitudes, record, hashes));
   EXPECT_EQ(record.latitude, PositionFromTexts("47", "14.983", false));
   EXPECT_EQ(record.longitude, PositionFromTexts("008", "32.995", false));
+  EXPECT_EQ(hashes.latitude, ahead.latitude);
+  EXPECT_EQ(hashes.longitude, ahead.longitude);
+  EXPECT_NE(hashes.latitude, hashes.longitude);
+  PositionHashes other;
+  ASSERT_TRUE(ParseTrackPointInFixedColumns("T  N47 14.984 E008 32.995 x", latitudes, longitudes,
+                                            record, other));
+  EXPECT_NE(other.latitude, hashes.latitude);
+  EXPECT_EQ(other.longitude, hashes.longitude);
 }
 
 }  // namespace

@@ -29,10 +29,12 @@ std::string Reference(double value) {
 
 // The memo's text, from a buffer filled with junk first, so that a text that
 // relies on what the buffer held shows.
-std::string Memoized(NumberTextMemo& memo, double value) {
+// With a hash, the slot is the hash's; any hash gives the same texts.
+std::string Memoized(NumberTextMemo& memo, double value, const std::uint64_t* hash = nullptr) {
   char text[kMaxNumberTextLength];
   std::memset(text, '#', sizeof text);
-  const std::size_t length = memo.Format(text, value);
+  const std::size_t length =
+      hash != nullptr ? memo.Format(text, value, *hash) : memo.Format(text, value);
   EXPECT_LE(length, NumberTextMemo::kMaxTextLength);
   return std::string(text, length);
 }
@@ -44,7 +46,9 @@ std::size_t SlotOf(double value) {
 // Positions as a track gives them (degrees and minutes with three decimals),
 // drawn from a small pool so that they come back, and now and then any bit
 // pattern at all (infinities and NaNs among them) or a value in the
-// exponent layout, which take slots over.
+// exponent layout, which take slots over. Half of them come with a hash of
+// the caller's: the pool index, or one of a few hashes that make values of
+// all kinds meet in few slots.
 TEST(NumberTextMemo, GivesWhatFormatNumberTextGivesOverAStreamOfPositions) {
   std::mt19937_64 random(7);
   std::vector<double> pool;
@@ -68,7 +72,9 @@ TEST(NumberTextMemo, GivesWhatFormatNumberTextGivesOverAStreamOfPositions) {
         value = pool[random() % pool.size()];
         break;
     }
-    ASSERT_EQ(Memoized(memo, value), Reference(value)) << std::bit_cast<std::uint64_t>(value);
+    const std::uint64_t hash = random() % 3 == 0 ? random() % 4 : random() % pool.size();
+    ASSERT_EQ(Memoized(memo, value, i % 2 == 0 ? &hash : nullptr), Reference(value))
+        << std::bit_cast<std::uint64_t>(value);
   }
 }
 
