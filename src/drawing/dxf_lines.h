@@ -17,7 +17,7 @@ namespace wegplot {
 
 class Piece {
  public:
-  static constexpr std::size_t kCapacity = 40;
+  static constexpr std::size_t kCapacity = 32;
 
   std::size_t Size() const { return length_; }
   std::string_view View() const { return {text_, length_}; }
@@ -34,9 +34,12 @@ class Piece {
 
 // The F form of a value as its whole value line: the number text, one
 // trailing blank, CR LF.  0.5f -> " .5 \r\n"
+// Formatted in place: the array has the room any number text needs.
+static_assert(kMaxNumberTextLength <= Piece::kCapacity);
+
 class FreeLine : public Piece {
  public:
-  static_assert(kMaxNumberTextLength + 3 <= kCapacity);
+  static_assert(kMaxSingleTextLength + 3 <= kCapacity);
   FreeLine() = default;
   explicit FreeLine(float value);
 };
@@ -45,7 +48,7 @@ class FreeLine : public Piece {
 // no trailing blank, CR LF.  0.5f -> " .5\r\n"
 class NumberLine : public Piece {
  public:
-  static_assert(kMaxNumberTextLength + 2 <= kCapacity);
+  static_assert(kMaxSingleTextLength + 2 <= kCapacity);
   explicit NumberLine(float value);
 };
 

@@ -25,12 +25,14 @@
 
 namespace wegplot {
 
-struct LatitudeEntry {
-  std::uint64_t latitude_bits;
+// One cache line.
+struct alignas(64) LatitudeEntry {
   long double cosine;
+  std::uint64_t latitude_bits;
   float y;
   FreeLine y_line;
 };
+static_assert(sizeof(LatitudeEntry) == 64);
 
 class LatitudeMemo {
  public:

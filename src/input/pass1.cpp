@@ -1,5 +1,6 @@
 #include "input/pass1.h"
 
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -13,16 +14,19 @@ namespace wegplot {
 
 namespace {
 
+constexpr std::size_t kPrefixLength = 3;
 constexpr std::string_view kTrackPrefix = "T  ";
 constexpr std::string_view kWaypointPrefix = "W  ";
 constexpr std::string_view kRouteHeaderPrefix = "R  ";
 constexpr std::string_view kRouteEndPrefix = "E  ";
+static_assert(kTrackPrefix.size() == kPrefixLength && kWaypointPrefix.size() == kPrefixLength &&
+              kRouteHeaderPrefix.size() == kPrefixLength && kRouteEndPrefix.size() == kPrefixLength);
 constexpr std::string_view kRouteDataLine = "Route Data";
 
 // The first three characters compared exactly; a shorter line never
-// matches.
+// matches. (A compare of a known length, which needs no call.)
 bool HasPrefix(std::string_view line, std::string_view prefix) {
-  return line.substr(0, prefix.size()) == prefix;
+  return line.size() >= kPrefixLength && std::memcmp(line.data(), prefix.data(), kPrefixLength) == 0;
 }
 
 // What pass 1 works on besides the line.

@@ -112,7 +112,8 @@ constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
 // Whether bytes[from, size) hold a LF whose previous byte is not a CR;
 // `before` is the byte before bytes[0] (-1 for none). Sixteen bytes a
-// step, so CR LF text costs little beside the line reads themselves.
+// step and four steps a round, so CR LF text costs little beside the line
+// reads themselves.
 //   ("A\r\nB", 0) -> false   ("A\r\nB\n", 0) -> true   ("\n", 0, before '\r') -> false
 bool HasLoneLineFeed(const unsigned char* bytes, std::size_t from, std::size_t size, int before) {
   using Block = unsigned char __attribute__((vector_size(16)));
@@ -120,16 +121,28 @@ bool HasLoneLineFeed(const unsigned char* bytes, std::size_t from, std::size_t s
   if (bytes[from] == kLineFeed && (from > 0 ? bytes[from - 1] : before) != kCarriageReturn) {
     return true;
   }
-  std::size_t at = from + 1;
-  for (; at + sizeof(Block) <= size; at += sizeof(Block)) {
+  // Four blocks a round, their flags joined before one test.
+  constexpr std::size_t kRound = 4 * sizeof(Block);
+  auto lone_flags = [bytes](std::size_t at) {
     Block here;
     Block previous;
     std::memcpy(&here, bytes + at, sizeof here);
     std::memcpy(&previous, bytes + at - 1, sizeof previous);
-    const auto lone = (here == kLineFeed) & (previous != kCarriageReturn);
+    return (here == kLineFeed) & (previous != kCarriageReturn);
+  };
+  auto any = [](const auto& flags) {
     std::uint64_t halves[2];
-    std::memcpy(halves, &lone, sizeof halves);
-    if ((halves[0] | halves[1]) != 0) return true;
+    std::memcpy(halves, &flags, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+  };
+  std::size_t at = from + 1;
+  for (; at + kRound <= size; at += kRound) {
+    const auto flags = lone_flags(at) | lone_flags(at + sizeof(Block)) |
+                       lone_flags(at + 2 * sizeof(Block)) | lone_flags(at + 3 * sizeof(Block));
+    if (any(flags)) return true;
+  }
+  for (; at + sizeof(Block) <= size; at += sizeof(Block)) {
+    if (any(lone_flags(at))) return true;
   }
   for (; at < size; ++at) {
     if (bytes[at] == kLineFeed && bytes[at - 1] != kCarriageReturn) return true;

@@ -26,6 +26,8 @@ namespace wegplot {
 
 // The longest number text of any type ("-1.234567890123456D-308" is 23).
 inline constexpr std::size_t kMaxNumberTextLength = 32;
+// The longest number text of a single: "-1.234567E-38".
+inline constexpr std::size_t kMaxSingleTextLength = 13;
 
 // Writes the number text to out (at least kMaxNumberTextLength bytes) and
 // returns its length. The fast paths.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -74,6 +76,23 @@ TEST(NumberTextTest, SingleLayouts) {
       {0.099999994f, " 9.999999E-02"},  // 8 places after the point
   };
   for (const SingleCase& c : cases) ExpectSingle(c);
+}
+
+// No single's text is longer than kMaxSingleTextLength, which the value
+// lines of a drawing are sized by: every binade of both signs, through
+// patterns spread over its mantissas, the longest among them.
+TEST(NumberTextTest, SingleTextsFitTheirLongestLength) {
+  std::size_t longest = 0;
+  char text[kMaxNumberTextLength];
+  for (std::uint32_t high = 0; high < 512; ++high) {  // sign and exponent
+    for (std::uint32_t mantissa = 0; mantissa < (1u << 23); mantissa += 4099) {
+      for (const std::uint32_t low : {mantissa, (1u << 23) - 1 - mantissa}) {
+        const float value = std::bit_cast<float>(high << 23 | low);
+        longest = std::max(longest, FormatNumberText(text, value));
+      }
+    }
+  }
+  EXPECT_EQ(longest, kMaxSingleTextLength);
 }
 
 TEST(NumberTextTest, SingleRoundsTwiceAndCarriesThroughNines) {
