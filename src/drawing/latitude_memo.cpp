@@ -3,17 +3,25 @@
 namespace wegplot {
 
 LatitudeMemo::LatitudeMemo(const Projection& projection)
-    : projection_(projection), entries_(std::make_unique<std::array<LatitudeEntry, kSlots>>()) {
+    : projection_(projection), entries_(std::make_unique<std::array<LatitudeEntry, kSets * kWays>>()) {
   for (LatitudeEntry& entry : *entries_) entry.latitude_bits = kEmptySlot;
 }
 
-void LatitudeMemo::Compute(LatitudeEntry& entry, double latitude, std::uint64_t bits) {
-  // Y first: when it fails, the slot keeps what it held, whole.
-  const float y = ProjectY(projection_, latitude);
+const LatitudeEntry& LatitudeMemo::OfInSet(LatitudeEntry* set, double latitude,
+                                           std::uint64_t bits) {
+  if (set[1].latitude_bits == bits) {
+    std::swap(set[0], set[1]);
+    return set[0];
+  }
+  // Y first: when it fails, the set keeps what it held, whole.
+  LatitudeEntry entry;
+  entry.y = ProjectY(projection_, latitude);
   entry.cosine = LatitudeCosine(latitude);
-  entry.y = y;
-  entry.y_line = FreeLine(y);
+  entry.y_line = FreeLine(entry.y);
   entry.latitude_bits = bits;
+  set[1] = set[0];
+  set[0] = entry;
+  return set[0];
 }
 
 }  // namespace wegplot

@@ -4,11 +4,11 @@
 // points of a track share few latitudes (the minutes carry three decimals,
 // so a track of a million points may cross only some thousands).
 //
-// A fixed table, so memory stays flat: a latitude that meets another in its
-// slot is computed anew. The caller chooses the slot by a hash of its own
-// (of the latitude's text, which it can have before the value), and the
-// entry is checked by the latitude's bits, so any hash gives what computing
-// gives:
+// A fixed table, so memory stays flat: a latitude that meets two others in
+// its set of two entries is computed anew and takes the place of the one
+// met longer ago. The caller chooses the set by a hash of its own (of the
+// latitude's text, which it can have before the value), and entries are
+// checked by the latitude's bits, so any hash gives what computing gives:
 //   memo.Of(36.1, h).y == ProjectY(projection, 36.1)
 //   memo.Of(36.1, h).y_line.View() == FreeLine(ProjectY(projection, 36.1)).View()
 #pragma once
@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "drawing/dxf_lines.h"
 #include "drawing/projection.h"
@@ -36,32 +37,45 @@ static_assert(sizeof(LatitudeEntry) == 64);
 
 class LatitudeMemo {
  public:
-  static constexpr int kSlotBits = 14;
-  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  // Sets of two entries: a latitude that comes back after another took its
+  // place is mostly still in the set's second entry.
+  static constexpr int kSetBits = 13;
+  static constexpr std::size_t kSets = std::size_t{1} << kSetBits;
+  static constexpr std::size_t kWays = 2;
 
   explicit LatitudeMemo(const Projection& projection);
 
-  // The entry of the latitude, in the slot of `hash`; a Y value beyond the
+  // The entry of the latitude, in the set of `hash`; a Y value beyond the
   // range of a single fails with 6 and is not remembered.
   const LatitudeEntry& Of(double latitude, std::uint64_t hash) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(latitude);
-    LatitudeEntry& entry = (*entries_)[SlotOf(hash)];
-    if (entry.latitude_bits != bits) Compute(entry, latitude, bits);
-    return entry;
+    LatitudeEntry* const set = SetOf(hash);
+    if (set[0].latitude_bits == bits) return set[0];
+    return OfInSet(set, latitude, bits);
   }
 
-  // Asks for the slot of `hash` to be fetched into the cache, for an Of
-  // soon after: only a hint.
-  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&(*entries_)[SlotOf(hash)]); }
-  static std::size_t SlotOf(std::uint64_t hash) { return MemoSlot(hash, kSlotBits); }
+  // Asks for the set of `hash` to be fetched into the cache, for an Of soon
+  // after: only a hint.
+  void Prefetch(std::uint64_t hash) const {
+    const LatitudeEntry* const set = SetOf(hash);
+    __builtin_prefetch(&set[0]);
+    __builtin_prefetch(&set[1]);
+  }
+  static std::size_t SetIndexOf(std::uint64_t hash) { return MemoSlot(hash, kSetBits); }
 
  private:
   static constexpr std::uint64_t kEmptySlot = kNeverReadDoubleBits;
 
-  [[gnu::noinline]] void Compute(LatitudeEntry& entry, double latitude, std::uint64_t bits);
+  LatitudeEntry* SetOf(std::uint64_t hash) const {
+    return &(*entries_)[SetIndexOf(hash) * kWays];
+  }
+  // The latitude found in the second entry, or computed: either way it
+  // comes first, and what was first moves second.
+  [[gnu::noinline]] const LatitudeEntry& OfInSet(LatitudeEntry* set, double latitude,
+                                                 std::uint64_t bits);
 
   const Projection& projection_;
-  std::unique_ptr<std::array<LatitudeEntry, kSlots>> entries_;
+  std::unique_ptr<std::array<LatitudeEntry, kSets * kWays>> entries_;
 };
 
 }  // namespace wegplot

@@ -17,6 +17,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/files.h"
 
 namespace wegplot {
@@ -29,20 +33,20 @@ void ReadStringField(InputFile& file, std::string& out);
 std::string ReadLine(InputFile& file);
 std::string ReadStringField(InputFile& file);
 
-// Where the first CR or NUL in `bytes` is, or its size: sixteen bytes at a
-// time while sixteen remain.  "ab\r\0" -> 2;  "a\0b\r" -> 1;  "ab" -> 2
+// Where the first CR or NUL in `bytes` is, or its size: where the machine
+// has 16-byte vectors, sixteen bytes at a time while sixteen remain, each
+// block's hits as a 16-bit mask.  "ab\r\0" -> 2;  "a\0b\r" -> 1;  "ab" -> 2
 inline std::size_t FindCarriageReturnOrNul(std::string_view bytes) {
-  using Block = unsigned char __attribute__((vector_size(16)));
   std::size_t at = 0;
-  for (; bytes.size() - at >= sizeof(Block); at += sizeof(Block)) {
-    Block block;
-    std::memcpy(&block, bytes.data() + at, sizeof block);
-    const auto hits = (block == '\r') | (block == 0);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &hits, sizeof halves);
-    if (halves[0] != 0) return at + static_cast<std::size_t>(std::countr_zero(halves[0]) / 8);
-    if (halves[1] != 0) return at + 8 + static_cast<std::size_t>(std::countr_zero(halves[1]) / 8);
+#if defined(__SSE2__)
+  constexpr std::size_t kBlock = 16;
+  for (; bytes.size() - at >= kBlock; at += kBlock) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                                    _mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    if (hits != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
   }
+#endif
   while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\0') ++at;
   return at;
 }

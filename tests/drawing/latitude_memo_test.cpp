@@ -46,18 +46,20 @@ TEST(LatitudeMemoTest, GivesWhatComputingGives) {
   ExpectComputed(p, memo.Of(-0.0, 1), -0.0);
 }
 
-// A Y value that fails leaves the slot as it was: the latitude remembered
-// there before still gives its own entry, and the failing one fails again.
+// A Y value that fails leaves the set as it was: the latitudes remembered
+// there before still give their own entries, in either order, and the
+// failing one fails again.
 TEST(LatitudeMemoTest, FailureRemembersNothing) {
   const Projection p = SetUpProjection(kExtents, 1.0, 1.0);
   LatitudeMemo memo(p);
   const double huge = 1e300;
-  const double sharer = 44.0;
-  constexpr std::uint64_t kSameSlot = 12345;
-  ExpectComputed(p, memo.Of(sharer, kSameSlot), sharer);
-  EXPECT_EQ(CodeOf([&] { memo.Of(huge, kSameSlot); }), kOverflow);
-  EXPECT_EQ(CodeOf([&] { memo.Of(huge, kSameSlot); }), kOverflow);
-  ExpectComputed(p, memo.Of(sharer, kSameSlot), sharer);
+  const double sharers[] = {44.0, 45.5};
+  constexpr std::uint64_t kSameSet = 12345;
+  for (const double sharer : sharers) ExpectComputed(p, memo.Of(sharer, kSameSet), sharer);
+  EXPECT_EQ(CodeOf([&] { memo.Of(huge, kSameSet); }), kOverflow);
+  EXPECT_EQ(CodeOf([&] { memo.Of(huge, kSameSet); }), kOverflow);
+  for (const double sharer : sharers) ExpectComputed(p, memo.Of(sharer, kSameSet), sharer);
+  ExpectComputed(p, memo.Of(sharers[0], kSameSet), sharers[0]);
 }
 
 }  // namespace
