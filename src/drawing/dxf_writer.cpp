@@ -39,8 +39,9 @@ struct PointLines {
 //
 // Add checks for room at every call. The entities of the points, which are
 // most of a drawing, are put together from Pieces and short fixed lines
-// instead: Reserve makes room for a whole entity once, and Put and PutFixed
-// then copy without a check.
+// instead: Reserve makes room for a whole entity once and gives a Cursor,
+// whose Put and PutFixed then copy without a check, and Close takes the
+// cursor's end back.
 class Lines {
  public:
   static constexpr std::size_t kCapacity = 480;
@@ -74,21 +75,38 @@ class Lines {
     Begin();
   }
 
+  // Where an entity's bytes go, a pointer of its own: a local one stays in
+  // a register, where the count of the lines, which bytes stored through a
+  // char pointer might overwrite as far as the compiler knows, would be
+  // loaded and stored again around every copy. Unchecked: each put needs
+  // room reserved, Piece::kCapacity bytes for a Piece.
+  class Cursor {
+   public:
+    explicit Cursor(char* at) : at_(at) {}
+    void Put(const Piece& piece) {
+      const std::size_t size = piece.Size();
+      std::memcpy(at_, piece.Data(), Piece::kCapacity);
+      at_ += size;
+    }
+    template <std::size_t N>
+    void PutFixed(const char (&text)[N]) {
+      std::memcpy(at_, text, N - 1);
+      at_ += N - 1;
+    }
+    char* End() const { return at_; }
+
+   private:
+    char* at_;
+  };
+
   // Room for `bytes` more (at most kCapacity): what is collected goes to
   // the file first when they would not fit behind it.
-  void Reserve(std::size_t bytes) {
+  Cursor Reserve(std::size_t bytes) {
     if (bytes > kCapacity - used_) Commit();
+    return Cursor(base_ + used_);
   }
-  // Unchecked: each needs room reserved, Piece::kCapacity bytes for a Piece.
-  void Put(const Piece& piece) {
-    std::memcpy(base_ + used_, piece.Data(), Piece::kCapacity);
-    used_ += piece.Size();
-  }
-  template <std::size_t N>
-  void PutFixed(const char (&text)[N]) {
-    std::memcpy(base_ + used_, text, N - 1);
-    used_ += N - 1;
-  }
+  // What a cursor from Reserve put joins what is collected.
+  void Close(const Cursor& cursor) { used_ = static_cast<std::size_t>(cursor.End() - base_); }
 
  private:
   // The record is put together straight in the file's buffer where it can
@@ -200,27 +218,29 @@ void AddHeader(Lines& out, const HeaderLimits& limits) {
 
 // The X value line (its 10 ends the head) and the Y group; needs room for
 // two Pieces and one fixed line.
-void PutPosition(Lines& out, const PointLines& point) {
-  out.Put(point.x);
-  out.PutFixed("20\r\n");
-  out.Put(point.y);
+void PutPosition(Lines::Cursor& at, const PointLines& point) {
+  at.Put(point.x);
+  at.PutFixed("20\r\n");
+  at.Put(point.y);
 }
 
 void AddPoint(Lines& out, const LayerHeads& heads, const PointLines& point) {
-  out.Reserve(EntityRoom(3, 1));
-  out.Put(heads.point);
-  PutPosition(out, point);
+  Lines::Cursor at = out.Reserve(EntityRoom(3, 1));
+  at.Put(heads.point);
+  PutPosition(at, point);
+  out.Close(at);
 }
 
 // An entity with a position and a size (group 40): a CIRCLE and its radius,
 // or the start of a TEXT and its height; room for `more` fixed lines after.
 void AddSized(Lines& out, const EntityHead& head, const PointLines& point,
               const NumberLine& size, std::size_t more) {
-  out.Reserve(EntityRoom(4, 2 + more));
-  out.Put(head);
-  PutPosition(out, point);
-  out.PutFixed("40\r\n");
-  out.Put(size);
+  Lines::Cursor at = out.Reserve(EntityRoom(4, 2 + more));
+  at.Put(head);
+  PutPosition(at, point);
+  at.PutFixed("40\r\n");
+  at.Put(size);
+  out.Close(at);
 }
 
 void AddCircle(Lines& out, const LayerHeads& heads, const PointLines& centre,
@@ -232,20 +252,21 @@ void AddCircle(Lines& out, const LayerHeads& heads, const PointLines& centre,
 void AddLabel(Lines& out, const LayerHeads& heads, const PointLines& start,
               const NumberLine& height, std::string_view text) {
   AddSized(out, heads.text, start, height, 1);
-  out.PutFixed("1\r\n");
+  out.Add("1\r\n");
   AddTextLine(out, text);
   out.Add("7\r\nSTANDARD\r\n");
 }
 
 void AddLineEntity(Lines& out, const LayerHeads& heads, const PointLines& from,
                    const PointLines& to) {
-  out.Reserve(EntityRoom(5, 3));
-  out.Put(heads.line);
-  PutPosition(out, from);
-  out.PutFixed("11\r\n");
-  out.Put(to.x);
-  out.PutFixed("21\r\n");
-  out.Put(to.y);
+  Lines::Cursor at = out.Reserve(EntityRoom(5, 3));
+  at.Put(heads.line);
+  PutPosition(at, from);
+  at.PutFixed("11\r\n");
+  at.Put(to.x);
+  at.PutFixed("21\r\n");
+  at.Put(to.y);
+  out.Close(at);
 }
 
 // Two strokes through the point, 2 x MarkSize each way: horizontal first.

@@ -142,7 +142,7 @@ class OwnNumberMemo {
   };
   static_assert(sizeof(Slot) == 32);
 
-  static constexpr char kKeepWindow[64] = {
+  alignas(64) static constexpr char kKeepWindow[64] = {
       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
