@@ -76,8 +76,8 @@ void ReadNextLine(Pass1& pass) {
     pass.line = in_place;
     pass.in_place = true;
     // A byte at least stays buffered after an in-place line, so this looks
-    // at the next line without a refill.
-    // And the point file's memo slots it would write by.
+    // at the next line without a refill: for the memo slots its parsing
+    // would read and the point file's memo slots it would write by.
     if (PositionHashes next; PrefetchTrackPointInFixedColumns(
             pass.data.Available(), pass.latitudes, pass.longitudes, next)) {
       pass.point_file.Prefetch(next);
