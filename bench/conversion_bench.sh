@@ -11,8 +11,10 @@
 # and, in one more run each, operator new calls and peak resident memory
 # (bench/run_stats.cpp, preloaded). Times are medians of RUNS runs; the
 # ratios are wall time over each floor, the terminal run over the redirected
-# one, and ogr2ogr over wegplot. Prints Markdown tables on standard output,
-# and progress with every run's time on standard error.
+# one, and ogr2ogr over wegplot, each a ratio of medians; the two paired
+# ones are medians of the ratios within each round instead, which a shared
+# machine's drift moves less. Prints Markdown tables on standard output, and
+# progress with every run's time on standard error.
 #
 # Usage: bench/conversion_bench.sh BUILD_DIR [RUNS]     (RUNS defaults to 5)
 #   SIZES="10000 1000000" bench/conversion_bench.sh build-release 3
@@ -48,6 +50,13 @@ timed() { "$python" "$root/bench/timed_run.py" "$@"; }
 # Median of the numbers on stdin, one a line.
 median() {
   sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# The median of the ratios of two commands' times round by round (line by
+# line of their files): each round's runs are close in time, so drift on a
+# shared machine cancels out of the ratio.
+#   paired_ratio a.t b.t -> median of a[i] / b[i]
+paired_ratio() {
+  paste "$1" "$2" | awk '{ print $1 / $2 }' | median
 }
 # Seconds to three significant digits: 0.0207431 -> 0.0207.
 secs() { awk -v s="$1" 'BEGIN { printf "%.3g", s }'; }
@@ -85,8 +94,8 @@ dd_read() { echo "dd if=$1 of=/dev/null bs=64K status=none"; }
 
 files_table="| points | WEG.DAT MiB | point file MiB | WEG.DXF MiB | records | operator new | new per record | peak RSS MiB |
 |---:|---:|---:|---:|---:|---:|---:|---:|"
-time_table="| points | wegplot s | two-pass floor s | × two-pass | one-pass floor s | × one-pass | ${pty_cols}×$pty_rows pty s | pty × redirected |
-|---:|---:|---:|---:|---:|---:|---:|---:|"
+time_table="| points | wegplot s | two-pass floor s | × two-pass | one-pass floor s | × one-pass | ${pty_cols}×$pty_rows pty s | pty × redirected | × two-pass, paired | pty × redirected, paired |
+|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 peer_table="| points | ogr2ogr s | ogr2ogr peak RSS MiB | ogr2ogr DXF MiB | × wegplot |
 |---:|---:|---:|---:|---:|"
 peaks=()
@@ -164,7 +173,8 @@ for n in $sizes; do
 | $(grouped "$records") | $(grouped "$new_calls") | $(ratio "$new_calls" "$records" 3) | $(kib_to_mib "$peak_kib") |"
   time_table+="
 | $(grouped "$n") | $(secs "$wall") | $(secs "$two") | $(ratio "$wall" "$two") | $(secs "$one") \
-| $(ratio "$wall" "$one") | $(secs "$pty") | $(ratio "$pty" "$wall" 3) |"
+| $(ratio "$wall" "$one") | $(secs "$pty") | $(ratio "$pty" "$wall" 3) \
+| $(ratio "$(paired_ratio wegplot.t two_pass.t)" 1) | $(ratio "$(paired_ratio pty.t wegplot.t)" 1 3) |"
 
   if $peer; then
     peer_time=$(median <peer.t)
