@@ -22,6 +22,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "textio/digit_words.h"
 #include "textio/memo_slot.h"
 
 namespace wegplot {
@@ -83,8 +84,7 @@ class OwnNumberMemo {
     const std::uint64_t blanks[3] = {BlankFlags(words[0]), BlankFlags(words[1]),
                                      BlankFlags(words[2])};
     if ((blanks[0] | blanks[1] | blanks[2]) == 0) return false;
-    // The high bit of the first blank: the lowest flag of the first word
-    // with any is exact (a false flag only follows a true one).
+    // The high bit of the first blank.
     const int blank_bit = blanks[0] != 0   ? std::countr_zero(blanks[0])
                           : blanks[1] != 0 ? 64 + std::countr_zero(blanks[1])
                                            : 128 + std::countr_zero(blanks[2]);
@@ -121,12 +121,6 @@ class OwnNumberMemo {
     key.slot = MemoSlot(key.hash, kSlotBits);
   }
 
-  // A byte of 0x80 for each blank: exact for the lowest one.
-  static std::uint64_t BlankFlags(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    const std::uint64_t x = word ^ (kOnes * ' ');
-    return (x - kOnes) & ~x & (kOnes * 0x80);
-  }
   // The lowest `bits` bits set, for any count: none below 1, all from 64.
   static std::uint64_t LowBits(int bits) {
     if (bits <= 0) return 0;

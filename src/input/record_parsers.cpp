@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/failure.h"
+#include "textio/digit_words.h"
 #include "textio/memo_slot.h"
 #include "textio/read_number.h"
 
@@ -41,14 +42,6 @@ const long double kDoubleOverflowBound =
 const double kSingleOverflowBound =
     static_cast<double>(FLT_MAX) + std::ldexp(1.0, FLT_MAX_EXP - FLT_MANT_DIG - 1);
 
-// The blanks of a word of eight characters, a 0x80 for each and nothing
-// else (exact in every byte).
-std::uint64_t BlankFlags(std::uint64_t characters) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-  const std::uint64_t x = characters ^ kBlanks;
-  return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
 
 // Entry `index` of the table, 0 beyond it, so a missing blank reads as 0
 // and fails through the negative length it produces.

@@ -16,8 +16,8 @@ std::uint64_t WordOf(const std::string& eight) {
 }
 
 // Against a character-by-character reading: words of mostly digits with
-// any byte among them (the neighbours of "0" and "9", high bytes, NUL), so
-// every count from 0 to 8 and every carry between bytes is met.
+// any byte among them (the neighbours of "0" and "9", blanks, high bytes,
+// NUL), so every count from 0 to 8 and every carry between bytes is met.
 TEST(DigitWords, AgreeWithReadingEachCharacter) {
   std::mt19937_64 random(3);
   const std::string others("/:\0 .,-\x7F\x80\xFF\xB0\xC6", 12);
@@ -34,6 +34,11 @@ TEST(DigitWords, AgreeWithReadingEachCharacter) {
       value = value * 10 + static_cast<std::uint64_t>(eight[count++] - '0');
     }
     const std::uint64_t word = WordOf(eight);
+    std::uint64_t blanks = 0;
+    for (int at = 0; at < 8; ++at) {
+      if (eight[at] == ' ') blanks |= std::uint64_t{0x80} << (8 * at);
+    }
+    ASSERT_EQ(BlankFlags(word), blanks) << eight;
     ASSERT_EQ(LeadingDigits(word), count) << eight;
     ASSERT_EQ(AllEightAreDigits(word), count == 8) << eight;
     ASSERT_EQ(LeadingDigitsValue(word, count), value) << eight;
