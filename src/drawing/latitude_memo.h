@@ -61,13 +61,13 @@ class LatitudeMemo {
     __builtin_prefetch(&set[0]);
     __builtin_prefetch(&set[1]);
   }
-  static std::size_t SetIndexOf(std::uint64_t hash) { return MemoSlot(hash, kSetBits); }
 
  private:
   static constexpr std::uint64_t kEmptySlot = kNeverReadDoubleBits;
 
+  // The first entry of the set of `hash` (MemoSlot).
   LatitudeEntry* SetOf(std::uint64_t hash) const {
-    return &(*entries_)[SetIndexOf(hash) * kWays];
+    return &(*entries_)[MemoSlot(hash, kSetBits) * kWays];
   }
   // The latitude found in the second entry, or computed: either way it
   // comes first, and what was first moves second.
