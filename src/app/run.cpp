@@ -128,4 +128,8 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
   }
 }
 
+int RunWegplot(const CommandLine& command, Console& console) {
+  return RunWegplot(command.keyword_tail, console);
+}
+
 }  // namespace wegplot
