@@ -26,6 +26,11 @@ inline constexpr int kGpxOutputFailure = 204;  // the output cannot be made or w
 // it exits with the usage status, 2.
 inline constexpr int kGpxUsageInInputs = 205;
 
+// True for the codes above: failures whose text waits in Diagnostics.
+inline constexpr bool IsGpxFailureCode(int code) {
+  return code >= kGpxInputFailure && code <= kGpxUsageInInputs;
+}
+
 struct Diagnostics {
   int fd = 2;                // where warnings and the failure text go
   std::string failure_text;  // set by Fail, printed by the error trap

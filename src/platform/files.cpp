@@ -20,14 +20,10 @@ namespace {
 
 // Files a run creates get these permission bits before the umask.
 constexpr mode_t kCreateMode = 0666;
-
-// "dir/WEG.DAT" -> "dir"; "WEG.DAT" -> "."; "/WEG.DAT" -> "/".
-std::string DirectoryOf(const std::string& name) {
-  std::string::size_type slash = name.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
+// The hidden names of files that have no name of their own yet, and the
+// tries at a free one before giving up.
+constexpr std::string_view kHiddenNamePattern = ".wegplot-XXXXXX";
+constexpr int kHiddenNameTries = 100;
 
 bool IsDirectory(const std::string& path) {
   struct stat info;
@@ -37,26 +33,6 @@ bool IsDirectory(const std::string& path) {
 // The kernel follows at most this many symbolic links in one lookup.
 constexpr int kMaxLinkHops = 40;
 
-// Where a name finally leads when its chain of symbolic links ends in
-// nothing: WEG.DAT -> "nodir/WEG.DAT" gives "nodir/WEG.DAT"; in "sub", a
-// link to "../x" gives "sub/../x"; a name that is no link is itself.
-std::string LastLinkTarget(const std::string& name) {
-  std::string path = name;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) break;
-    std::string next(target, static_cast<std::size_t>(length));
-    // A relative target is read from the directory that holds the link.
-    if (next[0] != '/' && path.find('/') != std::string::npos) {
-      next = DirectoryOf(path) + "/" + next;
-    }
-    path = std::move(next);
-  }
-  return path;
-}
 
 // A missing file under a missing directory is a missing path, also at the
 // end of a symbolic link: ENOENT on "nodir/WEG.DAT", or on a WEG.DAT that
@@ -169,6 +145,61 @@ std::size_t FindLoneLineFeed(const unsigned char* bytes, std::size_t from, std::
 
 }  // namespace
 
+std::string DirectoryOf(const std::string& name) {
+  std::string::size_type slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+std::string LastLinkTarget(const std::string& name) {
+  std::string path = name;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) break;
+    std::string next(target, static_cast<std::size_t>(length));
+    // A relative target is read from the directory that holds the link.
+    if (next[0] != '/' && path.find('/') != std::string::npos) {
+      next = DirectoryOf(path) + "/" + next;
+    }
+    path = std::move(next);
+  }
+  return path;
+}
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+int OpenForReading(const std::string& name) {
+  int fd;
+  while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    PollInterrupt();
+  }
+  if (fd < 0) RaiseMissing(name, errno, FileOperation::kOpenRead);
+  // Linux opens a directory for reading; a directory is no data file.
+  struct stat info;
+  int os_error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  if (os_error != 0) {
+    CloseDescriptor(fd);
+    Raise(ErrorCodeForErrno(os_error, FileOperation::kOpenRead));
+  }
+  return fd;
+}
+
 int ErrorCodeForErrno(int os_error, FileOperation operation) {
   switch (os_error) {
     case ENOENT:
@@ -217,19 +248,20 @@ InputFile::InputFile(const std::string& name, InputBytes form)
       buffer_(std::make_unique<unsigned char[]>(form == InputBytes::kLfLineEnds ? 2 * kReadChunk
                                                                                : kReadChunk)) {
   if (form == InputBytes::kLfLineEnds) spare_ = std::make_unique<unsigned char[]>(2 * kReadChunk);
-  int fd;
-  while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
-    PollInterrupt();
-  }
-  if (fd < 0) RaiseMissing(name, errno, FileOperation::kOpenRead);
-  // Linux opens a directory for reading; a directory is no data file.
-  struct stat info;
-  int os_error = ::fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
-  if (os_error != 0) {
-    CloseDescriptor(fd);
-    Raise(ErrorCodeForErrno(os_error, FileOperation::kOpenRead));
-  }
-  fd_ = fd;
+  fd_ = OpenForReading(name);
+}
+
+InputFile::InputFile(FromDescriptor, int fd, std::string_view head, InputBytes form)
+    : fd_(fd),
+      form_(form),
+      buffer_(std::make_unique<unsigned char[]>(form == InputBytes::kLfLineEnds ? 2 * kReadChunk
+                                                                               : kReadChunk)) {
+  if (form == InputBytes::kLfLineEnds) spare_ = std::make_unique<unsigned char[]>(2 * kReadChunk);
+  if (head.empty()) return;
+  len_ = std::min(head.size(), kReadChunk);
+  std::memcpy(buffer_.get(), head.data(), len_);
+  CutAtCtrlZ();
+  ApplyForm();
 }
 
 InputFile::InputFile(FromMemory, std::string_view bytes, InputBytes form)
@@ -335,10 +367,16 @@ void InputFile::ApplyForm() {
   len_ = written;
 }
 
-OutputFile::OutputFile(const std::string& name, const char* never_overwrite) {
+OutputFile::OutputFile(const std::string& name, const char* never_overwrite)
+    : OutputFile(name, never_overwrite != nullptr
+                           ? IdentityOf(std::string(never_overwrite)).value_or(FileIdentity{})
+                           : FileIdentity{}) {}
+
+OutputFile::OutputFile(const std::string& name, const FileIdentity& never_overwrite) {
   // Opened without O_TRUNC: the file is cut only once it is known not to
   // be never_overwrite. The check and the cut work on the same descriptor,
-  // so what is cut is the very file that was checked.
+  // so what is cut is the very file that was checked. (No file has inode 0,
+  // the identity of "nothing to keep".)
   int fd;
   while ((fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode)) < 0 &&
          errno == EINTR) {
@@ -347,9 +385,9 @@ OutputFile::OutputFile(const std::string& name, const char* never_overwrite) {
   if (fd < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
   struct stat created;
   int os_error = ::fstat(fd, &created) != 0 ? errno : 0;
-  struct stat kept;
-  if (os_error == 0 && never_overwrite != nullptr && ::stat(never_overwrite, &kept) == 0 &&
-      kept.st_dev == created.st_dev && kept.st_ino == created.st_ino) {
+  if (os_error == 0 && never_overwrite.inode != 0 &&
+      never_overwrite == FileIdentity{static_cast<std::uint64_t>(created.st_dev),
+                                      static_cast<std::uint64_t>(created.st_ino)}) {
     CloseDescriptor(fd);
     Raise(kPathFileAccessError);
   }
@@ -367,7 +405,29 @@ OutputFile::OutputFile(const std::string& name, const char* never_overwrite) {
   fd_ = fd;
 }
 
+OutputFile::OutputFile(Unnamed, const std::string& folder) {
+  int fd;
+  while ((fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kCreateMode)) < 0 &&
+         errno == EINTR) {
+    PollInterrupt();
+  }
+  // File systems without unnamed files say so in one of these ways.
+  if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
+  }
+  if (fd < 0) {
+    std::string name = folder + "/" + std::string(kHiddenNamePattern);
+    while ((fd = ::mkostemp(name.data(), O_CLOEXEC)) < 0 && errno == EINTR) {
+      PollInterrupt();
+    }
+    if (fd < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
+    hidden_name_ = std::move(name);
+  }
+  fd_ = fd;
+}
+
 OutputFile::~OutputFile() {
+  if (!hidden_name_.empty()) ::unlink(hidden_name_.c_str());
   if (fd_ < 0) return;
   // Nothing can be reported from here; what reached the disk stays.
   Finish();
@@ -478,6 +538,54 @@ void OutputFile::Close() {
   int os_error = CloseDescriptor(fd_);
   fd_ = -1;
   if (code != 0) RaiseWriteResult(code);
+  if (os_error != 0) Raise(ErrorCodeForErrno(os_error, FileOperation::kClose));
+}
+
+int OutputFile::DescriptorForReading() {
+  if (const int code = Finish()) RaiseWriteResult(code);
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kOpenRead));
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    const int os_error = errno;
+    CloseDescriptor(fd);
+    Raise(ErrorCodeForErrno(os_error, FileOperation::kRead));
+  }
+  return fd;
+}
+
+void OutputFile::CloseAs(const std::string& target, const FileIdentity* never_overwrite) {
+  if (never_overwrite != nullptr && IdentityOf(target) == *never_overwrite) {
+    Raise(kPathFileAccessError);
+  }
+  if (const int code = Finish()) RaiseWriteResult(code);
+  // The file gets a name of its own beside the target first (a hidden one
+  // has it already), and that name then takes the target's place at once.
+  std::string temporary = hidden_name_;
+  if (temporary.empty()) {
+    const std::string source = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0;; ++attempt) {
+      temporary = DirectoryOf(target) + "/" + std::string(kHiddenNamePattern);
+      // mkstemp finds a free name; the link then takes it over.
+      const int placeholder = ::mkostemp(temporary.data(), O_CLOEXEC);
+      if (placeholder < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
+      CloseDescriptor(placeholder);
+      ::unlink(temporary.c_str());
+      if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) ==
+          0) {
+        break;
+      }
+      if (errno != EEXIST || attempt == kHiddenNameTries) {
+        Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
+      }
+    }
+    hidden_name_ = temporary;
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
+  }
+  hidden_name_.clear();
+  const int os_error = CloseDescriptor(fd_);
+  fd_ = -1;
   if (os_error != 0) Raise(ErrorCodeForErrno(os_error, FileOperation::kClose));
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,13 @@ class InputFile {
   static constexpr std::size_t kReadChunk = 64 * 1024;
 
   explicit InputFile(const std::string& name, InputBytes bytes = InputBytes::kAsStored);
+  // An open descriptor that the file takes over (and closes). `head` holds
+  // bytes already read from it, at most kReadChunk: they are read first, by
+  // the same rules, as if they had never left the file. A head of fewer
+  // than three bytes may be followed only by the end of the file.
+  //   InputFile(FromDescriptor{}, 0, "T  N3", InputBytes::kLfLineEnds)
+  struct FromDescriptor {};
+  InputFile(FromDescriptor, int fd, std::string_view head, InputBytes form = InputBytes::kAsStored);
   // Bytes already in memory, read by the same rules (no file behind them).
   struct FromMemory {};
   InputFile(FromMemory, std::string_view bytes, InputBytes form = InputBytes::kAsStored);
@@ -118,6 +126,25 @@ class InputFile {
   std::unique_ptr<unsigned char[]> spare_;
 };
 
+// A file as the system knows it, whatever the names that lead to it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of an open file, or of the file a name leads to (links
+// followed); nullopt when there is none.
+std::optional<FileIdentity> IdentityOf(int fd);
+std::optional<FileIdentity> IdentityOf(const std::string& name);
+
+// Where a name finally leads when it is a chain of symbolic links (the
+// name itself when it is none): "WEG.DXF" -> "out/trip.dxf". A relative
+// target is read from the folder of the link.
+std::string LastLinkTarget(const std::string& name);
+
+// "dir/WEG.DAT" -> "dir"; "WEG.DAT" -> "."; "/WEG.DAT" -> "/".
+std::string DirectoryOf(const std::string& name);
+
 // A blocked open, read or write that a signal cuts short ends in
 // Interruption (platform/interrupts.h) once an interrupt is pending.
 
@@ -145,6 +172,15 @@ class OutputFile {
   // before a byte of that file is cut:
   //   WEG.DXF -> WEG.DAT: OutputFile("WEG.DXF", "WEG.DAT") -> Failure{75}
   explicit OutputFile(const std::string& name, const char* never_overwrite = nullptr);
+  // The same check against a file known by its identity (an input read
+  // through a descriptor, standard input included).
+  OutputFile(const std::string& name, const FileIdentity& never_overwrite);
+  // A new file without a name in `folder` (O_TMPFILE), readable as well;
+  // where the file system has none, a hidden file of a unique name
+  // (".wegplot-XXXXXX"), removed when this object goes unless CloseAs gave
+  // it its name. Either way nothing of it stays behind after the run.
+  struct Unnamed {};
+  OutputFile(Unnamed, const std::string& folder);
   // Writes out what is buffered (ignoring failures) and closes.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -184,6 +220,17 @@ class OutputFile {
   // closed all the same.
   void Close();
 
+  // An Unnamed file: everything written out, then a descriptor of its own
+  // at the start of the file, to read it back through the same open file
+  // (the caller closes it). Writing after this is not allowed.
+  int DescriptorForReading();
+  // An Unnamed file, complete: closes it and gives it the name `target`
+  // (in the folder it was made in), replacing an earlier file of that name
+  // in one step, so the name always holds a whole file. A target that is
+  // the file `never_overwrite` (through any link) is refused with 75 and
+  // stays as it is.
+  void CloseAs(const std::string& target, const FileIdentity* never_overwrite);
+
  private:
   // Writes out the buffer; a disk that takes fewer bytes raises 61.
   void Flush();
@@ -200,6 +247,8 @@ class OutputFile {
   void WroteSlow(std::size_t size);
 
   int fd_ = -1;
+  // An Unnamed file's hidden name while it has one, else empty.
+  std::string hidden_name_;
   std::size_t used_ = 0;
   // The 512-byte buffer: buffer_, or while space is reserved, the stage's
   // next kBufferSize bytes (stage_ + staged_), so that a full buffer is
@@ -215,6 +264,10 @@ class OutputFile {
   std::size_t staged_ = 0;
   std::unique_ptr<char[]> stage_;
 };
+
+// Opens the named file for reading as InputFile does, with its failures
+// (53, 76, 75 for a directory, ...); the caller owns the descriptor.
+int OpenForReading(const std::string& name);
 
 // Deletes the named file: 53 when it does not exist, 75 when it may not be
 // deleted.
