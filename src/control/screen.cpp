@@ -151,14 +151,18 @@ bool Screen::ShowFirstTrapError(int code) {
   WriteAt(kTrapMessageRow, kTrapMessageColumn, "Error:  ");
   for (const NamedFailure& named : kFirstTrapNamedFailures) {
     if (named.code != code) continue;
-    WriteText(console_, named.text);
     if (code == kFileNotFound) {
+      WriteText(console_, named.text);
       WriteText(console_, input_name_);
       WriteText(console_, kNotFoundEnd);
     } else if (code == kPathFileAccessError && input_failed_) {
+      // "Path and/or File access error (trip.dat)."
+      WriteText(console_, named.text.substr(0, named.text.size() - 1));
       WriteText(console_, " (");
       WriteText(console_, input_name_);
-      WriteText(console_, ")");
+      WriteText(console_, ").");
+    } else {
+      WriteText(console_, named.text);
     }
     EndLine(console_);
     return true;
