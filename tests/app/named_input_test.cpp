@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "support/command.h"
 #include "support/failure_code.h"
 #include "support/scratch_dir.h"
 
@@ -42,12 +43,6 @@ class PipedStandardInput {
   int saved_ = -1;
 };
 
-std::string Rest(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
-  return bytes;
-}
 
 // A regular file is looked into where it stands; a pipe gives up its first
 // bytes to the head, and head and rest together are the whole input.
@@ -59,7 +54,7 @@ TEST(OpenNamedInput, TellsGpxWithoutLosingAByte) {
       NamedInput input = OpenNamedInput("in");
       EXPECT_EQ(input.gpx, bytes == kGpx);
       EXPECT_EQ(input.head, "");
-      EXPECT_EQ(Rest(input.fd), bytes);
+      EXPECT_EQ(testing::ReadToEnd(input.fd), bytes);
       struct stat info;
       ASSERT_EQ(::stat("in", &info), 0);
       EXPECT_EQ(input.identity.inode, static_cast<std::uint64_t>(info.st_ino));
@@ -67,7 +62,7 @@ TEST(OpenNamedInput, TellsGpxWithoutLosingAByte) {
     PipedStandardInput piped(bytes);
     NamedInput input = OpenNamedInput("-");
     EXPECT_EQ(input.gpx, bytes == kGpx) << bytes;
-    EXPECT_EQ(input.head + Rest(input.fd), bytes);
+    EXPECT_EQ(input.head + testing::ReadToEnd(input.fd), bytes);
     EXPECT_GE(input.head.size(), std::min<std::size_t>(bytes.size(), 3)) << bytes;
   }
 }

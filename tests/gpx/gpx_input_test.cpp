@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gpx/gpx2weg_run.h"
+#include "support/command.h"
 #include "support/failure_code.h"
 #include "support/scratch_dir.h"
 
@@ -19,12 +20,6 @@ using testing::ReadFile;
 using testing::ScratchDir;
 using testing::WriteFile;
 
-std::string Drain(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
-  return bytes;
-}
 
 // The very bytes gpx2weg writes for the file, in order or rebuilt, with
 // nothing left in the folder but the input; its warnings under the
@@ -45,11 +40,11 @@ TEST(ConvertGpxForDrawing, GivesGpx2WegsBytesAndLeavesNoFile) {
     const int in = ::open("in.gpx", O_RDONLY | O_CLOEXEC);
     const int out = ConvertGpxForDrawing(in, "in.gpx", "", ".", diag);
     ::close(in);
-    EXPECT_EQ(Drain(out), expected) << fixture;
+    EXPECT_EQ(testing::ReadToEnd(out), expected) << fixture;
     ::close(out);
     EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"in.gpx"}) << fixture;
     ::lseek(err, 0, SEEK_SET);
-    const std::string warnings = Drain(err);
+    const std::string warnings = testing::ReadToEnd(err);
     EXPECT_EQ(warnings.rfind("wegplot: ", 0), 0u) << warnings;
     EXPECT_NE(warnings.find("wegplot: in.gpx: "), std::string::npos) << warnings;
     ::close(err);
