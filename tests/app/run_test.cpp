@@ -494,8 +494,9 @@ TEST(RunSecondPass, WritesTheDrawingDeletesThePointFileAndReports) {
 
   WriteFile(kPoints, kPass2Points);
   UnfinishedFiles unfinished;
-  unfinished.Add(kPointFileName);
-  RunSecondPass(pass.settings, pass.extents, pass.screen, unfinished);
+  InputFile points(kPointFileName);
+  unfinished.Add(kPointFileName, points.identity());
+  RunSecondPass(pass.settings, pass.extents, points, pass.screen, unfinished);
   // Complete, so an interrupt from now on removes nothing.
   EXPECT_TRUE(unfinished.names().empty());
   EXPECT_FALSE(fs::exists(kPoints));
@@ -509,30 +510,32 @@ TEST(RunSecondPass, WritesTheDrawingDeletesThePointFileAndReports) {
 }
 
 TEST(RunSecondPass, Failures) {
-  // No point file: nothing is created, though the message is on the screen.
+  // The point file ends inside a record: the point file stays, and so does
+  // the earlier drawing, with no other file beside them.
   SecondPass pass;
-  UnfinishedFiles unfinished;
-  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, pass.extents, pass.screen, unfinished); }),
-            kFileNotFound);
-  EXPECT_FALSE(fs::exists(kDrawingFileName));
-  EXPECT_TRUE(unfinished.names().empty());
-  EXPECT_NE(pass.console.RowText(17).find("Writing output file (WEG.DXF)... "), std::string::npos);
-
-  // The point file ends inside a record: the drawing holds what was written
-  // and the point file stays.
   WriteFile(kPoints, "T, 36 \r\n");
-  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, pass.extents, pass.screen, unfinished); }),
-            kInputPastEndOfFile);
-  EXPECT_TRUE(fs::exists(kPoints));
-  EXPECT_EQ(ReadFile(kDrawingFileName), kPass2Drawing);
-  EXPECT_EQ(unfinished.names(), std::vector<std::string>{kDrawingFileName});
+  WriteFile(kDrawingFileName, "earlier drawing");
+  UnfinishedFiles unfinished;
+  {
+    InputFile points(kPointFileName);
+    unfinished.Add(kPointFileName, points.identity());
+    EXPECT_EQ(CodeOf([&] {
+                RunSecondPass(pass.settings, pass.extents, points, pass.screen, unfinished);
+              }),
+              kInputPastEndOfFile);
+  }
+  EXPECT_EQ(ReadFile(kDrawingFileName), "earlier drawing");
+  EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{kDrawingFileName, kPoints}));
+  EXPECT_EQ(unfinished.names(), std::vector<std::string>{kPointFileName});
+  EXPECT_NE(pass.console.RowText(17).find("Writing output file (WEG.DXF)... "), std::string::npos);
 
   // The set-up fails before the screen message and before any file is opened.
   fs::remove(kDrawingFileName);
   Console fresh;
   Screen fresh_screen(fresh);
   const Extents huge{0.0, 1e300, 0.0, 1.0};
-  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, huge, fresh_screen, unfinished); }),
+  InputFile points(kPointFileName);
+  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, huge, points, fresh_screen, unfinished); }),
             kOverflow);
   EXPECT_EQ(fresh.RowText(17), std::string(80, ' '));
   EXPECT_FALSE(fs::exists(kDrawingFileName));
