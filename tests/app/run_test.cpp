@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "drawing/dxf_writer.h"
 #include "platform/failure.h"
 #include "platform/folder_lock.h"
+#include "support/background_run.h"
 #include "support/command.h"
 #include "support/failure_code.h"
 #include "support/scratch_dir.h"
@@ -31,14 +33,19 @@ namespace wegplot {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BackgroundRun;
 using testing::CodeOf;
 using testing::DirectoryListing;
+using testing::EndedBy;
+using testing::ExitedWith;
 using testing::ReadFile;
 using testing::ReportOf;
 using testing::RunIn;
 using testing::RunOutcome;
 using testing::ScratchDir;
+using testing::StopWhen;
 using testing::TrimmedRow;
+using testing::WaitUntil;
 using testing::WriteFile;
 
 constexpr const char* kReport = "WEGPLOT.ER$";
@@ -419,32 +426,64 @@ TEST(Run, SecondTrapFailuresWriteTheReport) {
   }
 }
 
+// The run with a file-size limit (ulimit -f) of `limit` bytes, which a
+// write passes with EFBIG: the programs ignore SIGXFSZ, and so does this
+// test, whose process the run is.
+RunOutcome RunWithSizeLimit(rlim_t limit) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = limit;
+  ::setrlimit(RLIMIT_FSIZE, &tight);
+  RunOutcome run = RunIn("");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  return run;
+}
+
+// A full disk, or a file-size limit, in either pass: 61 under the second
+// trap with the report. Each record "T, 36.2 ,-115.3 \r\n" has 18 bytes:
+// the 29th fills the 512-byte buffer, so with room for 500 bytes 28 are
+// counted when the write fails. In pass 2 the point file and the earlier
+// drawing stay; /dev/full as WEG.DXF is written straight.
 TEST(Run, FullDiskShowsAtTheWriteThatFillsTheBuffer) {
   std::string input;
   for (int i = 0; i < 100; ++i) input += "T  N36 12.000 W115 18.000 x\r\n";
-  {
-    // Each record "T, 36.2 ,-115.3 \r\n" has 18 bytes: the 29th fills the
-    // 512-byte buffer, so 28 are counted when the disk refuses it.
+  const std::string line = "T  N36 12.000 W115 18.000 x";
+  struct Case {
+    const char* name;
+    rlim_t limit;  // 0: none
+    bool full_drawing;
+    std::int64_t tracks;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"limit in pass 1", 500, false, 28, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
+      {"limit in pass 2", 3000, false, 100, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
+      {"/dev/full in pass 2", 0, true, 100, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ScratchDir dir;
     WriteFile("WEG.DAT", input);
-    fs::create_symlink("/dev/full", kPoints);
-    RunOutcome run = RunIn("");
+    if (c.full_drawing) {
+      fs::create_symlink("/dev/full", "WEG.DXF");
+    } else {
+      WriteFile("WEG.DXF", "earlier drawing");
+    }
+    RunOutcome run = c.limit != 0 ? RunWithSizeLimit(c.limit) : RunIn("");
     EXPECT_EQ(run.status, kStatusFailed);
-    EXPECT_EQ(ReadFile(kReport),
-              ReportOf(61, "T  N36 12.000 W115 18.000 x", 0, 28, 0));
+    EXPECT_EQ(ReadFile(kReport), ReportOf(61, line, 0, c.tracks, 0));
     EXPECT_EQ(TrimmedRow(*run.console, 5), "    ERROR:  Error Code: 61");
-  }
-  {
-    // In pass 2 the point file stays when the drawing cannot be written.
-    ScratchDir dir;
-    WriteFile("WEG.DAT", input);
-    fs::create_symlink("/dev/full", "WEG.DXF");
-    RunOutcome run = RunIn("");
-    EXPECT_EQ(run.status, kStatusFailed);
-    EXPECT_EQ(ReadFile(kReport),
-              ReportOf(61, "T  N36 12.000 W115 18.000 x", 0, 100, 0));
-    EXPECT_EQ(fs::file_size(kPoints), 1800u);
-    EXPECT_EQ(TrimmedRow(*run.console, 10), "T  N36 12.000 W115 18.000 x");
+    EXPECT_EQ(TrimmedRow(*run.console, 10), line);
+    EXPECT_EQ(DirectoryListing(), c.files);
+    if (c.full_drawing) {
+      EXPECT_EQ(fs::read_symlink("WEG.DXF"), "/dev/full");
+    } else {
+      EXPECT_EQ(ReadFile("WEG.DXF"), "earlier drawing");
+    }
+    if (c.tracks == 100) {
+      EXPECT_EQ(fs::file_size(kPoints), 1800u);
+    }
   }
 }
 
@@ -625,73 +664,6 @@ TEST(Run, OutputNamesThatLinkToTheInputAreRefused) {
 
 // --- Runs of the binary in the background -----------------------------------
 
-// Waits, in steps of a millisecond for at most ten seconds, until done().
-bool WaitUntil(const std::function<bool()>& done) {
-  for (int step = 0; step < 10000; ++step) {
-    if (done()) return true;
-    ::usleep(1000);
-  }
-  return done();
-}
-
-// The binary run by /bin/sh in the current directory, with stdin from
-// /dev/null and its screen output collected through a pipe.
-//   BackgroundRun run("exec " WEGPLOT_BINARY); run.Wait(); run.output()
-class BackgroundRun {
- public:
-  explicit BackgroundRun(const std::string& shell_command) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::dup2(out[1], 2);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execl("/bin/sh", "sh", "-c", shell_command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    out_ = out[0];
-  }
-  ~BackgroundRun() {
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &wait_status_, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-  BackgroundRun(const BackgroundRun&) = delete;
-  BackgroundRun& operator=(const BackgroundRun&) = delete;
-
-  pid_t pid() const { return pid_; }
-  // The wait status, once the run has ended (a run still going after ten
-  // seconds is killed: SIGKILL), and all its output. The output is read
-  // afterwards: the final screen is far smaller than a pipe holds.
-  int Wait() {
-    if (!WaitUntil([&] { return ::waitpid(pid_, &wait_status_, WNOHANG) == pid_; })) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &wait_status_, 0);
-    }
-    ended_ = true;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(out_, buffer, sizeof buffer)) != 0) {
-      if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
-      if (n < 0 && errno != EINTR) break;
-    }
-    return wait_status_;
-  }
-  const std::string& output() const { return output_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  bool ended_ = false;
-  int wait_status_ = 0;
-  std::string output_;
-};
-
 // WEG.DAT as a named pipe fed by the test: a run that reads it waits for
 // each byte the test writes, and meets the end when the test closes it.
 class FedDataFile {
@@ -724,17 +696,10 @@ std::string Binary(const std::string& args = "") {
   return "exec " + std::string(WEGPLOT_BINARY) + " " + args;
 }
 
-bool EndedBy(int wait_status, int signal_number) {
-  return WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == signal_number;
-}
-
-bool ExitedWith(int wait_status, int status) {
-  return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == status;
-}
-
 // Two runs in one folder: while the first holds it (waiting for its
 // WEG.DAT), the second touches no file, shows the standard failure message
-// for 70 and exits 1 at once; the first then draws.
+// for 70, says why on standard error and exits 1 at once; the first then
+// draws.
 TEST(Binary, OneRunPerFolder) {
   ScratchDir dir;
   FedDataFile data;
@@ -746,7 +711,9 @@ TEST(Binary, OneRunPerFolder) {
 
   BackgroundRun second(Binary());
   EXPECT_TRUE(ExitedWith(second.Wait(), kStatusFailed));
-  EXPECT_EQ(second.output(), "Permission denied\n");
+  // The line on standard error comes at once, the screen at the end.
+  EXPECT_EQ(second.output(),
+            "wegplot: another wegplot run is working in this folder\nPermission denied\n");
   EXPECT_EQ(DirectoryListing(), before);
 
   data.Write("T  N36 12.000 W115 00.000 x\r\n");
@@ -847,7 +814,8 @@ TEST(Binary, ExitStatusOfEveryPath) {
   WriteFile("WEG.DAT", track);
   FolderLock held(".");
   int status = -1;
-  EXPECT_EQ(RunBinary("", &status), "Permission denied\n");
+  EXPECT_EQ(RunBinary("", &status),
+            "wegplot: another wegplot run is working in this folder\nPermission denied\n");
   EXPECT_EQ(status, kStatusFailed);
   EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"WEG.DAT"});
   RunBinary("--version", &status);
