@@ -25,6 +25,7 @@
 #include "platform/folder_lock.h"
 #include "support/background_run.h"
 #include "support/command.h"
+#include "support/required_tool.h"
 #include "support/failure_code.h"
 #include "support/scratch_dir.h"
 #include "support/whole_run.h"
@@ -764,6 +765,136 @@ TEST(Binary, InterruptWhileReadingEndsByTheSignal) {
     EXPECT_NE(run.output().find("Tracklog Record:"), std::string::npos) << run.output();
     EXPECT_EQ(run.output().find("WEGPLOT Ver. 1.1"), std::string::npos) << run.output();
   }
+}
+
+// --- An earlier drawing survives -------------------------------------------
+
+// A run that does not complete pass 2 leaves the earlier WEG.DXF byte for
+// byte and no file of its own beside it but the point file where that
+// stays: a file-size limit in pass 2 (61 under the second trap), SIGINT and
+// SIGKILL while the new drawing is being written. Without /proc the new
+// drawing has a temporary name (WEG.DXF.XXXXXX) while written, which the
+// trap and the interrupt remove too; a run that completes there replaces
+// the drawing all the same.
+TEST(Binary, AnEarlierDrawingSurvivesAFailedOrInterruptedSecondPass) {
+  constexpr int kTrackPoints = 200000;
+  const std::string line = "T  N36 12.000 W115 18.000 x\r\n";
+  std::string data;
+  data.reserve(line.size() * kTrackPoints);
+  for (int i = 0; i < kTrackPoints; ++i) data += line;
+  // The point file's records have 18 bytes; the drawing is far larger.
+  const rlim_t limit = 2 * 18 * kTrackPoints;
+  const std::string earlier = "earlier drawing\r\n";
+  struct Case {
+    const char* name;
+    bool without_proc;
+    rlim_t limit;       // 0: none
+    int signal_number;  // 0: none
+    std::vector<std::string> left;
+  } cases[] = {
+      {"size limit", false, limit, 0, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
+      {"SIGINT", false, 0, SIGINT, {"WEG.DAT", "WEG.DXF"}},
+      {"SIGKILL", false, 0, SIGKILL, {"WEG.DAT", "WEG.DXF", kPoints}},
+      {"size limit, no /proc", true, limit, 0, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
+      {"SIGINT, no /proc", true, 0, SIGINT, {"WEG.DAT", "WEG.DXF"}},
+      {"completed, no /proc", true, 0, 0, {"WEG.DAT", "WEG.DXF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile("WEG.DAT", data);
+    WriteFile("WEG.DXF", earlier);
+    if (c.without_proc && ::geteuid() != 0) {
+      if (testing::RunningInCi()) ADD_FAILURE() << "only root may leave /proc behind";
+      continue;
+    }
+    BackgroundRun run(Binary(), [&] {
+      if (c.without_proc && !testing::LeaveProcBehind()) return false;
+      rlimit size{c.limit, c.limit};
+      return c.limit == 0 || ::setrlimit(RLIMIT_FSIZE, &size) == 0;
+    });
+    if (c.signal_number != 0) {
+      // Stopped while the new drawing is being written, under no name or
+      // under its temporary one.
+      ASSERT_TRUE(StopWhen(run.pid(), [&] {
+        if (!c.without_proc) return testing::WritesUnnamedFile(run.pid());
+        for (const std::string& name : DirectoryListing()) {
+          if (name.starts_with("WEG.DXF.") && fs::file_size(name) > 0) return true;
+        }
+        return false;
+      }));
+      ::kill(run.pid(), c.signal_number);
+      ::kill(run.pid(), SIGCONT);
+    }
+    const int wait_status = run.Wait();
+    ASSERT_FALSE(ExitedWith(wait_status, 126)) << "/proc could not be left behind";
+    EXPECT_EQ(DirectoryListing(), c.left);
+    if (c.signal_number != 0) {
+      EXPECT_TRUE(EndedBy(wait_status, c.signal_number));
+    } else if (c.limit != 0) {
+      EXPECT_TRUE(ExitedWith(wait_status, kStatusFailed));
+      EXPECT_EQ(ReadFile(kReport), ReportOf(61, line.substr(0, line.size() - 2), 0, kTrackPoints, 0));
+      EXPECT_NE(run.output().find("ERROR:  Error Code: 61"), std::string::npos);
+    } else {
+      EXPECT_TRUE(ExitedWith(wait_status, kStatusDrawingWritten));
+      EXPECT_EQ(ReadFile("WEG.DXF").substr(0, 12), "0\r\nSECTION\r\n");
+      continue;
+    }
+    EXPECT_EQ(ReadFile("WEG.DXF"), earlier);
+  }
+}
+
+// --- The point file is the run's own ----------------------------------------
+
+// A symbolic link named WEGPLOT.$$$ is never followed, wherever it leads:
+// 75 under the first trap, nothing written anywhere, the link and what it
+// leads to as they were. (A link to WEG.DAT: see the table above.)
+TEST(Run, APointFileLinkIsRefusedWhereverItLeads) {
+  const std::string input = "T  N36 00.000 W115 18.000 x\r\n";
+  for (const char* target : {"victim", "/dev/null", "nodir/victim"}) {
+    SCOPED_TRACE(target);
+    ScratchDir dir;
+    WriteFile("WEG.DAT", input);
+    WriteFile("victim", "someone's file");
+    fs::create_symlink(target, kPoints);
+    RunOutcome run = RunIn("");
+    EXPECT_EQ(run.status, kStatusFailed);
+    EXPECT_EQ(TrimmedRow(*run.console, 5), "    Error:  Path and/or File access error.");
+    EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"WEG.DAT", kPoints, "victim"}));
+    EXPECT_EQ(fs::read_symlink(kPoints), target);
+    EXPECT_EQ(ReadFile("victim"), "someone's file");
+    EXPECT_EQ(ReadFile("WEG.DAT"), input);
+  }
+  EXPECT_EQ(ReadFile("/dev/null"), "");
+}
+
+// Another file put in the point file's place while pass 1 waits for WEG.DAT
+// (renamed over it): pass 2 draws the run's own records all the same, and
+// the file that took the name is left as it is.
+TEST(Binary, ThePointFileSwappedDuringPassOneIsNotDrawn) {
+  const std::string first = "T  N36 00.000 W115 18.000 x\r\n";
+  const std::string second = "T  N36 12.000 W115 00.000 x\r\n";
+  const std::string crafted = "W, 36.1 ,-115.1 ,EVIL\r\nT, 36 ,-115.3 \r\n";
+  std::string expected;
+  {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", first + second);
+    ASSERT_EQ(RunIn("").status, kStatusDrawingWritten);
+    expected = ReadFile("WEG.DXF");
+  }
+  ScratchDir dir;
+  FedDataFile data;
+  BackgroundRun run(Binary());
+  ASSERT_TRUE(data.Connect());
+  data.Write(first);
+  ASSERT_TRUE(WaitUntil([] { return fs::exists(kPoints); }));
+  WriteFile("crafted", crafted);
+  fs::rename("crafted", kPoints);
+  data.Write(second);
+  data.Close();
+  EXPECT_TRUE(ExitedWith(run.Wait(), kStatusDrawingWritten)) << run.output();
+  EXPECT_EQ(ReadFile("WEG.DXF"), expected);
+  EXPECT_EQ(ReadFile(kPoints), crafted);
 }
 
 // The exit status of every way a run ends: 0 drawing written (or a help or
