@@ -672,6 +672,42 @@ TEST(OutputFile, WhenCompleteReplacesTheEarlierFileOnlyAtClose) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A folder that takes no new file (no write permission) cannot hold the
+// new file beside the old: a file there that may be written is written in
+// place, as it always could be. Run as an unprivileged user (a child of
+// root), since root may create files anywhere.
+TEST(OutputFile, WhenCompleteWritesInPlaceWhereTheFolderTakesNoNewFile) {
+  if (::geteuid() != 0) {
+    REQUIRE_TOOL(false, "root, to run the case as another user");
+  }
+  ScratchDir dir;
+  constexpr uid_t kNobody = 65534;
+  ::chmod(".", 0755);
+  std::filesystem::create_directory("locked");
+  WriteFile("locked/WEG.DXF", "earlier");
+  ::chmod("locked/WEG.DXF", 0666);
+  ::chmod("locked", 0555);
+  EXPECT_EXIT(
+      {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        OutputFile out("locked/WEG.DXF", nullptr, OutputKind::kWhenComplete);
+        out.Write("new");
+        out.Close();
+        ::_exit(ReadFile("locked/WEG.DXF") == "new" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // With no earlier file there is nothing to write in place: 75.
+  EXPECT_EXIT(
+      {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        const int code =
+            CodeOf([] { OutputFile out("locked/NEW.DXF", nullptr, OutputKind::kWhenComplete); });
+        ::_exit(code == kPathFileAccessError ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(testing::DirectoryListing("locked"), std::vector<std::string>{"WEG.DXF"});
+}
+
 // The file being written stays within a file-size limit when it reserves
 // space ahead, so the write that passes the limit is the one that fails,
 // at the buffer that crosses it, as on a full disk.

@@ -81,6 +81,27 @@ TEST(Interrupts, EndBySignalEndsAsTheSignalWould) {
   }
 }
 
+// While NotingInterrupts lives a signal is noted and the process goes on;
+// after it the earlier disposition is back (here the default: the signal
+// ends the process), and one that was ignored stays ignored throughout.
+TEST(Interrupts, NotingInterruptsNotesOnlyWhileItLives) {
+  EXPECT_EXIT(
+      {
+        ::signal(SIGHUP, SIG_IGN);
+        {
+          NotingInterrupts noting;
+          ::raise(SIGHUP);
+          if (PendingInterrupt() != 0) ::_exit(1);
+          ::raise(SIGTERM);
+          if (PendingInterrupt() != SIGTERM) ::_exit(2);
+        }
+        ::raise(SIGHUP);
+        ::raise(SIGTERM);
+        ::_exit(3);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+}
+
 // A name is removed only while it leads to the file that was added: one
 // put in its place meanwhile stays, and so does a finished one.
 TEST(UnfinishedFiles, RemovesOnlyTheUnfinishedFilesItWasGiven) {
