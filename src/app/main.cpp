@@ -26,6 +26,9 @@ int main(int argc, char** argv) {
   // A reader of the screen output that goes away early must not turn a
   // finished conversion into a failed run.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) then fails the write that passes it, with
+  // EFBIG, which the run reports as a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
   const wegplot::CommandLine command =
       wegplot::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   switch (command.action) {

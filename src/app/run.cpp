@@ -1,21 +1,21 @@
 #include "app/run.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 
 #include "app/named_input.h"
 #include "control/error_traps.h"
 #include "drawing/dxf_writer.h"
 #include "drawing/projection.h"
+#include "gpx/diagnostics.h"
+#include "gpx/gpx_input.h"
 #include "input/pass1.h"
 #include "input/point_file.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
-#include "gpx/diagnostics.h"
-#include "gpx/gpx_input.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace wegplot {
 
@@ -24,13 +24,19 @@ namespace {
 // The folder the run works in and locks.
 constexpr const char* kCurrentFolder = ".";
 
+// Said on standard error, beside the screen's "Permission denied", when
+// another run holds the folder.
+constexpr const char* kAnotherRunText = "wegplot: another wegplot run is working in this folder";
+
 // The two files of pass 1, open from before the static screen is drawn to
 // the end of pass 1: WEG.DAT first, so a missing one stops the run before
 // the point file is created. WEG.DAT may come from today's tools (LF line
-// ends, a byte order mark), and the point file is never written over it.
+// ends, a byte order mark). The point file is the run's own: never written
+// over WEG.DAT, never through a symbolic link, and read back by pass 2
+// through the file pass 1 wrote.
 struct Pass1Files {
   InputFile data{kDataFileName, InputBytes::kLfLineEnds};
-  OutputFile point_file{kPointFileName, kDataFileName};
+  OutputFile point_file{kPointFileName, kDataFileName, OutputKind::kOwnFile};
 };
 
 // The drawing's words for the settings' track mark.
@@ -47,20 +53,18 @@ DrawingStyle DrawingStyleFor(const Settings& settings) {
 
 }  // namespace
 
-void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen,
-                   UnfinishedFiles& unfinished) {
+void RunSecondPass(const Settings& settings, const Extents& extents, InputFile& point_file,
+                   Screen& screen, UnfinishedFiles& unfinished) {
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
-  InputFile point_file(kPointFileName);
-  OutputFile drawing(kDrawingFileName, kDataFileName);
-  unfinished.Add(kDrawingFileName);
+  OutputFile drawing(kDrawingFileName, kDataFileName, OutputKind::kWhenComplete);
   PointFileReader points(point_file);
   WriteDrawing(points, projection, DrawingStyleFor(settings), drawing);
+  const FileIdentity written = point_file.identity();
   point_file.Close();
   drawing.Close();
-  unfinished.Finished(kDrawingFileName);
-  DeleteFile(kPointFileName);
+  DeleteFile(kPointFileName, &written);
   unfinished.Finished(kPointFileName);
   screen.ShowDrawingCompleted();
 }
@@ -86,16 +90,23 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
         screen.ShowScaleRangeError(error->value);
         return kStatusScaleRangeError;
       }
-      lock.emplace(kCurrentFolder);
     } catch (...) {
       screen.ShowStandardFailureMessage(CaughtFailureCode());
+      return kStatusFailed;
+    }
+    try {
+      lock.emplace(kCurrentFolder);
+    } catch (...) {
+      const int code = CaughtFailureCode();
+      screen.ShowStandardFailureMessage(code);
+      if (code == kPermissionDenied) console.WriteErrorLine(kAnotherRunText);
       return kStatusFailed;
     }
 
     // Opening the pass-1 files and drawing the static screen: the first trap.
     try {
       files.emplace();
-      unfinished.Add(kPointFileName);
+      unfinished.Add(kPointFileName, files->point_file.identity());
       screen.DrawStaticScreen(settings);
     } catch (...) {
       files.reset();
@@ -107,12 +118,12 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
     try {
       RunPass1(files->data, files->point_file, state, screen);
       files->data.Close();
-      files->point_file.Close();
+      InputFile points(InputFile::kReadBack, files->point_file);
       files.reset();
       const Counters& counts = state.counters;
       int status = kStatusNoValidData;
       if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunSecondPass(settings, state.extents, screen, unfinished);
+        RunSecondPass(settings, state.extents, points, screen, unfinished);
         status = kStatusDrawingWritten;
       } else {
         // The point file stays, as it is when there is nothing to draw.
@@ -146,8 +157,9 @@ struct NamedFiles {
   std::string input;        // as given; "-" is standard input
   std::string shown_input;  // in messages
   std::string output;       // as given, WEG.DXF without -o
-  std::string target;       // where the output's links lead: the file replaced
-  std::string folder;       // the target's: point file, scratch files, new drawing
+  // The folder of the file the output's links lead to: the point file and
+  // the scratch files go there, where the new drawing is built too.
+  std::string folder;
   ReportPlace report;
 };
 
@@ -170,22 +182,9 @@ NamedFiles NameFiles(const CommandLine& command) {
   files.shown_input =
       files.input == kStandardInputName ? std::string(kStandardInputShown) : files.input;
   files.output = command.output.value_or(kDrawingFileName);
-  files.target = LastLinkTarget(files.output);
-  files.folder = DirectoryOf(files.target);
+  files.folder = DirectoryOf(LastLinkTarget(files.output));
   files.report.name = ReportNameFor(files.output);
   return files;
-}
-
-// A device or a pipe named as the output (/dev/null, a FIFO) is written
-// into as it is: putting a new file in its place would replace the node.
-bool IsStreamTarget(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void WriteToStandardError(std::string_view text) {
@@ -197,32 +196,19 @@ void WriteToStandardError(std::string_view text) {
   }
 }
 
-// Pass 2 of a named run: the point file read back through its own open
-// file, the drawing built without a name beside the output and put in its
-// place only when complete. An output that is the input is refused (75)
-// before the drawing is begun.
-void RunNamedSecondPass(const Settings& settings, const Extents& extents, Screen& screen,
-                        OutputFile& point_file, const NamedFiles& files) {
+// Pass 2 of a named run: the drawing from the point file as pass 1 wrote
+// it, built beside the output and put in its place only when complete; an
+// output that is the input is refused (75) before the drawing is begun.
+void RunNamedSecondPass(const Settings& settings, const Extents& extents, InputFile& points,
+                        Screen& screen, const NamedFiles& files) {
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
-  InputFile points(InputFile::FromDescriptor{}, point_file.DescriptorForReading(), {});
-  const FileIdentity& input = *files.report.never_overwrite;
-  if (IdentityOf(files.target) == input || IsDirectory(files.target)) {
-    Raise(kPathFileAccessError);
-  }
+  OutputFile drawing(files.output, files.report.never_overwrite, OutputKind::kWhenComplete);
   PointFileReader reader(points);
-  if (IsStreamTarget(files.target)) {
-    OutputFile drawing(files.target, input);
-    WriteDrawing(reader, projection, DrawingStyleFor(settings), drawing);
-    points.Close();
-    drawing.Close();
-  } else {
-    OutputFile drawing(OutputFile::Unnamed{}, files.folder);
-    WriteDrawing(reader, projection, DrawingStyleFor(settings), drawing);
-    points.Close();
-    drawing.CloseAs(files.target, &input);
-  }
+  WriteDrawing(reader, projection, DrawingStyleFor(settings), drawing);
+  points.Close();
+  drawing.Close();
   screen.ShowDrawingCompleted();
 }
 
@@ -290,16 +276,16 @@ int RunNamed(const CommandLine& command, Console& console) {
       RunPass1(*data, *point_file, state, screen);
       data->Close();
       data.reset();
+      InputFile points(InputFile::kReadBack, *point_file);
+      point_file.reset();
       const Counters& counts = state.counters;
       int status = kStatusNoValidData;
       if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunNamedSecondPass(settings, state.extents, screen, *point_file, files);
+        RunNamedSecondPass(settings, state.extents, points, screen, files);
         status = kStatusDrawingWritten;
       } else {
         screen.ShowNoValidData();
       }
-      point_file->Close();
-      point_file.reset();
       screen.ShowClosingBanner();
       return status;
     } catch (...) {

@@ -8,8 +8,9 @@ namespace wegplot {
 
 void WriteErrorReport(std::string_view handler_label, int code, const Pass1State& state,
                       const ReportPlace& place) {
-  OutputFile report = place.never_overwrite ? OutputFile(place.name, *place.never_overwrite)
-                                            : OutputFile(place.name, kDataFileName);
+  OutputFile report = place.never_overwrite
+                          ? OutputFile(place.name, place.never_overwrite, OutputKind::kInPlace)
+                          : OutputFile(place.name, kDataFileName);
   WriteText(report, handler_label);
   EndLine(report);
   WriteText(report, "Error Code:");

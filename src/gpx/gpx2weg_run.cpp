@@ -15,6 +15,7 @@
 #include "gpx/scratch_file.h"
 #include "gpx/section_order.h"
 #include "platform/failure.h"
+#include "platform/interrupts.h"
 
 namespace wegplot::gpx {
 
@@ -88,6 +89,9 @@ void Convert(const CommandLine& command, int out_fd, Diagnostics& diag) {
     ::close(fd);
   } else {
     result.CommitAs(command.output, command.force);
+    // An interrupt noted while the file was put in place ends the process
+    // by its signal, as one a moment earlier would have.
+    PollInterrupt();
   }
   Warn(diag, ConversionSummary(shown_output, counts));
 }
