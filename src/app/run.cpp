@@ -1,10 +1,16 @@
 #include "app/run.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <optional>
 
+#include "app/named_input.h"
 #include "control/error_traps.h"
 #include "drawing/dxf_writer.h"
 #include "drawing/projection.h"
+#include "gpx/diagnostics.h"
+#include "gpx/gpx_input.h"
 #include "input/pass1.h"
 #include "input/point_file.h"
 #include "platform/failure.h"
@@ -18,13 +24,19 @@ namespace {
 // The folder the run works in and locks.
 constexpr const char* kCurrentFolder = ".";
 
+// Said on standard error, beside the screen's "Permission denied", when
+// another run holds the folder.
+constexpr const char* kAnotherRunText = "wegplot: another wegplot run is working in this folder";
+
 // The two files of pass 1, open from before the static screen is drawn to
 // the end of pass 1: WEG.DAT first, so a missing one stops the run before
 // the point file is created. WEG.DAT may come from today's tools (LF line
-// ends, a byte order mark), and the point file is never written over it.
+// ends, a byte order mark). The point file is the run's own: never written
+// over WEG.DAT, never through a symbolic link, and read back by pass 2
+// through the file pass 1 wrote.
 struct Pass1Files {
   InputFile data{kDataFileName, InputBytes::kLfLineEnds};
-  OutputFile point_file{kPointFileName, kDataFileName};
+  OutputFile point_file{kPointFileName, kDataFileName, OutputKind::kOwnFile};
 };
 
 // The drawing's words for the settings' track mark.
@@ -41,20 +53,18 @@ DrawingStyle DrawingStyleFor(const Settings& settings) {
 
 }  // namespace
 
-void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen,
-                   UnfinishedFiles& unfinished) {
+void RunSecondPass(const Settings& settings, const Extents& extents, InputFile& point_file,
+                   Screen& screen, UnfinishedFiles& unfinished) {
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
-  InputFile point_file(kPointFileName);
-  OutputFile drawing(kDrawingFileName, kDataFileName);
-  unfinished.Add(kDrawingFileName);
+  OutputFile drawing(kDrawingFileName, kDataFileName, OutputKind::kWhenComplete);
   PointFileReader points(point_file);
   WriteDrawing(points, projection, DrawingStyleFor(settings), drawing);
+  const FileIdentity written = point_file.identity();
   point_file.Close();
   drawing.Close();
-  unfinished.Finished(kDrawingFileName);
-  DeleteFile(kPointFileName);
+  DeleteFile(kPointFileName, &written);
   unfinished.Finished(kPointFileName);
   screen.ShowDrawingCompleted();
 }
@@ -80,16 +90,23 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
         screen.ShowScaleRangeError(error->value);
         return kStatusScaleRangeError;
       }
-      lock.emplace(kCurrentFolder);
     } catch (...) {
       screen.ShowStandardFailureMessage(CaughtFailureCode());
+      return kStatusFailed;
+    }
+    try {
+      lock.emplace(kCurrentFolder);
+    } catch (...) {
+      const int code = CaughtFailureCode();
+      screen.ShowStandardFailureMessage(code);
+      if (code == kPermissionDenied) console.WriteErrorLine(kAnotherRunText);
       return kStatusFailed;
     }
 
     // Opening the pass-1 files and drawing the static screen: the first trap.
     try {
       files.emplace();
-      unfinished.Add(kPointFileName);
+      unfinished.Add(kPointFileName, files->point_file.identity());
       screen.DrawStaticScreen(settings);
     } catch (...) {
       files.reset();
@@ -101,12 +118,12 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
     try {
       RunPass1(files->data, files->point_file, state, screen);
       files->data.Close();
-      files->point_file.Close();
+      InputFile points(InputFile::kReadBack, files->point_file);
       files.reset();
       const Counters& counts = state.counters;
       int status = kStatusNoValidData;
       if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunSecondPass(settings, state.extents, screen, unfinished);
+        RunSecondPass(settings, state.extents, points, screen, unfinished);
         status = kStatusDrawingWritten;
       } else {
         // The point file stays, as it is when there is nothing to draw.
@@ -126,6 +143,177 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
     screen.ShowInterrupted();
     return kSignalStatusBase + interruption.signal_number();
   }
+}
+
+namespace {
+
+// The name stderr's lines begin with.
+constexpr std::string_view kProgramName = "wegplot";
+constexpr std::string_view kStandardInputShown = "standard input";
+constexpr std::string_view kReportExtension = ".err";
+
+// The files of a run with -i or -o.
+struct NamedFiles {
+  std::string input;        // as given; "-" is standard input
+  std::string shown_input;  // in messages
+  std::string output;       // as given, WEG.DXF without -o
+  // The folder of the file the output's links lead to: the point file and
+  // the scratch files go there, where the new drawing is built too.
+  std::string folder;
+  ReportPlace report;
+};
+
+// The output with the extension .err in place of its own:
+//   "trip.dxf" -> "trip.err"   "a.b/trip" -> "a.b/trip.err"   ".dxf" -> ".dxf.err"
+//   "trip.err" -> "trip.err.err" (never the drawing itself)
+std::string ReportNameFor(const std::string& output) {
+  const std::size_t base = output.find_last_of('/') + 1;  // npos + 1 == 0
+  const std::size_t dot = output.rfind('.');
+  std::string report = output;
+  if (dot != std::string::npos && dot > base) report.resize(dot);
+  report += kReportExtension;
+  if (report == output) report += kReportExtension;
+  return report;
+}
+
+NamedFiles NameFiles(const CommandLine& command) {
+  NamedFiles files;
+  files.input = command.input.value_or(kDataFileName);
+  files.shown_input =
+      files.input == kStandardInputName ? std::string(kStandardInputShown) : files.input;
+  files.output = command.output.value_or(kDrawingFileName);
+  files.folder = DirectoryOf(LastLinkTarget(files.output));
+  files.report.name = ReportNameFor(files.output);
+  return files;
+}
+
+void WriteToStandardError(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(2, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Pass 2 of a named run: the drawing from the point file as pass 1 wrote
+// it, built beside the output and put in its place only when complete; an
+// output that is the input is refused (75) before the drawing is begun.
+void RunNamedSecondPass(const Settings& settings, const Extents& extents, InputFile& points,
+                        Screen& screen, const NamedFiles& files) {
+  const Projection projection =
+      SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
+  screen.ShowDrawingStarted();
+  OutputFile drawing(files.output, files.report.never_overwrite, OutputKind::kWhenComplete);
+  PointFileReader reader(points);
+  WriteDrawing(reader, projection, DrawingStyleFor(settings), drawing);
+  points.Close();
+  drawing.Close();
+  screen.ShowDrawingCompleted();
+}
+
+// A run with -i or -o: the run of the fixed names, on these files, without
+// the folder lock. Its point file and every file it builds have no name
+// while it works, so nothing of it stays behind but the drawing or the
+// report, whatever happens.
+int RunNamed(const CommandLine& command, Console& console) {
+  NamedFiles files = NameFiles(command);
+  Screen screen(console);
+  screen.NameFiles(files.shown_input, files.output);
+  Settings settings;
+  Pass1State state;
+  gpx::Diagnostics diag;
+  diag.program = kProgramName;
+  std::optional<InputFile> data;
+  std::optional<OutputFile> point_file;
+  screen.Clear();
+  try {
+    try {
+      const std::string command_tail = PrepareCommandTail(command.keyword_tail);
+      if (const auto error = ReadParameters(command_tail, settings)) {
+        screen.ShowScaleRangeError(error->value);
+        return kStatusScaleRangeError;
+      }
+    } catch (...) {
+      screen.ShowStandardFailureMessage(CaughtFailureCode());
+      return kStatusFailed;
+    }
+
+    // The input, a GPX one converted on the way, the point file and the
+    // static screen: the first trap. A GPX failure is told as gpx2weg
+    // tells it, before any output is touched.
+    bool opening_input = true;
+    try {
+      NamedInput input = OpenNamedInput(files.input);
+      files.report.never_overwrite = input.identity;
+      opening_input = false;
+      if (input.gpx) {
+        data.emplace(InputFile::FromDescriptor{},
+                     gpx::ConvertGpxForDrawing(input.fd, files.shown_input, input.head,
+                                               files.folder, diag),
+                     std::string_view{}, InputBytes::kLfLineEnds);
+      } else {
+        data.emplace(InputFile::FromDescriptor{}, input.Release(), input.head,
+                     InputBytes::kLfLineEnds);
+      }
+      point_file.emplace(OutputFile::Unnamed{}, files.folder);
+      screen.DrawStaticScreen(settings);
+    } catch (...) {
+      data.reset();
+      point_file.reset();
+      const int code = CaughtFailureCode();
+      if (gpx::IsGpxFailureCode(code)) {
+        gpx::Warn(diag, diag.failure_text);
+        return kStatusFailed;
+      }
+      if (opening_input) screen.NoteInputFailure();
+      FirstErrorTrap(code, state, screen, files.report);
+      return kStatusFailed;
+    }
+
+    // Pass 1 to the closing banner: the second trap.
+    try {
+      RunPass1(*data, *point_file, state, screen);
+      data->Close();
+      data.reset();
+      InputFile points(InputFile::kReadBack, *point_file);
+      point_file.reset();
+      const Counters& counts = state.counters;
+      int status = kStatusNoValidData;
+      if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
+        RunNamedSecondPass(settings, state.extents, points, screen, files);
+        status = kStatusDrawingWritten;
+      } else {
+        screen.ShowNoValidData();
+      }
+      screen.ShowClosingBanner();
+      return status;
+    } catch (...) {
+      data.reset();
+      point_file.reset();
+      SecondErrorTrap(CaughtFailureCode(), state, screen, files.report);
+      return kStatusFailed;
+    }
+  } catch (const Interruption& interruption) {
+    data.reset();
+    point_file.reset();
+    screen.ShowInterrupted();
+    return kSignalStatusBase + interruption.signal_number();
+  }
+}
+
+}  // namespace
+
+int RunWegplot(const CommandLine& command, Console& console) {
+  if (command.NamesFiles()) return RunNamed(command, console);
+  const int status = RunWegplot(command.keyword_tail, console);
+  // A GPX file put in WEG.DAT's place is read as the dump it claims to be;
+  // the user is told how to draw it.
+  if (status == kStatusNoValidData && FileHoldsGpx(kDataFileName)) {
+    WriteToStandardError(std::string(kProgramName) + ": " + kDataFileName +
+                         " holds a GPX file; draw it with: wegplot -i " + kDataFileName + "\n");
+  }
+  return status;
 }
 
 }  // namespace wegplot

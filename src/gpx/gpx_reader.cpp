@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -144,7 +145,8 @@ class GpxParser {
   // Reads the file to its end: true. With kOwnPrefixes, false when it met
   // something that expat's namespace processing has to judge (malformed
   // XML included); the events given so far are then deliveries().
-  bool Parse(int fd, Diagnostics& diag);
+  // `head`: bytes already read from fd, parsed before it is read on.
+  bool Parse(int fd, std::string_view head, Diagnostics& diag);
 
   std::uint64_t deliveries() const { return deliveries_; }
 
@@ -423,14 +425,23 @@ int XMLCALL GpxParser::UnknownEncoding(void*, const XML_Char* name, XML_Encoding
   return one_byte ? XML_STATUS_OK : XML_STATUS_ERROR;
 }
 
-bool GpxParser::Parse(int fd, Diagnostics& diag) {
+bool GpxParser::Parse(int fd, std::string_view head, Diagnostics& diag) {
+  bool head_given = head.empty();
   for (;;) {
     void* buffer = XML_GetBuffer(parser_, static_cast<int>(kGpxReadChunk));
     if (buffer == nullptr) throw std::bad_alloc();
     ssize_t got;
-    do {
-      got = ::read(fd, buffer, kGpxReadChunk);
-    } while (got < 0 && errno == EINTR);
+    if (!head_given) {
+      // Bytes read from the file before the parser came: at most a chunk.
+      got = static_cast<ssize_t>(std::min(head.size(), kGpxReadChunk));
+      std::memcpy(buffer, head.data(), static_cast<std::size_t>(got));
+      head.remove_prefix(static_cast<std::size_t>(got));
+      head_given = head.empty();
+    } else {
+      do {
+        got = ::read(fd, buffer, kGpxReadChunk);
+      } while (got < 0 && errno == EINTR);
+    }
     if (got < 0) FailWithSystemError(diag, kGpxInputFailure, file_, errno);
     const bool last = got == 0;
     const XML_Status status = XML_ParseBuffer(parser_, static_cast<int>(got), last);
@@ -466,19 +477,28 @@ void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag,
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  // Only a file that can be read a second time may take the cheaper way.
+  ReadGpxDescriptor(fd, path, {}, events, diag, way);
+}
+
+void ReadGpxDescriptor(int fd, std::string_view shown_name, std::string_view head,
+                       GpxEvents& events, Diagnostics& diag, NamespaceWay way) {
+  // Only a file that can be read a second time, from its start, may take
+  // the cheaper way.
   struct stat info;
   std::uint64_t given = 0;
-  if (way == NamespaceWay::kOwnPrefixes && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  if (way == NamespaceWay::kOwnPrefixes && head.empty() && ::fstat(fd, &info) == 0 &&
+      S_ISREG(info.st_mode) && ::lseek(fd, 0, SEEK_CUR) == 0) {
     {
-      GpxParser plain(path, events, NamespaceWay::kOwnPrefixes, 0);
-      if (plain.Parse(fd, diag)) return;
+      GpxParser plain(shown_name, events, NamespaceWay::kOwnPrefixes, 0);
+      if (plain.Parse(fd, {}, diag)) return;
       given = plain.deliveries();
     }
-    if (::lseek(fd, 0, SEEK_SET) != 0) FailWithSystemError(diag, kGpxInputFailure, path, errno);
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+      FailWithSystemError(diag, kGpxInputFailure, shown_name, errno);
+    }
   }
-  GpxParser exact(path, events, NamespaceWay::kExpat, given);
-  exact.Parse(fd, diag);
+  GpxParser exact(shown_name, events, NamespaceWay::kExpat, given);
+  exact.Parse(fd, head, diag);
 }
 
 }  // namespace wegplot::gpx

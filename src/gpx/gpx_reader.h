@@ -78,4 +78,14 @@ enum class NamespaceWay { kOwnPrefixes, kExpat };
 void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag,
                  NamespaceWay way = NamespaceWay::kOwnPrefixes);
 
+// The same from an open descriptor, which stays open; messages name the
+// file `shown_name`. `head` holds bytes already read from fd (a pipe that
+// was looked into): they are the file's first bytes, the rest follows from
+// fd. With a head, or a descriptor that is no regular file read from its
+// start, the file is read once, with kExpat.
+//   ReadGpxDescriptor(0, "standard input", "<?xml", events, diag)
+void ReadGpxDescriptor(int fd, std::string_view shown_name, std::string_view head,
+                       GpxEvents& events, Diagnostics& diag,
+                       NamespaceWay way = NamespaceWay::kOwnPrefixes);
+
 }  // namespace wegplot::gpx
