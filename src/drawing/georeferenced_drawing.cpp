@@ -41,13 +41,21 @@ constexpr double kLargestFixedValue = 9e12;
 // Room for any coordinate text: a double's integer digits in full.
 constexpr std::size_t kCoordinateRoom = 340;
 
-// The written lines collect here and go to the file in pieces this large.
+// The written bytes collect here and go to the file in pieces this large;
+// a longer text (a name of up to 32767 characters) goes on its own.
 constexpr std::size_t kOutChunk = 64 * 1024;
+// Room enough for any entity but its name: fixed lines and at most five
+// coordinate lines.
+constexpr std::size_t kEntityRoom = 16 * kCoordinateRoom;
 
-// A record as the scratch file stores it: this head, then its text.
+// A record as the scratch file stores it: this head, then the value lines
+// of its coordinates ("2680721.63\r\n"), then its text. The coordinates are
+// written once here, and copied from here into the entities.
 struct StoredHead {
   std::uint8_t kind;
   std::int16_t route_number;
+  std::uint16_t x_length;
+  std::uint16_t y_length;
   std::uint32_t text_length;
   double x;
   double y;
@@ -70,49 +78,94 @@ std::string_view TagOf(RecordKind kind) {
 }
 
 // "ROUTE-" and the number: 3 -> ROUTE-3, -2 -> ROUTE--2.
-std::string RouteLayer(std::int16_t number) { return std::string(kRouteLayerPrefix) + std::to_string(number); }
+std::string RouteLayer(std::int16_t number) {
+  return std::string(kRouteLayerPrefix) + std::to_string(number);
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // Writes `value` at `out` (kCoordinateRoom bytes); returns the end.
 char* PutCoordinate(char* out, double value) {
-  if (std::abs(value) < kLargestFixedValue) {
-    std::int64_t count = std::llround(value * kMillionths);
-    if (count < 0) {
-      *out++ = '-';
-      count = -count;
-    }
-    const std::int64_t whole = count / 1000000;
-    std::int64_t part = count % 1000000;
-    out = std::to_chars(out, out + 20, whole).ptr;
-    if (part != 0) {
-      *out++ = '.';
-      int digits = 6;
-      while (part % 10 == 0) {
-        part /= 10;
-        --digits;
-      }
-      for (int i = digits - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + part % 10);
-        part /= 10;
-      }
-      out += digits;
-    }
-    return out;
+  if (!(std::abs(value) < kLargestFixedValue)) {
+    return std::to_chars(out, out + kCoordinateRoom, value, std::chars_format::fixed).ptr;
   }
-  return std::to_chars(out, out + kCoordinateRoom, value, std::chars_format::fixed).ptr;
+  // -0 and what rounds to 0 write no sign.
+  const double scaled = value * kMillionths;
+  const auto signed_count = static_cast<std::int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+  if (signed_count < 0) *out++ = '-';
+  std::uint64_t count = static_cast<std::uint64_t>(signed_count < 0 ? -signed_count : signed_count);
+  // The digits, at least seven: one whole and six millionths.
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  while (count >= 100) {
+    at -= 2;
+    std::memcpy(at, kDigitPairs + 2 * (count % 100), 2);
+    count /= 100;
+  }
+  if (count >= 10) {
+    at -= 2;
+    std::memcpy(at, kDigitPairs + 2 * count, 2);
+  } else {
+    *--at = static_cast<char>('0' + count);
+  }
+  while (end - at < 7) *--at = '0';
+  const std::size_t whole = static_cast<std::size_t>(end - at) - 6;
+  std::memcpy(out, at, whole);
+  out += whole;
+  std::size_t decimals = 6;
+  while (decimals > 0 && end[static_cast<std::ptrdiff_t>(decimals) - 7] == '0') --decimals;
+  if (decimals > 0) {
+    *out++ = '.';
+    std::memcpy(out, end - 6, decimals);
+    out += decimals;
+  }
+  return out;
 }
 
-// The lines of the drawing, collected and handed to the file in chunks.
+// A value line: the coordinate and CR LF.
+char* PutCoordinateLine(char* out, double value) {
+  out = PutCoordinate(out, value);
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+// The bytes of the drawing, collected and handed to the file in chunks.
+// Put and the fixed lines need Room first.
 class Out {
  public:
-  explicit Out(OutputFile& file) : file_(file) { text_.reserve(kOutChunk + 1024); }
-  ~Out() = default;
+  explicit Out(OutputFile& file)
+      : file_(file), buffer_(std::make_unique<char[]>(kOutChunk + kEntityRoom)) {}
 
-  void Add(std::string_view bytes) { text_.append(bytes); }
-  void Line(std::string_view text) {
-    text_.append(text);
-    text_.append("\r\n");
+  // Room for `bytes` more (at most kEntityRoom).
+  void Room() {
+    if (used_ >= kOutChunk) Flush();
   }
-  // A group: its code line and its value line.
+  void Put(std::string_view bytes) {
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  void PutNumberLine(double value) {
+    used_ = static_cast<std::size_t>(PutCoordinateLine(buffer_.get() + used_, value) - buffer_.get());
+  }
+  // Any length.
+  void Add(std::string_view bytes) {
+    if (bytes.size() > kEntityRoom) {
+      Flush();
+      file_.Write(bytes);
+      return;
+    }
+    Room();
+    Put(bytes);
+  }
+  void Line(std::string_view text) {
+    Add(text);
+    Add("\r\n");
+  }
   void Group(std::string_view code, std::string_view value) {
     Line(code);
     Line(value);
@@ -120,32 +173,28 @@ class Out {
   void Group(std::string_view code, int value) { Group(code, std::to_string(value)); }
   void Number(std::string_view code, double value) {
     Line(code);
-    char digits[kCoordinateRoom];
-    text_.append(digits, PutCoordinate(digits, value));
-    text_.append("\r\n");
+    Room();
+    PutNumberLine(value);
   }
   // A value line of text from the data: a CR or LF in it becomes a blank,
   // so no name can end its line early and add groups of its own.
   void TextLine(std::string_view text) {
-    const std::size_t from = text_.size();
-    text_.append(text);
-    for (std::size_t i = from; i < text_.size(); ++i) {
-      if (text_[i] == '\r' || text_[i] == '\n') text_[i] = ' ';
+    for (std::size_t end; (end = text.find_first_of("\r\n")) != std::string_view::npos;) {
+      Add(text.substr(0, end));
+      Add(" ");
+      text.remove_prefix(end + 1);
     }
-    text_.append("\r\n");
-  }
-  // Hands what is collected to the file once it is a chunk.
-  void Commit() {
-    if (text_.size() >= kOutChunk) Flush();
+    Line(text);
   }
   void Flush() {
-    file_.Write(text_);
-    text_.clear();
+    file_.Write(std::string_view(buffer_.get(), used_));
+    used_ = 0;
   }
 
  private:
   OutputFile& file_;
-  std::string text_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
 };
 
 struct Point {
@@ -170,64 +219,75 @@ struct Sizes {
   Point title;
 };
 
-void Head(Out& out, std::string_view entity, std::string_view layer) {
-  out.Group("0", entity);
-  out.Group("8", layer);
+// The lines that open an entity up to its X value: "0", the entity, "8",
+// the layer, "10".
+std::string HeadLines(std::string_view entity, std::string_view layer) {
+  return "0\r\n" + std::string(entity) + "\r\n8\r\n" + std::string(layer) + "\r\n10\r\n";
 }
 
-void AddPosition(Out& out, const Point& p) {
-  out.Number("10", p.x);
-  out.Number("20", p.y);
-}
+// The heads of the entities on one layer.
+struct LayerHeads {
+  explicit LayerHeads(std::string_view layer)
+      : point(HeadLines("POINT", layer)),
+        circle(HeadLines("CIRCLE", layer)),
+        text(HeadLines("TEXT", layer)),
+        line(HeadLines("LINE", layer)),
+        vertex(HeadLines("VERTEX", layer)) {}
+  std::string point, circle, text, line, vertex;
+};
 
-void AddPoint(Out& out, std::string_view layer, const Point& p) {
-  Head(out, "POINT", layer);
-  AddPosition(out, p);
-}
-
-void AddCircle(Out& out, std::string_view layer, const Point& p, double radius) {
-  Head(out, "CIRCLE", layer);
-  AddPosition(out, p);
-  out.Number("40", radius);
-}
-
-void AddText(Out& out, std::string_view layer, const Point& p, double height,
-             std::string_view prefix, std::string_view text) {
-  Head(out, "TEXT", layer);
-  AddPosition(out, p);
-  out.Number("40", height);
-  out.Line("1");
-  out.Add(prefix);
-  out.TextLine(text);
-  out.Group("7", "STANDARD");
-}
-
-void AddLine(Out& out, std::string_view layer, const Point& from, const Point& to) {
-  Head(out, "LINE", layer);
-  AddPosition(out, from);
-  out.Number("11", to.x);
-  out.Number("21", to.y);
-}
-
-// Reads the stored records one by one.
+// A record read back from the scratch file.
 class StoredReader {
  public:
   explicit StoredReader(ScratchStore& store) : store_(store) { store_.Rewind(); }
   bool Next() {
     if (store_.Read(&head, sizeof head) != sizeof head) return false;
-    text.resize(head.text_length);
-    if (store_.Read(text.data(), text.size()) != text.size()) Raise(kInputPastEndOfFile);
+    lines.resize(head.x_length + head.y_length + head.text_length);
+    if (store_.Read(lines.data(), lines.size()) != lines.size()) Raise(kInputPastEndOfFile);
     return true;
   }
   RecordKind Kind() const { return static_cast<RecordKind>(head.kind); }
   Point At() const { return {head.x, head.y}; }
+  std::string_view XLine() const { return std::string_view(lines).substr(0, head.x_length); }
+  std::string_view YLine() const {
+    return std::string_view(lines).substr(head.x_length, head.y_length);
+  }
+  std::string_view Text() const {
+    return std::string_view(lines).substr(head.x_length + head.y_length);
+  }
 
   StoredHead head{};
-  std::string text;
 
  private:
   ScratchStore& store_;
+  std::string lines;
 };
+
+// The value lines of a position kept for a later entity.
+class KeptPosition {
+ public:
+  void Keep(const StoredReader& stored) {
+    x_length_ = stored.XLine().size();
+    y_length_ = stored.YLine().size();
+    std::memcpy(x_, stored.XLine().data(), x_length_);
+    std::memcpy(y_, stored.YLine().data(), y_length_);
+  }
+  std::string_view X() const { return {x_, x_length_}; }
+  std::string_view Y() const { return {y_, y_length_}; }
+
+ private:
+  char x_[kCoordinateRoom + 2];
+  char y_[kCoordinateRoom + 2];
+  std::size_t x_length_ = 0;
+  std::size_t y_length_ = 0;
+};
+
+// The position of the record just read: X value line, "20", Y value line.
+void PutStoredPosition(Out& out, const StoredReader& stored) {
+  out.Put(stored.XLine());
+  out.Put("20\r\n");
+  out.Put(stored.YLine());
+}
 
 }  // namespace
 
@@ -269,8 +329,10 @@ void GeoreferencedDrawing::TransformBatch(std::string& failed_record) {
   std::size_t position = 0;
   for (const Pending& pending : pending_) {
     const std::string_view text(pending_texts_.data() + pending.text_at, pending.text_length);
-    StoredHead head{static_cast<std::uint8_t>(pending.kind), pending.route_number,
+    StoredHead head{static_cast<std::uint8_t>(pending.kind), pending.route_number, 0, 0,
                     static_cast<std::uint32_t>(text.size()), 0, 0};
+    char lines[2 * (kCoordinateRoom + 2)];
+    char* end = lines;
     if (HasPosition(pending.kind)) {
       if (position == done) {
         char number[kMaxNumberTextLength];
@@ -285,6 +347,10 @@ void GeoreferencedDrawing::TransformBatch(std::string& failed_record) {
       head.x = x_[position];
       head.y = y_[position];
       ++position;
+      end = PutCoordinateLine(lines, head.x);
+      head.x_length = static_cast<std::uint16_t>(end - lines);
+      end = PutCoordinateLine(end, head.y);
+      head.y_length = static_cast<std::uint16_t>(end - lines - head.x_length);
       if (!any_position_) box_ = {head.x, head.x, head.y, head.y};
       any_position_ = true;
       box_.x_low = std::min(box_.x_low, head.x);
@@ -300,6 +366,7 @@ void GeoreferencedDrawing::TransformBatch(std::string& failed_record) {
       route_seen_[slot] = true;
     }
     store_.Append(&head, sizeof head);
+    store_.Append(lines, static_cast<std::size_t>(end - lines));
     store_.Append(text.data(), text.size());
   }
   pending_.clear();
@@ -314,10 +381,12 @@ void GeoreferencedDrawing::Write(OutputFile& drawing) {
   out.Add("0\r\nSECTION\r\n999\r\n");
   out.Line(kDrawingComment);
   out.Add("2\r\nHEADER\r\n9\r\n$TEXTSTYLE\r\n7\r\nSTANDARD\r\n9\r\n$EXTMIN\r\n");
-  AddPosition(out, {box_.x_low, box_.y_low});
+  out.Number("10", box_.x_low);
+  out.Number("20", box_.y_low);
   out.Line("9");
   out.Line("$EXTMAX");
-  AddPosition(out, {box_.x_high, box_.y_high});
+  out.Number("10", box_.x_high);
+  out.Number("20", box_.y_high);
   out.Group("9", "$INSUNITS");
   out.Group("70", unit.insunits);
   out.Group("9", "$MEASUREMENT");
@@ -350,7 +419,6 @@ void GeoreferencedDrawing::Write(OutputFile& drawing) {
     out.Group("70", 0);
     out.Group("62", layer.colour);
     out.Group("6", "CONTINUOUS");
-    out.Commit();
   }
   out.Add("0\r\nENDTAB\r\n");
   out.Add("0\r\nTABLE\r\n2\r\nSTYLE\r\n70\r\n1\r\n0\r\nSTYLE\r\n2\r\nSTANDARD\r\n70\r\n0\r\n40\r\n"
@@ -363,52 +431,52 @@ void GeoreferencedDrawing::Write(OutputFile& drawing) {
   drawing.Write("0\r\nENDSEC\r\n0\r\nEOF\r\n");
 }
 
-// Each run of track points that today's rule joins by lines, as one
+// Each run of track points that the plane drawing joins by lines, as one
 // POLYLINE: from the point the run's first track point is joined to (the
 // track point or route waypoint before it) to its last track point. A
 // route waypoint ends a run; the first track point of the file is joined
 // to nothing before it.
 void GeoreferencedDrawing::WritePolylines(OutputFile& drawing) {
   Out out(drawing);
+  const LayerHeads track(kTrackLayer);
+  const std::string polyline = "0\r\nPOLYLINE\r\n8\r\n" + std::string(kTrackLayer) +
+                               "\r\n66\r\n1\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n";
+  const std::string seqend = "0\r\nSEQEND\r\n8\r\n" + std::string(kTrackLayer) + "\r\n";
   StoredReader stored(store_);
-  bool have_previous = false;  // a point a track point may be joined to
-  Point previous;
-  std::int64_t vertices = 0;  // in the open run; 1 until it is written
+  // The point a track point may be joined to.
+  KeptPosition previous;
+  std::int64_t vertices = 0;  // of the open run; 1 while it waits for its second
   bool first_track_point = true;
-  auto vertex = [&](const Point& p) {
-    Head(out, "VERTEX", kTrackLayer);
-    AddPosition(out, p);
-  };
-  auto end_run = [&] {
-    if (vertices >= 2) Head(out, "SEQEND", kTrackLayer);
-    vertices = 0;
-  };
   while (stored.Next()) {
-    const Point p = stored.At();
+    out.Room();
     switch (stored.Kind()) {
       case RecordKind::kTrackPoint:
-        if (vertices == 0 && !first_track_point && have_previous) vertices = 1;
+        if (vertices == 0 && !first_track_point) vertices = 1;
         if (vertices == 1) {
-          Head(out, "POLYLINE", kTrackLayer);
-          out.Add("66\r\n1\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n");
-          vertex(previous);
+          out.Put(polyline);
+          out.Put(track.vertex);
+          out.Put(previous.X());
+          out.Put("20\r\n");
+          out.Put(previous.Y());
         }
-        if (vertices >= 1) vertex(p);
+        if (vertices >= 1) {
+          out.Put(track.vertex);
+          PutStoredPosition(out, stored);
+        }
         ++vertices;
         first_track_point = false;
-        previous = p;
-        have_previous = true;
+        previous.Keep(stored);
         break;
       case RecordKind::kRouteWaypoint:
-        end_run();
-        previous = p;
-        have_previous = true;
+        if (vertices >= 2) out.Put(seqend);
+        vertices = 0;
+        previous.Keep(stored);
         break;
       default: break;
     }
-    out.Commit();
   }
-  end_run();
+  out.Room();
+  if (vertices >= 2) out.Put(seqend);
   out.Flush();
 }
 
@@ -419,46 +487,101 @@ void GeoreferencedDrawing::WritePolylines(OutputFile& drawing) {
 void GeoreferencedDrawing::WriteEntities(OutputFile& drawing) {
   Out out(drawing);
   const Sizes sizes(box_);
+  char line[kCoordinateRoom + 2];
+  const std::string mark_size(line, PutCoordinateLine(line, sizes.mark_size));
+  const std::string label_height(line, PutCoordinateLine(line, sizes.label_height));
+  const std::string waypoint_radius(line, PutCoordinateLine(line, sizes.waypoint_radius));
+  const LayerHeads track(kTrackLayer);
+  const LayerHeads waypoint(kWaypointLayer);
+  LayerHeads route("");
   StoredReader stored(store_);
-  std::string route_layer;
-  Point previous;
+  KeptPosition previous;
   bool first_route_waypoint = true;
+  auto sized = [&](const std::string& head, const std::string& size) {
+    out.Put(head);
+    PutStoredPosition(out, stored);
+    out.Put("40\r\n");
+    out.Put(size);
+  };
+  auto label = [&](const std::string& head) {
+    sized(head, label_height);
+    out.Put("1\r\n");
+    out.TextLine(stored.Text());
+    out.Add("7\r\nSTANDARD\r\n");
+  };
   while (stored.Next()) {
-    const Point p = stored.At();
+    out.Room();
     switch (stored.Kind()) {
       case RecordKind::kTrackPoint:
         switch (style_.track_symbol) {
-          case TrackSymbol::kPoint: AddPoint(out, kTrackLayer, p); break;
-          case TrackSymbol::kCircle: AddCircle(out, kTrackLayer, p, sizes.mark_size); break;
+          case TrackSymbol::kPoint:
+            out.Put(track.point);
+            PutStoredPosition(out, stored);
+            break;
+          case TrackSymbol::kCircle: sized(track.circle, mark_size); break;
           case TrackSymbol::kCross: {
+            const Point p = stored.At();
             const double reach = sizes.mark_size * kCrossReach;
-            AddLine(out, kTrackLayer, {p.x - reach, p.y}, {p.x + reach, p.y});
-            AddLine(out, kTrackLayer, {p.x, p.y - reach}, {p.x, p.y + reach});
+            out.Put(track.line);
+            out.PutNumberLine(p.x - reach);
+            out.Put("20\r\n");
+            out.Put(stored.YLine());
+            out.Put("11\r\n");
+            out.PutNumberLine(p.x + reach);
+            out.Put("21\r\n");
+            out.Put(stored.YLine());
+            out.Put(track.line);
+            out.Put(stored.XLine());
+            out.Put("20\r\n");
+            out.PutNumberLine(p.y - reach);
+            out.Put("11\r\n");
+            out.Put(stored.XLine());
+            out.Put("21\r\n");
+            out.PutNumberLine(p.y + reach);
             break;
           }
         }
-        if (style_.connect_lines) previous = p;
+        if (style_.connect_lines) {
+          previous.Keep(stored);
+        }
         break;
       case RecordKind::kWaypoint:
-        AddPoint(out, kWaypointLayer, p);
-        AddText(out, kWaypointLayer, p, sizes.label_height, "", stored.text);
-        AddCircle(out, kWaypointLayer, p, sizes.waypoint_radius);
+        out.Put(waypoint.point);
+        PutStoredPosition(out, stored);
+        label(waypoint.text);
+        out.Room();
+        sized(waypoint.circle, waypoint_radius);
         break;
       case RecordKind::kRouteHeader:
-        route_layer = RouteLayer(stored.head.route_number);
-        AddText(out, route_layer, sizes.title, sizes.title_height, kRouteTitlePrefix,
-                stored.text);
+        route = LayerHeads(RouteLayer(stored.head.route_number));
+        out.Put(route.text);
+        out.PutNumberLine(sizes.title.x);
+        out.Put("20\r\n");
+        out.PutNumberLine(sizes.title.y);
+        out.Put("40\r\n");
+        out.PutNumberLine(sizes.title_height);
+        out.Put("1\r\n");
+        out.Add(kRouteTitlePrefix);
+        out.TextLine(stored.Text());
+        out.Add("7\r\nSTANDARD\r\n");
         break;
       case RecordKind::kRouteWaypoint:
-        AddCircle(out, route_layer, p, sizes.mark_size);
-        AddText(out, route_layer, p, sizes.label_height, "", stored.text);
-        if (!first_route_waypoint) AddLine(out, route_layer, p, previous);
+        sized(route.circle, mark_size);
+        label(route.text);
+        out.Room();
+        if (!first_route_waypoint) {
+          out.Put(route.line);
+          PutStoredPosition(out, stored);
+          out.Put("11\r\n");
+          out.Put(previous.X());
+          out.Put("21\r\n");
+          out.Put(previous.Y());
+        }
         first_route_waypoint = false;
-        previous = p;
+        previous.Keep(stored);
         break;
       case RecordKind::kUnknown: break;
     }
-    out.Commit();
   }
   out.Flush();
 }
