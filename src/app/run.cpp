@@ -101,6 +101,7 @@ int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::st
         screen.ShowScaleRangeError(error->value);
         return kStatusScaleRangeError;
       }
+      settings.crs = crs.value_or("");
     } catch (...) {
       screen.ShowStandardFailureMessage(CaughtFailureCode());
       return kStatusFailed;
@@ -262,6 +263,7 @@ int RunNamed(const CommandLine& command, Console& console) {
         screen.ShowScaleRangeError(error->value);
         return kStatusScaleRangeError;
       }
+      settings.crs = command.crs.value_or("");
     } catch (...) {
       screen.ShowStandardFailureMessage(CaughtFailureCode());
       return kStatusFailed;

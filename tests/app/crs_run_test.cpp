@@ -172,6 +172,10 @@ TEST(CrsRun, NamedOutputAndAFailureThatKeepsTheEarlierPair) {
   Outcome run = Wegplot("-i trip.dat -o trip.dxf --crs=EPSG:2056");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(DirectoryListing(), (Names{"trip.dat", "trip.dxf", "trip.prj"}));
+  // The parameter rows name the system instead of a unit.
+  EXPECT_NE(run.out.find("Coordinate System:  EPSG:2056\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Positions transformed by PROJ\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Statute Miles"), std::string::npos) << run.out;
   const std::string drawing = ReadFile("trip.dxf");
   const std::string prj = ReadFile("trip.prj");
   EXPECT_EQ(prj.rfind("PROJCS[\"CH1903+_LV95\"", 0), 0u);
