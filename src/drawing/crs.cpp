@@ -2,9 +2,12 @@
 
 #include <proj.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -113,10 +116,29 @@ DrawingUnit UnitOf(Context& context, PJ* crs) {
 
 }  // namespace
 
-struct CrsTransform::Proj {
+// A copy of the transform for a thread of its own: PROJ objects and their
+// contexts are used by one thread at a time.
+struct Worker {
   Context context;
   Object transform;
 };
+
+struct CrsTransform::Proj {
+  Context context;
+  Object transform;
+  std::vector<std::unique_ptr<Worker>> workers;
+};
+
+namespace {
+
+// Transforms in place with one PROJ object.
+void TransformWith(PJ* pj, double* x, double* y, std::size_t count) {
+  proj_errno_reset(pj);
+  proj_trans_generic(pj, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count, nullptr, 0,
+                     0, nullptr, 0, 0);
+}
+
+}  // namespace
 
 bool IsUtmKeyword(std::string_view text) {
   if (text.size() != kUtmCrsKeyword.size()) return false;
@@ -155,6 +177,15 @@ CrsTransform::CrsTransform(std::string_view text) : proj_(std::make_unique<Proj>
   proj_->transform = Object(proj_normalize_for_visualization(context.ctx, raw.pj));
   if (proj_->transform.pj == nullptr) Raise(kIllegalFunctionCall);
 
+  // Helpers for large batches, each with a copy of the transform.
+  const unsigned threads = std::min(kTransformThreads, std::thread::hardware_concurrency());
+  for (unsigned i = 1; i < threads; ++i) {
+    auto worker = std::make_unique<Worker>();
+    worker->transform = Object(proj_clone(worker->context.ctx, proj_->transform.pj));
+    if (worker->transform.pj == nullptr) break;
+    proj_->workers.push_back(std::move(worker));
+  }
+
   unit_ = UnitOf(context, target.pj);
   if (const char* name = proj_get_name(target.pj)) name_ = name;
   const char* const options[] = {"MULTILINE=NO", nullptr};
@@ -170,10 +201,23 @@ CrsTransform::CrsTransform(std::string_view text) : proj_(std::make_unique<Proj>
 CrsTransform::~CrsTransform() = default;
 
 std::size_t CrsTransform::Transform(double* x, double* y, std::size_t count) const {
-  PJ* const pj = proj_->transform.pj;
-  proj_errno_reset(pj);
-  proj_trans_generic(pj, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count, nullptr, 0,
-                     0, nullptr, 0, 0);
+  const std::size_t parts =
+      count < kParallelMinimum ? 1 : std::min(proj_->workers.size() + 1, count / kBatchSize);
+  if (parts <= 1) {
+    TransformWith(proj_->transform.pj, x, y, count);
+  } else {
+    // Each position on its own, so the parts give what one call would.
+    const std::size_t share = (count + parts - 1) / parts;
+    std::vector<std::jthread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) {
+      const std::size_t from = part * share;
+      const std::size_t size = std::min(share, count - from);
+      helpers.emplace_back([pj = proj_->workers[part - 1]->transform.pj, x, y, from, size] {
+        TransformWith(pj, x + from, y + from, size);
+      });
+    }
+    TransformWith(proj_->transform.pj, x, y, share);
+  }
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return i;
   }

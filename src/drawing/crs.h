@@ -46,6 +46,10 @@ class CrsTransform {
  public:
   // Positions transformed in one call to PROJ.
   static constexpr std::size_t kBatchSize = 1024;
+  // A batch this large is shared among up to kTransformThreads threads,
+  // each with its own copy of the transform.
+  static constexpr std::size_t kParallelMinimum = 4 * kBatchSize;
+  static constexpr unsigned kTransformThreads = 4;
 
   // `text` must pass CheckCrs and not be "utm" (it raises Failure 5 else).
   explicit CrsTransform(std::string_view text);
@@ -55,7 +59,8 @@ class CrsTransform {
 
   // In place: x[i] longitude -> easting, y[i] latitude -> northing. The
   // index of the first position PROJ cannot transform (an error or an
-  // infinite result), or `count` when all went through.
+  // infinite result), or `count` when all went through. Not to be called
+  // by two threads at once.
   std::size_t Transform(double* x, double* y, std::size_t count) const;
   // Inside the CRS's area of use (edges included); a CRS without one holds
   // every position.

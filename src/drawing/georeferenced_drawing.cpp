@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "platform/failure.h"
 #include "platform/interrupts.h"
@@ -298,37 +299,61 @@ std::string CoordinateText(double value) {
 
 GeoreferencedDrawing::GeoreferencedDrawing(const CrsTransform& crs, const DrawingStyle& style,
                                            const std::string& scratch_folder)
-    : crs_(crs), style_(style), store_(scratch_folder), route_seen_(1 << 16, false) {
-  pending_.reserve(CrsTransform::kBatchSize);
-  x_.reserve(CrsTransform::kBatchSize);
-  y_.reserve(CrsTransform::kBatchSize);
+    : crs_(crs), style_(style), store_(scratch_folder), route_seen_(1 << 16, false) {}
+
+void GeoreferencedDrawing::Batch::Clear() {
+  pending.clear();
+  texts.clear();
+  x.clear();
+  y.clear();
+  transformed = 0;
 }
 
 void GeoreferencedDrawing::Read(PointFileReader& points, std::string& failed_record) {
+  Batch reading;
+  Batch transforming;
+  // Declared last, so that it is joined first when a failure or an
+  // interrupt unwinds.
+  std::jthread transform;
+  auto finish_transform = [&] {
+    if (!transform.joinable()) return;
+    transform.join();
+    Store(transforming, failed_record);
+  };
   do {
     const PointRecord& record = points.Read();
-    Pending pending{record.kind, 0, record.latitude, record.longitude, pending_texts_.size(),
-                    record.text.size()};
-    pending_texts_.append(record.text);
+    Batch::Pending pending{record.kind, 0, record.latitude, record.longitude,
+                           reading.texts.size(), record.text.size()};
+    reading.texts.append(record.text);
     if (record.kind == RecordKind::kRouteHeader) {
       pending.route_number = static_cast<std::int16_t>(record.route_number);
     }
-    pending_.push_back(pending);
+    reading.pending.push_back(pending);
     if (HasPosition(record.kind)) {
-      x_.push_back(record.longitude);
-      y_.push_back(record.latitude);
-      if (x_.size() == CrsTransform::kBatchSize) TransformBatch(failed_record);
+      reading.x.push_back(record.longitude);
+      reading.y.push_back(record.latitude);
+      if (reading.x.size() == kBatchPositions) {
+        finish_transform();
+        std::swap(reading, transforming);
+        reading.Clear();
+        transform = std::jthread([this, &transforming] {
+          transforming.transformed =
+              crs_.Transform(transforming.x.data(), transforming.y.data(), transforming.x.size());
+        });
+      }
     }
   } while (!points.AtEnd());
-  TransformBatch(failed_record);
+  finish_transform();
+  reading.transformed = crs_.Transform(reading.x.data(), reading.y.data(), reading.x.size());
+  Store(reading, failed_record);
 }
 
-void GeoreferencedDrawing::TransformBatch(std::string& failed_record) {
+void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
   PollInterrupt();
-  const std::size_t done = crs_.Transform(x_.data(), y_.data(), x_.size());
+  const std::size_t done = batch.transformed;
   std::size_t position = 0;
-  for (const Pending& pending : pending_) {
-    const std::string_view text(pending_texts_.data() + pending.text_at, pending.text_length);
+  for (const Batch::Pending& pending : batch.pending) {
+    const std::string_view text(batch.texts.data() + pending.text_at, pending.text_length);
     StoredHead head{static_cast<std::uint8_t>(pending.kind), pending.route_number, 0, 0,
                     static_cast<std::uint32_t>(text.size()), 0, 0};
     char lines[2 * (kCoordinateRoom + 2)];
@@ -344,8 +369,8 @@ void GeoreferencedDrawing::TransformBatch(std::string& failed_record) {
         if (pending.kind != RecordKind::kTrackPoint) failed_record += "," + std::string(text);
         Raise(kIllegalFunctionCall);
       }
-      head.x = x_[position];
-      head.y = y_[position];
+      head.x = batch.x[position];
+      head.y = batch.y[position];
       ++position;
       end = PutCoordinateLine(lines, head.x);
       head.x_length = static_cast<std::uint16_t>(end - lines);
@@ -369,10 +394,7 @@ void GeoreferencedDrawing::TransformBatch(std::string& failed_record) {
     store_.Append(lines, static_cast<std::size_t>(end - lines));
     store_.Append(text.data(), text.size());
   }
-  pending_.clear();
-  pending_texts_.clear();
-  x_.clear();
-  y_.clear();
+  batch.Clear();
 }
 
 void GeoreferencedDrawing::Write(OutputFile& drawing) {

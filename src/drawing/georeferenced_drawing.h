@@ -39,6 +39,10 @@ class GeoreferencedDrawing {
   GeoreferencedDrawing(const CrsTransform& crs, const DrawingStyle& style,
                        const std::string& scratch_folder);
 
+  // Positions gathered for one transform. While one batch is transformed
+  // on a thread of its own, the next is read and the one before stored.
+  static constexpr std::size_t kBatchPositions = 16 * CrsTransform::kBatchSize;
+
   // Reads the point file to its end. A position PROJ cannot transform
   // raises 5, with `failed_record` set to its record as the point file
   // holds it ("T, 95.5 , 8.5 "). An interrupt stops it between batches.
@@ -51,16 +55,27 @@ class GeoreferencedDrawing {
   std::int64_t OutsideAreaOfUse() const { return outside_; }
 
  private:
-  // A record read, waiting for its batch to be transformed.
-  struct Pending {
-    RecordKind kind;
-    std::int16_t route_number;
-    double latitude;
-    double longitude;
-    std::size_t text_at;  // in pending_texts_
-    std::size_t text_length;
+  // Records read, waiting for their positions to be transformed, and then
+  // the transformed positions.
+  struct Batch {
+    struct Pending {
+      RecordKind kind;
+      std::int16_t route_number;
+      double latitude;
+      double longitude;
+      std::size_t text_at;  // in texts
+      std::size_t text_length;
+    };
+    std::vector<Pending> pending;
+    std::string texts;
+    std::vector<double> x;  // longitudes, then eastings
+    std::vector<double> y;  // latitudes, then northings
+    std::size_t transformed = 0;  // as CrsTransform::Transform gives it
+    void Clear();
   };
-  void TransformBatch(std::string& failed_record);
+  // The records of a transformed batch into the scratch file, with the
+  // extents, layers and counts.
+  void Store(Batch& batch, std::string& failed_record);
   void WritePolylines(OutputFile& drawing);
   void WriteEntities(OutputFile& drawing);
 
@@ -75,11 +90,6 @@ class GeoreferencedDrawing {
   std::vector<std::int16_t> route_numbers_;
   std::vector<bool> route_seen_;
   std::int64_t outside_ = 0;
-  // The batch being gathered: records, their texts, the positions.
-  std::vector<Pending> pending_;
-  std::string pending_texts_;
-  std::vector<double> x_;
-  std::vector<double> y_;
 };
 
 // The value-line text of a coordinate or size in the CRS's unit: fixed

@@ -111,6 +111,12 @@ TEST(Crs, TheFirstPositionProjCannotTransformIsNamed) {
   EXPECT_EQ(utm.Transform(fine_x.data(), fine_y.data(), 1), 1u);
   EXPECT_NEAR(fine_x[0], 500000.0, 1e-6);
   EXPECT_NEAR(fine_y[0], 0.0, 1e-6);
+  // A batch large enough to be shared among threads: the first bad one
+  // still, in a later part.
+  std::vector<double> many_x(10000, 9.0), many_y(10000, 47.0);
+  many_y[7000] = many_y[9000] = 95.0;
+  EXPECT_EQ(utm.Transform(many_x.data(), many_y.data(), many_x.size()), 7000u);
+  EXPECT_NEAR(many_x[9999], 500000.0, 1e-6);
   EXPECT_EQ(testing::CodeOf([] { CrsTransform("EPSG:4326"); }), kIllegalFunctionCall);
 }
 
@@ -137,7 +143,8 @@ std::vector<Projected> TransformAll(const CrsTransform& crs, const std::vector<P
 }
 
 // Every position within 1 mm of cs2cs, a few thousand inside each CRS's
-// area of use; EPSG:31467 gives its northing first.
+// area of use, in one batch shared among threads; EPSG:31467 gives its
+// northing first.
 TEST(Crs, WithinAMillimetreOfCs2csInsideTheAreaOfUse) {
   REQUIRE_TOOL(testing::Cs2csAvailable(), "cs2cs (proj-bin)");
   struct Case {
@@ -155,7 +162,7 @@ TEST(Crs, WithinAMillimetreOfCs2csInsideTheAreaOfUse) {
   unsigned seed = 1;
   for (const Case& c : cases) {
     const std::vector<Position> in =
-        RandomPositions(3000, c.south, c.north, c.west, c.east, seed++);
+        RandomPositions(5000, c.south, c.north, c.west, c.east, seed++);
     const CrsTransform crs(c.crs);
     const std::vector<Projected> got = TransformAll(crs, in);
     const std::vector<Projected> want = testing::Cs2cs(c.crs, in, c.northing_first);

@@ -177,22 +177,32 @@ TEST(GeoreferencedDrawing, LinesOffAndCrosses) {
   EXPECT_NEAR(entities[1].Number("21"), t1.second + 2 * mark, 1e-6);
 }
 
+// In the last batch, read with the rest; or in a batch transformed while
+// later ones are read.
 TEST(GeoreferencedDrawing, APositionProjCannotTransformFailsWithItsRecord) {
-  testing::ScratchDir dir;
-  const CrsTransform crs("EPSG:32632");
-  GeoreferencedDrawing drawing(crs, {}, ".");
-  InputFile in(InputFile::FromMemory{}, "T, 47 , 8.5 \r\nW, 95 , 8 ,TOP\r\nT, 47 , 8 \r\n");
-  PointFileReader reader(in);
-  std::string failed;
-  EXPECT_EQ(testing::CodeOf([&] { drawing.Read(reader, failed); }), kIllegalFunctionCall);
-  EXPECT_EQ(failed, "W, 95 , 8 ,TOP");
-  EXPECT_TRUE(testing::DirectoryListing().empty());
+  std::string many;
+  for (std::size_t i = 0; i < GeoreferencedDrawing::kBatchPositions + 3; ++i) many += "T, 47 , 8.5 \r\n";
+  std::string later;
+  for (std::size_t i = 0; i < 3 * GeoreferencedDrawing::kBatchPositions; ++i) later += "T, 47.5 , 9 \r\n";
+  const std::string cases[] = {"T, 47 , 8.5 \r\nW, 95 , 8 ,TOP\r\nT, 47 , 8 \r\n",
+                               many + "W, 95 , 8 ,TOP\r\n" + later};
+  for (const std::string& points : cases) {
+    testing::ScratchDir dir;
+    const CrsTransform crs("EPSG:32632");
+    GeoreferencedDrawing drawing(crs, {}, ".");
+    InputFile in(InputFile::FromMemory{}, points);
+    PointFileReader reader(in);
+    std::string failed;
+    EXPECT_EQ(testing::CodeOf([&] { drawing.Read(reader, failed); }), kIllegalFunctionCall);
+    EXPECT_EQ(failed, "W, 95 , 8 ,TOP");
+    EXPECT_TRUE(testing::DirectoryListing().empty());
+  }
 }
 
 // Batches of positions: more than one batch, the extents over all of them.
 TEST(GeoreferencedDrawing, ExtentsOverManyBatches) {
   std::string points;
-  const int count = 3 * static_cast<int>(CrsTransform::kBatchSize) + 5;
+  const int count = 3 * static_cast<int>(GeoreferencedDrawing::kBatchPositions) + 5;
   ProjectedBox want{1e300, -1e300, 1e300, -1e300};
   const CrsTransform swiss("EPSG:2056");
   for (int i = 0; i < count; ++i) {
