@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "gpx/prefix_scope.h"
+#include "platform/interrupts.h"
 
 namespace wegplot::gpx {
 
@@ -428,6 +429,9 @@ int XMLCALL GpxParser::UnknownEncoding(void*, const XML_Char* name, XML_Encoding
 bool GpxParser::Parse(int fd, std::string_view head, Diagnostics& diag) {
   bool head_given = head.empty();
   for (;;) {
+    // Once a chunk: a large file must not keep a Ctrl-C waiting (a no-op
+    // while no handler notes one).
+    PollInterrupt();
     void* buffer = XML_GetBuffer(parser_, static_cast<int>(kGpxReadChunk));
     if (buffer == nullptr) throw std::bad_alloc();
     ssize_t got;
@@ -438,9 +442,8 @@ bool GpxParser::Parse(int fd, std::string_view head, Diagnostics& diag) {
       head.remove_prefix(static_cast<std::size_t>(got));
       head_given = head.empty();
     } else {
-      do {
-        got = ::read(fd, buffer, kGpxReadChunk);
-      } while (got < 0 && errno == EINTR);
+      // A read from a pipe that a signal cuts short looks for it too.
+      while ((got = ::read(fd, buffer, kGpxReadChunk)) < 0 && errno == EINTR) PollInterrupt();
     }
     if (got < 0) FailWithSystemError(diag, kGpxInputFailure, file_, errno);
     const bool last = got == 0;

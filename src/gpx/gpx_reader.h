@@ -73,7 +73,8 @@ class GpxEvents {
 enum class NamespaceWay { kOwnPrefixes, kExpat };
 
 // Reads the GPX file `path` to its end. A failure raised by `events` passes
-// through unchanged. Besides UTF-8, UTF-16, ISO-8859-1 and US-ASCII, any
+// through unchanged, and so does an interrupt noted meanwhile (Interruption,
+// looked for before each chunk). Besides UTF-8, UTF-16, ISO-8859-1 and US-ASCII, any
 // one-byte encoding iconv knows (windows-1252, ...) may be declared.
 void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag,
                  NamespaceWay way = NamespaceWay::kOwnPrefixes);
