@@ -605,7 +605,7 @@ TEST(OutputFile, FullDiskFailsAtTheFillingWriteOrAtClose) {
 // Close leaves it so for good. Close puts the new file in place: through a
 // symbolic link its target is replaced and the link stays; the permission
 // bits are the earlier file's; with no earlier file it is created.
-// Without /proc (a child of its own, as root) the new file has a temporary
+// Without /proc/self/fd (a child of its own, as root) the new file has a temporary
 // name beside the target while written, and that name goes either way.
 TEST(OutputFile, WhenCompleteReplacesTheEarlierFileOnlyAtClose) {
   struct Case {
@@ -661,11 +661,11 @@ TEST(OutputFile, WhenCompleteReplacesTheEarlierFileOnlyAtClose) {
   };
   check(false);
   if (::geteuid() != 0) {
-    REQUIRE_TOOL(false, "root, to leave /proc behind");
+    REQUIRE_TOOL(false, "root, to hide /proc/self/fd");
   }
   EXPECT_EXIT(
       {
-        if (!testing::LeaveProcBehind()) ::_exit(2);
+        if (!testing::HideDescriptorLinks()) ::_exit(2);
         check(true);
         ::_exit(::testing::Test::HasFailure() ? 1 : 0);
       },
