@@ -553,13 +553,28 @@ TEST(OutputFile, DestructorWritesOutTheBuffer) {
   EXPECT_EQ(ReadFile("out"), "0\r\nSECTION\r\n");
 }
 
+// The same codes whichever way the file is made, a file replaced only once
+// complete included; a link into a missing folder is a missing path too.
 TEST(OutputFile, CreateFailuresRaiseTheirCodes) {
-  ScratchDir dir;
-  std::filesystem::create_directory("WEG.DXF");
-  WriteFile("plain", "x");
-  EXPECT_EQ(CodeOf([] { OutputFile out("WEG.DXF"); }), kPathFileAccessError);
-  EXPECT_EQ(CodeOf([] { OutputFile out("nodir/WEG.DXF"); }), kPathNotFound);
-  EXPECT_EQ(CodeOf([] { OutputFile out("plain/WEG.DXF"); }), kPathNotFound);
+  for (const OutputKind kind :
+       {OutputKind::kInPlace, OutputKind::kOwnFile, OutputKind::kWhenComplete}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    ScratchDir dir;
+    std::filesystem::create_directory("WEG.DXF");
+    WriteFile("plain", "x");
+    std::filesystem::create_symlink("nodir/WEG.DXF", "LINK.DXF");
+    auto code_of = [kind](const char* name) {
+      return CodeOf([&] { OutputFile out(name, nullptr, kind); });
+    };
+    EXPECT_EQ(code_of("WEG.DXF"), kPathFileAccessError);
+    EXPECT_EQ(code_of("nodir/WEG.DXF"), kPathNotFound);
+    EXPECT_EQ(code_of("plain/WEG.DXF"), kPathNotFound);
+    if (kind != OutputKind::kOwnFile) {
+      EXPECT_EQ(code_of("LINK.DXF"), kPathNotFound);
+    }
+    EXPECT_EQ(testing::DirectoryListing(),
+              (std::vector<std::string>{"LINK.DXF", "WEG.DXF", "plain"}));
+  }
 }
 
 // A name that resolves to the protected file, by a symbolic or a hard link,
@@ -668,7 +683,7 @@ TEST(OutputFile, FullDiskFailsAtTheFillingWriteOrAtClose) {
 // Close leaves it so for good. Close puts the new file in place: through a
 // symbolic link its target is replaced and the link stays; the permission
 // bits are the earlier file's; with no earlier file it is created.
-// Without /proc (a child of its own, as root) the new file has a temporary
+// Without /proc/self/fd (a child of its own, as root) the new file has a temporary
 // name beside the target while written, and that name goes either way.
 TEST(OutputFile, WhenCompleteReplacesTheEarlierFileOnlyAtClose) {
   struct Case {
@@ -724,11 +739,11 @@ TEST(OutputFile, WhenCompleteReplacesTheEarlierFileOnlyAtClose) {
   };
   check(false);
   if (::geteuid() != 0) {
-    REQUIRE_TOOL(false, "root, to leave /proc behind");
+    REQUIRE_TOOL(false, "root, to hide /proc/self/fd");
   }
   EXPECT_EXIT(
       {
-        if (!testing::LeaveProcBehind()) ::_exit(2);
+        if (!testing::HideDescriptorLinks()) ::_exit(2);
         check(true);
         ::_exit(::testing::Test::HasFailure() ? 1 : 0);
       },
