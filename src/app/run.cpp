@@ -1,8 +1,5 @@
 #include "app/run.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -216,15 +213,6 @@ NamedFiles NameFiles(const CommandLine& command) {
   return files;
 }
 
-void WriteToStandardError(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(2, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 // Pass 2 of a named run: the drawing from the point file as pass 1 wrote
 // it, built beside the output and put in its place only when complete; an
 // output that is the input is refused (75) before the drawing is begun.
@@ -350,8 +338,8 @@ int RunWegplot(const CommandLine& command, Console& console) {
   // A GPX file put in WEG.DAT's place is read as the dump it claims to be;
   // the user is told how to draw it.
   if (status == kStatusNoValidData && FileHoldsGpx(kDataFileName)) {
-    WriteToStandardError(std::string(kProgramName) + ": " + kDataFileName +
-                         " holds a GPX file; draw it with: wegplot -i " + kDataFileName + "\n");
+    console.WriteErrorLine(std::string(kProgramName) + ": " + kDataFileName +
+                           " holds a GPX file; draw it with: wegplot -i " + kDataFileName);
   }
   return status;
 }

@@ -521,7 +521,7 @@ bool OutputFile::OpenReplacement(const std::string& name,
     CloseDescriptor(probe);
     if (protected_file) Raise(kPathFileAccessError);
     if (!regular) return false;
-    mode = opened.st_mode & 07777;
+    mode = opened.st_mode & 0777;
   }
   const std::string folder = DirectoryOf(target);
   int fd = Retrying([&] {
@@ -752,7 +752,7 @@ void OutputFile::Discard() noexcept {
 
 void DeleteFile(const std::string& name, const FileIdentity* only) {
   struct stat info;
-  if (only != nullptr && ::lstat(name.c_str(), &info) == 0 && !(IdentityOf(info) == *only)) {
+  if (only != nullptr && ::lstat(name.c_str(), &info) == 0 && IdentityOf(info) != *only) {
     return;
   }
   if (Retrying([&] { return ::unlink(name.c_str()); }) != 0) {

@@ -2,7 +2,10 @@
 // leaves, its exit status, standard error, and drawings that must be byte
 // for byte those of the fixed names or of gpx2weg followed by wegplot.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "platform/folder_lock.h"
+#include "support/background_run.h"
 #include "support/command.h"
 #include "support/scratch_dir.h"
 
@@ -238,6 +242,29 @@ TEST(NamedFiles, RunsSideBySideInOneFolder) {
   EXPECT_EQ(ReadFile("a.dxf"), km);
   EXPECT_EQ(ReadFile("b.dxf"), feet);
   EXPECT_EQ(DirectoryListing(), (Names{"a.dxf", "b.dxf", "trip.dat"}));
+}
+
+// Ctrl-C while a GPX file streams in from a pipe that stalls: the run ends
+// by the signal, with nothing left behind and no output touched.
+TEST(NamedFiles, AnInterruptWhileGpxStreamsInLeavesNothing) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo("feed", 0600), 0);
+  WriteFile("old.dxf", "an earlier drawing");
+  testing::BackgroundRun run(std::string("exec ") + WEGPLOT_BINARY + " -i - -o old.dxf < feed");
+  const int feed = ::open("feed", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(feed, 0);
+  std::string head =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+      "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><trkseg>\n";
+  // Enough for the converted lines to reach the scratch file.
+  for (int i = 0; i < 5000; ++i) head += "<trkpt lat=\"1\" lon=\"2\"/>\n";
+  ASSERT_EQ(::write(feed, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  EXPECT_TRUE(testing::WaitUntil([&] { return testing::WritesUnnamedFile(run.pid()); }));
+  ::kill(run.pid(), SIGINT);
+  EXPECT_TRUE(testing::EndedBy(run.Wait(), SIGINT)) << run.output();
+  ::close(feed);
+  EXPECT_EQ(DirectoryListing(), (Names{"feed", "old.dxf"}));
+  EXPECT_EQ(ReadFile("old.dxf"), "an earlier drawing");
 }
 
 // Failures with named files: the first trap's messages name the input, a

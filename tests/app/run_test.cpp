@@ -772,7 +772,7 @@ TEST(Binary, InterruptWhileReadingEndsByTheSignal) {
 // A run that does not complete pass 2 leaves the earlier WEG.DXF byte for
 // byte and no file of its own beside it but the point file where that
 // stays: a file-size limit in pass 2 (61 under the second trap), SIGINT and
-// SIGKILL while the new drawing is being written. Without /proc the new
+// SIGKILL while the new drawing is being written. Without /proc/self/fd the new
 // drawing has a temporary name (WEG.DXF.XXXXXX) while written, which the
 // trap and the interrupt remove too; a run that completes there replaces
 // the drawing all the same.
@@ -787,7 +787,7 @@ TEST(Binary, AnEarlierDrawingSurvivesAFailedOrInterruptedSecondPass) {
   const std::string earlier = "earlier drawing\r\n";
   struct Case {
     const char* name;
-    bool without_proc;
+    bool without_fd_links;
     rlim_t limit;       // 0: none
     int signal_number;  // 0: none
     std::vector<std::string> left;
@@ -795,21 +795,21 @@ TEST(Binary, AnEarlierDrawingSurvivesAFailedOrInterruptedSecondPass) {
       {"size limit", false, limit, 0, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
       {"SIGINT", false, 0, SIGINT, {"WEG.DAT", "WEG.DXF"}},
       {"SIGKILL", false, 0, SIGKILL, {"WEG.DAT", "WEG.DXF", kPoints}},
-      {"size limit, no /proc", true, limit, 0, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
-      {"SIGINT, no /proc", true, 0, SIGINT, {"WEG.DAT", "WEG.DXF"}},
-      {"completed, no /proc", true, 0, 0, {"WEG.DAT", "WEG.DXF"}},
+      {"size limit, no fd links", true, limit, 0, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
+      {"SIGINT, no fd links", true, 0, SIGINT, {"WEG.DAT", "WEG.DXF"}},
+      {"completed, no fd links", true, 0, 0, {"WEG.DAT", "WEG.DXF"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     WriteFile("WEG.DAT", data);
     WriteFile("WEG.DXF", earlier);
-    if (c.without_proc && ::geteuid() != 0) {
-      if (testing::RunningInCi()) ADD_FAILURE() << "only root may leave /proc behind";
+    if (c.without_fd_links && ::geteuid() != 0) {
+      if (testing::RunningInCi()) ADD_FAILURE() << "only root may hide /proc/self/fd";
       continue;
     }
     BackgroundRun run(Binary(), [&] {
-      if (c.without_proc && !testing::LeaveProcBehind()) return false;
+      if (c.without_fd_links && !testing::HideDescriptorLinks()) return false;
       rlimit size{c.limit, c.limit};
       return c.limit == 0 || ::setrlimit(RLIMIT_FSIZE, &size) == 0;
     });
@@ -817,7 +817,7 @@ TEST(Binary, AnEarlierDrawingSurvivesAFailedOrInterruptedSecondPass) {
       // Stopped while the new drawing is being written, under no name or
       // under its temporary one.
       ASSERT_TRUE(StopWhen(run.pid(), [&] {
-        if (!c.without_proc) return testing::WritesUnnamedFile(run.pid());
+        if (!c.without_fd_links) return testing::WritesUnnamedFile(run.pid());
         for (const std::string& name : DirectoryListing()) {
           if (name.starts_with("WEG.DXF.") && fs::file_size(name) > 0) return true;
         }
@@ -827,7 +827,7 @@ TEST(Binary, AnEarlierDrawingSurvivesAFailedOrInterruptedSecondPass) {
       ::kill(run.pid(), SIGCONT);
     }
     const int wait_status = run.Wait();
-    ASSERT_FALSE(ExitedWith(wait_status, 126)) << "/proc could not be left behind";
+    ASSERT_FALSE(ExitedWith(wait_status, 126)) << "/proc/self/fd could not be hidden";
     EXPECT_EQ(DirectoryListing(), c.left);
     if (c.signal_number != 0) {
       EXPECT_TRUE(EndedBy(wait_status, c.signal_number));

@@ -397,13 +397,13 @@ std::string LargeTrack(int points) {
   return gpx + "</trkseg></trk></gpx>\n";
 }
 
-// Without /proc (a mount namespace of its own, as root) the finished
+// Without /proc/self/fd (a mount namespace of its own, as root) the finished
 // WEG.DAT is copied into a named temporary file (WEG.DAT.XXXXXX) and
 // renamed. SIGINT, SIGTERM or SIGHUP while it is copied removes that file
 // and ends the process by the signal; an existing WEG.DAT stays as it was.
 TEST(Gpx2WegSafety, AnInterruptOnTheNamedTemporaryPathLeavesNothing) {
   if (::geteuid() != 0) {
-    REQUIRE_TOOL(false, "root, to leave /proc behind");
+    REQUIRE_TOOL(false, "root, to hide /proc/self/fd");
   }
   const std::string gpx = LargeTrack(300000);
   struct Case {
@@ -417,7 +417,7 @@ TEST(Gpx2WegSafety, AnInterruptOnTheNamedTemporaryPathLeavesNothing) {
     if (c.existing) WriteFile("WEG.DAT", "irreplaceable receiver dump\r\n");
     const std::set<std::string> before = Names();
     testing::BackgroundRun run(std::string("exec ") + GPX2WEG_BINARY + " --force big.gpx",
-                               testing::LeaveProcBehind);
+                               testing::HideDescriptorLinks);
     const bool stopped = testing::StopWhen(run.pid(), [] {
       for (const std::string& name : Names()) {
         if (name.starts_with("WEG.DAT.") && fs::file_size(name) > 0) return true;

@@ -40,13 +40,16 @@ inline bool ExitedWith(int wait_status, int status) {
   return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == status;
 }
 
-// In a child before exec: a mount namespace of its own without /proc, so
-// that no unnamed file can be linked to a name and the programs fall back
-// to named temporary files. Needs root; false when refused.
-inline bool LeaveProcBehind() {
+// In a child before exec: a mount namespace of its own in which the
+// process's /proc/self/fd is an empty folder, so that no unnamed file can be
+// linked to a name through it and the programs fall back to named temporary
+// files. The rest of /proc stays (the sanitizers read it). The process id
+// stays the same through exec. Needs root; false when refused.
+inline bool HideDescriptorLinks() {
   return ::unshare(CLONE_NEWNS) == 0 &&
          ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::umount2("/proc", MNT_DETACH) == 0 && ::access("/proc/self/fd", F_OK) != 0;
+         ::mount("none", "/proc/self/fd", "tmpfs", 0, "size=4k") == 0 &&
+         ::access("/proc/self/fd/0", F_OK) != 0;
 }
 
 // The binary run by /bin/sh in the current directory, with stdin from
