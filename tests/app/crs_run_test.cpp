@@ -8,7 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,13 +53,23 @@ std::string Sample() { return ReadFile(std::string(WEGPLOT_SOURCE_DIR) + "/examp
 // The positions of a receiver dump in the order the drawing has them:
 // "N47 13.732 E008 52.063" wherever a line holds one.
 std::vector<Position> PositionsOf(const std::string& data) {
+  auto degrees = [](const std::string& word, const char* hemispheres) {
+    return word.size() > 1 && std::strchr(hemispheres, word[0]) != nullptr &&
+           word.find_first_not_of("0123456789", 1) == std::string::npos;
+  };
   std::vector<Position> positions;
-  const std::regex position(R"(([NS])(\d+) (\d+\.\d+) ([EW])(\d+) (\d+\.\d+))");
-  for (std::sregex_iterator it(data.begin(), data.end(), position), end; it != end; ++it) {
-    const std::smatch& m = *it;
-    const double lat = std::stod(m[2]) + std::stod(m[3]) / 60;
-    const double lon = std::stod(m[5]) + std::stod(m[6]) / 60;
-    positions.push_back({m[1] == "S" ? -lat : lat, m[4] == "W" ? -lon : lon});
+  std::istringstream lines(data);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    for (std::size_t i = 0; i + 3 < words.size(); ++i) {
+      if (!degrees(words[i], "NS") || !degrees(words[i + 2], "EW")) continue;
+      const double lat = std::stod(words[i].substr(1)) + std::stod(words[i + 1]) / 60;
+      const double lon = std::stod(words[i + 2].substr(1)) + std::stod(words[i + 3]) / 60;
+      positions.push_back({words[i][0] == 'S' ? -lat : lat, words[i + 2][0] == 'W' ? -lon : lon});
+      break;
+    }
   }
   return positions;
 }
