@@ -51,15 +51,14 @@ constexpr std::size_t kEntityRoom = 16 * kCoordinateRoom;
 
 // A record as the scratch file stores it: this head, then the value lines
 // of its coordinates ("2680721.63\r\n"), then its text. The coordinates are
-// written once here, and copied from here into the entities.
+// written once here, and copied from here into the entities; the few
+// entities that compute with them read them back from their lines.
 struct StoredHead {
   std::uint8_t kind;
   std::int16_t route_number;
   std::uint16_t x_length;
   std::uint16_t y_length;
   std::uint32_t text_length;
-  double x;
-  double y;
 };
 
 bool HasPosition(RecordKind kind) {
@@ -237,6 +236,13 @@ struct LayerHeads {
   std::string point, circle, text, line, vertex;
 };
 
+// The value of a coordinate line: "2680721.63\r\n" -> 2680721.63.
+double ValueOf(std::string_view line) {
+  double value = 0;
+  std::from_chars(line.data(), line.data() + line.size(), value);
+  return value;
+}
+
 // A record read back from the scratch file.
 class StoredReader {
  public:
@@ -248,7 +254,8 @@ class StoredReader {
     return true;
   }
   RecordKind Kind() const { return static_cast<RecordKind>(head.kind); }
-  Point At() const { return {head.x, head.y}; }
+  // The position as its lines hold it, to a millionth.
+  Point At() const { return {ValueOf(XLine()), ValueOf(YLine())}; }
   std::string_view XLine() const { return std::string_view(lines).substr(0, head.x_length); }
   std::string_view YLine() const {
     return std::string_view(lines).substr(head.x_length, head.y_length);
@@ -355,7 +362,7 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
   for (const Batch::Pending& pending : batch.pending) {
     const std::string_view text(batch.texts.data() + pending.text_at, pending.text_length);
     StoredHead head{static_cast<std::uint8_t>(pending.kind), pending.route_number, 0, 0,
-                    static_cast<std::uint32_t>(text.size()), 0, 0};
+                    static_cast<std::uint32_t>(text.size())};
     char lines[2 * (kCoordinateRoom + 2)];
     char* end = lines;
     if (HasPosition(pending.kind)) {
@@ -369,19 +376,19 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
         if (pending.kind != RecordKind::kTrackPoint) failed_record += "," + std::string(text);
         Raise(kIllegalFunctionCall);
       }
-      head.x = batch.x[position];
-      head.y = batch.y[position];
+      const double x = batch.x[position];
+      const double y = batch.y[position];
       ++position;
-      end = PutCoordinateLine(lines, head.x);
+      end = PutCoordinateLine(lines, x);
       head.x_length = static_cast<std::uint16_t>(end - lines);
-      end = PutCoordinateLine(end, head.y);
+      end = PutCoordinateLine(end, y);
       head.y_length = static_cast<std::uint16_t>(end - lines - head.x_length);
-      if (!any_position_) box_ = {head.x, head.x, head.y, head.y};
+      if (!any_position_) box_ = {x, x, y, y};
       any_position_ = true;
-      box_.x_low = std::min(box_.x_low, head.x);
-      box_.x_high = std::max(box_.x_high, head.x);
-      box_.y_low = std::min(box_.y_low, head.y);
-      box_.y_high = std::max(box_.y_high, head.y);
+      box_.x_low = std::min(box_.x_low, x);
+      box_.x_high = std::max(box_.x_high, x);
+      box_.y_low = std::min(box_.y_low, y);
+      box_.y_high = std::max(box_.y_high, y);
       if (!crs_.InAreaOfUse(pending.latitude, pending.longitude)) ++outside_;
       if (pending.kind == RecordKind::kTrackPoint) any_track_point_ = true;
       if (pending.kind == RecordKind::kWaypoint) any_waypoint_ = true;
