@@ -314,6 +314,10 @@ void GeoreferencedDrawing::Batch::Clear() {
   x.clear();
   y.clear();
   transformed = 0;
+  lines.clear();
+  ends.clear();
+  box = {};
+  outside = 0;
 }
 
 void GeoreferencedDrawing::Read(PointFileReader& points, std::string& failed_record) {
@@ -343,16 +347,36 @@ void GeoreferencedDrawing::Read(PointFileReader& points, std::string& failed_rec
         finish_transform();
         std::swap(reading, transforming);
         reading.Clear();
-        transform = std::jthread([this, &transforming] {
-          transforming.transformed =
-              crs_.Transform(transforming.x.data(), transforming.y.data(), transforming.x.size());
-        });
+        transform = std::jthread([this, &transforming] { Project(transforming); });
       }
     }
   } while (!points.AtEnd());
   finish_transform();
-  reading.transformed = crs_.Transform(reading.x.data(), reading.y.data(), reading.x.size());
+  Project(reading);
   Store(reading, failed_record);
+}
+
+// What needs no state of the drawing: the count outside the area of use,
+// the transform, the value lines and the extents of the positions.
+void GeoreferencedDrawing::Project(Batch& batch) const {
+  for (std::size_t i = 0; i < batch.x.size(); ++i) {
+    if (!crs_.InAreaOfUse(batch.y[i], batch.x[i])) ++batch.outside;
+  }
+  batch.transformed = crs_.Transform(batch.x.data(), batch.y.data(), batch.x.size());
+  char line[kCoordinateRoom + 2];
+  for (std::size_t i = 0; i < batch.transformed; ++i) {
+    const double x = batch.x[i];
+    const double y = batch.y[i];
+    batch.lines.append(line, PutCoordinateLine(line, x));
+    batch.ends.push_back(batch.lines.size());
+    batch.lines.append(line, PutCoordinateLine(line, y));
+    batch.ends.push_back(batch.lines.size());
+    if (i == 0) batch.box = {x, x, y, y};
+    batch.box.x_low = std::min(batch.box.x_low, x);
+    batch.box.x_high = std::max(batch.box.x_high, x);
+    batch.box.y_low = std::min(batch.box.y_low, y);
+    batch.box.y_high = std::max(batch.box.y_high, y);
+  }
 }
 
 void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
@@ -363,8 +387,7 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
     const std::string_view text(batch.texts.data() + pending.text_at, pending.text_length);
     StoredHead head{static_cast<std::uint8_t>(pending.kind), pending.route_number, 0, 0,
                     static_cast<std::uint32_t>(text.size())};
-    char lines[2 * (kCoordinateRoom + 2)];
-    char* end = lines;
+    std::string_view lines;
     if (HasPosition(pending.kind)) {
       if (position == done) {
         char number[kMaxNumberTextLength];
@@ -376,20 +399,13 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
         if (pending.kind != RecordKind::kTrackPoint) failed_record += "," + std::string(text);
         Raise(kIllegalFunctionCall);
       }
-      const double x = batch.x[position];
-      const double y = batch.y[position];
+      const std::size_t begin = position == 0 ? 0 : batch.ends[2 * position - 1];
+      const std::size_t x_end = batch.ends[2 * position];
+      const std::size_t y_end = batch.ends[2 * position + 1];
       ++position;
-      end = PutCoordinateLine(lines, x);
-      head.x_length = static_cast<std::uint16_t>(end - lines);
-      end = PutCoordinateLine(end, y);
-      head.y_length = static_cast<std::uint16_t>(end - lines - head.x_length);
-      if (!any_position_) box_ = {x, x, y, y};
-      any_position_ = true;
-      box_.x_low = std::min(box_.x_low, x);
-      box_.x_high = std::max(box_.x_high, x);
-      box_.y_low = std::min(box_.y_low, y);
-      box_.y_high = std::max(box_.y_high, y);
-      if (!crs_.InAreaOfUse(pending.latitude, pending.longitude)) ++outside_;
+      head.x_length = static_cast<std::uint16_t>(x_end - begin);
+      head.y_length = static_cast<std::uint16_t>(y_end - x_end);
+      lines = std::string_view(batch.lines).substr(begin, y_end - begin);
       if (pending.kind == RecordKind::kTrackPoint) any_track_point_ = true;
       if (pending.kind == RecordKind::kWaypoint) any_waypoint_ = true;
     } else if (pending.kind == RecordKind::kRouteHeader) {
@@ -398,9 +414,18 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
       route_seen_[slot] = true;
     }
     store_.Append(&head, sizeof head);
-    store_.Append(lines, static_cast<std::size_t>(end - lines));
+    store_.Append(lines.data(), lines.size());
     store_.Append(text.data(), text.size());
   }
+  if (done > 0) {
+    if (!any_position_) box_ = batch.box;
+    any_position_ = true;
+    box_.x_low = std::min(box_.x_low, batch.box.x_low);
+    box_.x_high = std::max(box_.x_high, batch.box.x_high);
+    box_.y_low = std::min(box_.y_low, batch.box.y_low);
+    box_.y_high = std::max(box_.y_high, batch.box.y_high);
+  }
+  outside_ += batch.outside;
   batch.Clear();
 }
 

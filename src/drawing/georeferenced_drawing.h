@@ -71,8 +71,17 @@ class GeoreferencedDrawing {
     std::vector<double> x;  // longitudes, then eastings
     std::vector<double> y;  // latitudes, then northings
     std::size_t transformed = 0;  // as CrsTransform::Transform gives it
+    // The value lines of the positions transformed, one after the other,
+    // and where each ends; their extents; the count outside the area of use.
+    std::string lines;
+    std::vector<std::size_t> ends;
+    ProjectedBox box;
+    std::int64_t outside = 0;
     void Clear();
   };
+  // The batch's positions transformed, with their lines and extents; on a
+  // thread of its own while the drawing reads on.
+  void Project(Batch& batch) const;
   // The records of a transformed batch into the scratch file, with the
   // extents, layers and counts.
   void Store(Batch& batch, std::string& failed_record);
