@@ -38,6 +38,7 @@ ScratchStore::ScratchStore(const std::string& folder)
 ScratchStore::~ScratchStore() { ::close(fd_); }
 
 void ScratchStore::CopyIn(const void* bytes, std::size_t size) {
+  if (size == 0) return;  // `bytes` may then be null
   std::memcpy(buffer_.get() + used_, bytes, size);
   used_ += size;
 }

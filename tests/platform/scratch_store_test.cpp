@@ -33,6 +33,7 @@ TEST(ScratchStore, ReadsBackWhatWasAppendedAsOftenAsAskedAndLeavesNoName) {
     EXPECT_EQ(back, bytes);
   }
   ScratchStore empty(".");
+  empty.Append(nullptr, 0);
   empty.Rewind();
   char c;
   EXPECT_EQ(empty.Read(&c, 1), 0u);
