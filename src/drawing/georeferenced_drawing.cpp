@@ -36,7 +36,8 @@ constexpr int kTrackColour = 5;
 constexpr int kRouteColours[] = {3, 6, 4, 30};
 
 // Coordinates are written to a millionth of the unit; beyond this size the
-// millionths no longer fit a 64-bit count, and the shortest text is used.
+// millionths no longer fit a 64-bit count, and the shortest fixed-point
+// text that reads back as the value is used.
 constexpr double kMillionths = 1e6;
 constexpr double kLargestFixedValue = 9e12;
 // Room for any coordinate text: a double's integer digits in full.
@@ -141,7 +142,7 @@ class Out {
   explicit Out(OutputFile& file)
       : file_(file), buffer_(std::make_unique<char[]>(kOutChunk + kEntityRoom)) {}
 
-  // Room for `bytes` more (at most kEntityRoom).
+  // Room for kEntityRoom bytes more.
   void Room() {
     if (used_ >= kOutChunk) Flush();
   }
