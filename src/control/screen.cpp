@@ -36,6 +36,7 @@ Screen::~Screen() { ShowHeldCounts(); }
 void Screen::NameFiles(std::string input, std::string drawing) {
   input_name_ = std::move(input);
   drawing_name_ = std::move(drawing);
+  files_named_ = true;
 }
 
 void Screen::WriteAt(int row, int column, std::string_view text) {
@@ -145,8 +146,8 @@ void Screen::ShowNoValidData() {
 
 void Screen::ShowClosingBanner() {
   ShowHeldCounts();
-  WriteAt(20, 1, kClosingNoticeLine1);
-  WriteAt(21, 1, kClosingNoticeLine2);
+  WriteAt(20, 1, files_named_ ? kNamedClosingNoticeLine1 : kClosingNoticeLine1);
+  WriteAt(21, 1, files_named_ ? kNamedClosingNoticeLine2 : kClosingNoticeLine2);
   WriteAt(22, 1, "WEGPLOT ");
   WriteText(console_, kVersionText);
   EndLine(console_);

@@ -28,6 +28,11 @@ inline constexpr std::string_view kClosingNoticeLine1 =
     "WEGPLOT converts a GPS receiver's WEG.DAT dump into the drawing WEG.DXF.";
 inline constexpr std::string_view kClosingNoticeLine2 =
     "Both files are in the current folder; WEGPLOT.ER$ is written on errors.";
+// A run on files named with -i or -o uses no fixed name, so it says so.
+inline constexpr std::string_view kNamedClosingNoticeLine1 =
+    "WEGPLOT converts a GPS receiver's dump or a GPX file into a DXF drawing.";
+inline constexpr std::string_view kNamedClosingNoticeLine2 =
+    "Files as named on the command line; an error report .err goes beside it.";
 
 // Where the counts of pass 1 stand: all at column 22, one row per count.
 inline constexpr int kCountColumn = 22;
@@ -102,6 +107,7 @@ class Screen final : public CountObserver {
   Console& console_;
   std::string input_name_ = "WEG.DAT";
   std::string drawing_name_ = "WEG.DXF";
+  bool files_named_ = false;
   bool input_failed_ = false;
   static constexpr int kCountKinds = 4;
   std::array<std::int64_t, kCountKinds> held_values_{};
