@@ -200,26 +200,38 @@ CrsTransform::CrsTransform(std::string_view text) : proj_(std::make_unique<Proj>
 
 CrsTransform::~CrsTransform() = default;
 
+std::size_t CrsTransform::Copies() const { return proj_->workers.size() + 1; }
+
+std::size_t CrsTransform::TransformWithCopy(std::size_t copy, double* x, double* y,
+                                            std::size_t count) const {
+  TransformWith(copy == 0 ? proj_->transform.pj : proj_->workers[copy - 1]->transform.pj, x, y,
+                count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return i;
+  }
+  return count;
+}
+
 std::size_t CrsTransform::Transform(double* x, double* y, std::size_t count) const {
-  const std::size_t parts =
-      count < kParallelMinimum ? 1 : std::min(proj_->workers.size() + 1, count / kBatchSize);
-  if (parts <= 1) {
-    TransformWith(proj_->transform.pj, x, y, count);
-  } else {
-    // Each position on its own, so the parts give what one call would.
-    const std::size_t share = (count + parts - 1) / parts;
+  const std::size_t parts = count < kParallelMinimum ? 1 : std::min(Copies(), count / kBatchSize);
+  if (parts <= 1) return TransformWithCopy(0, x, y, count);
+  // Each position on its own, so the parts give what one call would.
+  const std::size_t share = (count + parts - 1) / parts;
+  std::vector<std::size_t> done(parts);
+  {
     std::vector<std::jthread> helpers;
     for (std::size_t part = 1; part < parts; ++part) {
       const std::size_t from = part * share;
       const std::size_t size = std::min(share, count - from);
-      helpers.emplace_back([pj = proj_->workers[part - 1]->transform.pj, x, y, from, size] {
-        TransformWith(pj, x + from, y + from, size);
+      helpers.emplace_back([this, &done, part, x, y, from, size] {
+        done[part] = TransformWithCopy(part, x + from, y + from, size);
       });
     }
-    TransformWith(proj_->transform.pj, x, y, share);
+    done[0] = TransformWithCopy(0, x, y, share);
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return i;
+  for (std::size_t part = 0; part < parts; ++part) {
+    const std::size_t from = part * share;
+    if (done[part] < std::min(share, count - from)) return from + done[part];
   }
   return count;
 }

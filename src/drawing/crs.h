@@ -66,6 +66,14 @@ class CrsTransform {
   // every position.
   bool InAreaOfUse(double latitude, double longitude) const;
 
+  // The copies of the transform, each for one thread at a time: a caller
+  // that splits its own work among threads gives each thread its copy.
+  //   t.TransformWithCopy(1, x, y, n) on one thread while
+  //   t.TransformWithCopy(0, x2, y2, m) runs on another
+  std::size_t Copies() const;
+  // Transform with the given copy (0 .. Copies() - 1), never in parallel.
+  std::size_t TransformWithCopy(std::size_t copy, double* x, double* y, std::size_t count) const;
+
   const DrawingUnit& Unit() const { return unit_; }
   // The CRS's name, "CH1903+ / LV95".
   const std::string& Name() const { return name_; }

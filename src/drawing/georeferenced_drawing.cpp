@@ -357,26 +357,76 @@ void GeoreferencedDrawing::Read(PointFileReader& points, std::string& failed_rec
   Store(reading, failed_record);
 }
 
-// What needs no state of the drawing: the count outside the area of use,
-// the transform, the value lines and the extents of the positions.
-void GeoreferencedDrawing::Project(Batch& batch) const {
-  for (std::size_t i = 0; i < batch.x.size(); ++i) {
-    if (!crs_.InAreaOfUse(batch.y[i], batch.x[i])) ++batch.outside;
+namespace {
+
+// One thread's share of a batch: its positions' count outside the area of
+// use, the transform, their value lines and extents.
+struct ProjectedPart {
+  std::size_t transformed = 0;
+  std::string lines;
+  std::vector<std::size_t> ends;  // in lines, two a position
+  ProjectedBox box;
+  std::int64_t outside = 0;
+};
+
+void ProjectPart(const CrsTransform& crs, std::size_t copy, double* x, double* y,
+                 std::size_t count, ProjectedPart& part) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!crs.InAreaOfUse(y[i], x[i])) ++part.outside;
   }
-  batch.transformed = crs_.Transform(batch.x.data(), batch.y.data(), batch.x.size());
+  part.transformed = crs.TransformWithCopy(copy, x, y, count);
   char line[kCoordinateRoom + 2];
-  for (std::size_t i = 0; i < batch.transformed; ++i) {
-    const double x = batch.x[i];
-    const double y = batch.y[i];
-    batch.lines.append(line, PutCoordinateLine(line, x));
-    batch.ends.push_back(batch.lines.size());
-    batch.lines.append(line, PutCoordinateLine(line, y));
-    batch.ends.push_back(batch.lines.size());
-    if (i == 0) batch.box = {x, x, y, y};
-    batch.box.x_low = std::min(batch.box.x_low, x);
-    batch.box.x_high = std::max(batch.box.x_high, x);
-    batch.box.y_low = std::min(batch.box.y_low, y);
-    batch.box.y_high = std::max(batch.box.y_high, y);
+  for (std::size_t i = 0; i < part.transformed; ++i) {
+    part.lines.append(line, PutCoordinateLine(line, x[i]));
+    part.ends.push_back(part.lines.size());
+    part.lines.append(line, PutCoordinateLine(line, y[i]));
+    part.ends.push_back(part.lines.size());
+    if (i == 0) part.box = {x[i], x[i], y[i], y[i]};
+    part.box.x_low = std::min(part.box.x_low, x[i]);
+    part.box.x_high = std::max(part.box.x_high, x[i]);
+    part.box.y_low = std::min(part.box.y_low, y[i]);
+    part.box.y_high = std::max(part.box.y_high, y[i]);
+  }
+}
+
+}  // namespace
+
+// Shared among the transform's copies, a thread each, a part of at least
+// CrsTransform::kBatchSize positions each; the parts are joined in order,
+// up to the first position that could not be transformed.
+void GeoreferencedDrawing::Project(Batch& batch) const {
+  const std::size_t count = batch.x.size();
+  const std::size_t parts =
+      std::max<std::size_t>(1, std::min(crs_.Copies(), count / CrsTransform::kBatchSize));
+  const std::size_t share = (count + parts - 1) / parts;
+  std::vector<ProjectedPart> results(parts);
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) {
+      const std::size_t from = part * share;
+      helpers.emplace_back([this, &batch, &results, part, from, share, count] {
+        ProjectPart(crs_, part, batch.x.data() + from, batch.y.data() + from,
+                    std::min(share, count - from), results[part]);
+      });
+    }
+    ProjectPart(crs_, 0, batch.x.data(), batch.y.data(), std::min(share, count), results[0]);
+  }
+  batch.transformed = 0;
+  for (std::size_t part = 0; part < parts; ++part) {
+    const ProjectedPart& result = results[part];
+    batch.outside += result.outside;
+    if (result.transformed > 0) {
+      if (batch.transformed == 0) batch.box = result.box;
+      batch.box.x_low = std::min(batch.box.x_low, result.box.x_low);
+      batch.box.x_high = std::max(batch.box.x_high, result.box.x_high);
+      batch.box.y_low = std::min(batch.box.y_low, result.box.y_low);
+      batch.box.y_high = std::max(batch.box.y_high, result.box.y_high);
+    }
+    const std::size_t offset = batch.lines.size();
+    batch.lines += result.lines;
+    for (const std::size_t end : result.ends) batch.ends.push_back(offset + end);
+    batch.transformed += result.transformed;
+    if (result.transformed < std::min(share, count - std::min(count, part * share))) break;
   }
 }
 

@@ -177,11 +177,11 @@ TEST(GeoreferencedDrawing, LinesOffAndCrosses) {
   EXPECT_NEAR(entities[1].Number("21"), t1.second + 2 * mark, 1e-6);
 }
 
-// In the last batch, read with the rest; or in a batch transformed while
-// later ones are read.
+// In the last batch, read with the rest; or in a later thread's part of a
+// batch transformed while later ones are read.
 TEST(GeoreferencedDrawing, APositionProjCannotTransformFailsWithItsRecord) {
   std::string many;
-  for (std::size_t i = 0; i < GeoreferencedDrawing::kBatchPositions + 3; ++i) many += "T, 47 , 8.5 \r\n";
+  for (std::size_t i = 0; i < GeoreferencedDrawing::kBatchPositions + 9000; ++i) many += "T, 47 , 8.5 \r\n";
   std::string later;
   for (std::size_t i = 0; i < 3 * GeoreferencedDrawing::kBatchPositions; ++i) later += "T, 47.5 , 9 \r\n";
   const std::string cases[] = {"T, 47 , 8.5 \r\nW, 95 , 8 ,TOP\r\nT, 47 , 8 \r\n",
