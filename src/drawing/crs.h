@@ -46,10 +46,11 @@ class CrsTransform {
  public:
   // Positions transformed in one call to PROJ.
   static constexpr std::size_t kBatchSize = 1024;
-  // A batch this large is shared among up to kTransformThreads threads,
-  // each with its own copy of the transform.
+  // A batch this large is shared among up to kTransformThreads threads (no
+  // more than there are processors), each with its own copy of the
+  // transform.
   static constexpr std::size_t kParallelMinimum = 4 * kBatchSize;
-  static constexpr unsigned kTransformThreads = 4;
+  static constexpr unsigned kTransformThreads = 8;
 
   // `text` must pass CheckCrs and not be "utm" (it raises Failure 5 else).
   explicit CrsTransform(std::string_view text);
