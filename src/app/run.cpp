@@ -10,6 +10,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "platform/workers.h"
 
 namespace wegplot {
 
@@ -42,7 +43,7 @@ DrawingStyle DrawingStyleFor(const Settings& settings) {
 }  // namespace
 
 void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen,
-                   UnfinishedFiles& unfinished) {
+                   UnfinishedFiles& unfinished, int threads) {
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
@@ -50,7 +51,7 @@ void RunSecondPass(const Settings& settings, const Extents& extents, Screen& scr
   OutputFile drawing(kDrawingFileName, kDataFileName);
   unfinished.Add(kDrawingFileName);
   PointFileReader points(point_file);
-  WriteDrawing(points, projection, DrawingStyleFor(settings), drawing);
+  WriteDrawing(points, projection, DrawingStyleFor(settings), drawing, threads);
   point_file.Close();
   drawing.Close();
   unfinished.Finished(kDrawingFileName);
@@ -99,14 +100,15 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
 
     // Pass 1 to the closing banner: the second trap.
     try {
-      RunPass1(files->data, files->point_file, state, screen);
+      const int threads = ThreadsForRun();
+      RunPass1(files->data, files->point_file, state, screen, threads);
       files->data.Close();
       files->point_file.Close();
       files.reset();
       const Counters& counts = state.counters;
       int status = kStatusNoValidData;
       if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunSecondPass(settings, state.extents, screen, unfinished);
+        RunSecondPass(settings, state.extents, screen, unfinished, threads);
         status = kStatusDrawingWritten;
       } else {
         // The point file stays, as it is when there is nothing to draw.

@@ -33,6 +33,7 @@ inline constexpr int kStatusNoValidData = 3;
 // removes the files the run created and has not finished, leaves the
 // cursor at row 23, column 1, and gives kSignalStatusBase (128) + the
 // signal's number; the caller then ends the process by the signal itself.
+// The threads of both passes: ThreadsForRun (platform/workers.h).
 int RunWegplot(std::string_view raw_command_tail, Console& console);
 
 // Pass 2, after pass 1 has closed the point file: the projection from the
@@ -40,8 +41,9 @@ int RunWegplot(std::string_view raw_command_tail, Console& console);
 // WEG.DXF from the point file (never written over WEG.DAT), and the point
 // file deleted once both files are closed. WEG.DXF is unfinished from its
 // creation until it is closed complete; the point file is finished when
-// it is deleted. A failure leaves both files as they are.
+// it is deleted. A failure leaves both files as they are. `threads` as
+// WriteDrawing takes them.
 void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen,
-                   UnfinishedFiles& unfinished);
+                   UnfinishedFiles& unfinished, int threads = 1);
 
 }  // namespace wegplot

@@ -5,10 +5,15 @@
 #include <cstring>
 #include <memory>
 
+#include <string>
+#include <vector>
+
 #include "drawing/dxf_lines.h"
-#include "drawing/latitude_memo.h"
+#include "platform/failure.h"
 #include "platform/interrupts.h"
+#include "platform/workers.h"
 #include "textio/number_text.h"
+#include "textio/read_number.h"
 
 namespace wegplot {
 namespace {
@@ -159,8 +164,7 @@ struct LayerHeads {
 // With them the lines that every drawing repeats, made once.
 struct PassState {
   explicit PassState(const Projection& projection)
-      : latitudes(projection),
-        mark_size(projection.mark_size),
+      : mark_size(projection.mark_size),
         waypoint_radius(projection.waypoint_radius),
         label_height(projection.label_height) {}
   std::int64_t track_points_read = 0;
@@ -169,19 +173,15 @@ struct PassState {
   LayerHeads track{"TRACK"};
   LayerHeads waypoint{"WAYPOINT"};
   LayerHeads route{""};
-  LatitudeMemo latitudes;
   NumberLine mark_size;
   NumberLine waypoint_radius;
   NumberLine label_height;
 };
 
-// A record's position in the plane with its value lines; the hash chooses
-// the latitude's memo slot.
-PointLines ProjectLines(PassState& state, const Projection& projection,
-                        const PointRecord& record, std::uint64_t latitude_hash) {
-  const LatitudeEntry& latitude = state.latitudes.Of(record.latitude, latitude_hash);
-  const float x = ProjectX(projection, record.longitude, latitude.cosine);
-  return {{x, latitude.y}, FreeLine(x), latitude.y_line};
+// A position in the plane with its value lines.
+PointLines ProjectLines(const Projection& projection, double latitude, double longitude) {
+  const PlanePoint point = ProjectPoint(projection, latitude, longitude);
+  return {point, FreeLine(point.x), FreeLine(point.y)};
 }
 
 // A value line of text read from WEG.DAT: each CR and LF in it becomes a
@@ -296,9 +296,7 @@ void ConnectToPrevious(Lines& out, PassState& state, const LayerHeads& heads,
 }
 
 void WriteTrackPoint(Lines& out, PassState& state, const Projection& projection,
-                     const DrawingStyle& style, const PointRecord& record,
-                     std::uint64_t latitude_hash) {
-  const PointLines point = ProjectLines(state, projection, record, latitude_hash);
+                     const DrawingStyle& style, const PointLines& point) {
   ++state.track_points_read;
   switch (style.track_symbol) {
     case TrackSymbol::kPoint: AddPoint(out, state.track, point); break;
@@ -310,11 +308,9 @@ void WriteTrackPoint(Lines& out, PassState& state, const Projection& projection,
   }
 }
 
-void WriteWaypoint(Lines& out, PassState& state, const Projection& projection,
-                   const PointRecord& record, std::uint64_t latitude_hash) {
-  const PointLines point = ProjectLines(state, projection, record, latitude_hash);
+void WriteWaypoint(Lines& out, PassState& state, const PointLines& point, std::string_view name) {
   AddPoint(out, state.waypoint, point);
-  AddLabel(out, state.waypoint, point, state.label_height, record.text);
+  AddLabel(out, state.waypoint, point, state.label_height, name);
   AddCircle(out, state.waypoint, point, state.waypoint_radius);
 }
 
@@ -336,7 +332,7 @@ void SetRouteLayer(PassState& state, std::int16_t route_number) {
 // both coordinates in the N form. Its values are computed after its first
 // lines are handed over, as computing them can fail.
 void WriteRouteTitle(Lines& out, const PassState& state, const Projection& projection,
-                     const PointRecord& record) {
+                     std::string_view title) {
   const Extended x_low = projection.x_low;
   const Extended x_high = projection.x_high;
   out.Add(state.route.text.View());
@@ -350,51 +346,203 @@ void WriteRouteTitle(Lines& out, const PassState& state, const Projection& proje
       out, StoreSingle(Extended{projection.label_height} * kRouteTitleHeightFactor));
   out.Add("1\r\n");
   out.Add(kRouteTitlePrefix);
-  AddTextLine(out, record.text);
+  AddTextLine(out, title);
   out.Add("7\r\nSTANDARD\r\n");
 }
 
-void WriteRouteWaypoint(Lines& out, PassState& state, const Projection& projection,
-                        const PointRecord& record, std::uint64_t latitude_hash) {
-  const PointLines point = ProjectLines(state, projection, record, latitude_hash);
+void WriteRouteWaypoint(Lines& out, PassState& state, const PointLines& point,
+                        std::string_view name) {
   ++state.route_waypoints_read;
   AddCircle(out, state.route, point, state.mark_size);
-  AddLabel(out, state.route, point, state.label_height, record.text);
+  AddLabel(out, state.route, point, state.label_height, name);
   ConnectToPrevious(out, state, state.route, state.route_waypoints_read, point);
 }
+
+// A job goes to the workers once it holds this many records or this many
+// bytes of their texts, whichever comes first.
+constexpr std::size_t kJobRecords = 1024;
+constexpr std::size_t kJobTextBytes = 64 * 1024;
+
+// One record of the point file as the caller read it, and its position in
+// the plane as a worker worked it out.
+struct DrawRecord {
+  RecordKind kind;
+  // A track point taken whole (PointFileReader::TakeTrackPoint) keeps its
+  // two number texts in the job, for the worker to read; any other record
+  // its values, read by the field rules.
+  bool from_texts = false;
+  double latitude = 0;
+  double longitude = 0;
+  std::uint32_t latitude_at = 0, latitude_length = 0;
+  std::uint32_t longitude_at = 0, longitude_length = 0;
+  // The name or title, in the job's texts.
+  std::uint32_t text_at = 0, text_length = 0;
+  float route_number = 0;
+  // The worker's: the failure code or 0, else the point.
+  int failure = 0;
+  PointLines point;
+};
+
+struct DrawJob {
+  std::vector<DrawRecord> records;
+  std::string texts;
+
+  std::string_view Text(std::uint32_t at, std::uint32_t length) const {
+    return std::string_view(texts).substr(at, length);
+  }
+  // Appends text; gives where it stands.
+  std::uint32_t Keep(std::string_view text) {
+    const auto at = static_cast<std::uint32_t>(texts.size());
+    texts.append(text);
+    return at;
+  }
+  bool Full() const { return records.size() >= kJobRecords || texts.size() >= kJobTextBytes; }
+  void Clear() {
+    records.clear();
+    texts.clear();
+  }
+};
+
+bool HasPosition(RecordKind kind) {
+  return kind == RecordKind::kTrackPoint || kind == RecordKind::kWaypoint ||
+         kind == RecordKind::kRouteWaypoint;
+}
+
+// The numbers read and the positions projected for every record of the
+// job; a record that fails keeps its code.
+void ProjectJob(DrawJob& job, const Projection& projection) {
+  for (DrawRecord& record : job.records) {
+    if (!HasPosition(record.kind)) continue;
+    try {
+      if (record.from_texts) {
+        record.latitude = ReadNumber(job.Text(record.latitude_at, record.latitude_length));
+        record.longitude = ReadNumber(job.Text(record.longitude_at, record.longitude_length));
+      }
+      record.point = ProjectLines(projection, record.latitude, record.longitude);
+    } catch (...) {
+      record.failure = CaughtFailureCode();
+    }
+  }
+}
+
+// Pass 2 in two halves on the caller's thread, as pass 1: the reading of
+// the point file, which fills jobs record by record, and the drawing, which
+// writes the entities of each job in file order; workers project between.
+class Drawing {
+ public:
+  Drawing(PointFileReader& points, const Projection& projection, const DrawingStyle& style,
+          Lines& out, int threads)
+      : points_(points),
+        projection_(projection),
+        style_(style),
+        out_(out),
+        state_(projection),
+        workers_(threads - 1, [this](std::size_t slot) { ProjectJob(jobs_[slot], projection_); }) {}
+
+  // Every record to the end of the point file. A failure of the reading
+  // comes after the records before it have been drawn.
+  void Run() {
+    try {
+      do {
+        PollInterrupt();
+        ReadRecord();
+      } while (!points_.AtEnd());
+    } catch (...) {
+      if (!draw_failed_) DrawAll();
+      throw;
+    }
+    DrawAll();
+  }
+
+ private:
+  DrawJob& Filling() { return jobs_[workers_.FillSlot()]; }
+
+  void ReadRecord() {
+    DrawJob& job = Filling();
+    DrawRecord record;
+    std::string_view latitude;
+    std::string_view longitude;
+    if (points_.TakeTrackPoint(latitude, longitude)) {
+      record.kind = RecordKind::kTrackPoint;
+      record.from_texts = true;
+      record.latitude_at = job.Keep(latitude);
+      record.latitude_length = static_cast<std::uint32_t>(latitude.size());
+      record.longitude_at = job.Keep(longitude);
+      record.longitude_length = static_cast<std::uint32_t>(longitude.size());
+    } else {
+      const PointRecord& read = points_.ReadByRules();
+      record.kind = read.kind;
+      record.latitude = read.latitude;
+      record.longitude = read.longitude;
+      record.route_number = read.route_number;
+      record.text_at = job.Keep(read.text);
+      record.text_length = static_cast<std::uint32_t>(read.text.size());
+    }
+    job.records.push_back(record);
+    if (job.Full()) Submit();
+  }
+
+  void Submit() {
+    workers_.Submit();
+    if (workers_.Full()) DrawOldest();
+    Filling().Clear();
+  }
+
+  void DrawAll() {
+    if (!Filling().records.empty()) Submit();
+    while (!workers_.Empty()) DrawOldest();
+  }
+
+  void DrawOldest() {
+    const DrawJob& job = jobs_[workers_.WaitOldest()];
+    try {
+      for (const DrawRecord& record : job.records) {
+        Draw(record, job.Text(record.text_at, record.text_length));
+      }
+    } catch (...) {
+      // Nothing after a failure is drawn.
+      draw_failed_ = true;
+      throw;
+    }
+    workers_.Release();
+  }
+
+  void Draw(const DrawRecord& record, std::string_view text) {
+    if (record.failure != 0) Raise(record.failure);
+    switch (record.kind) {
+      case RecordKind::kTrackPoint:
+        WriteTrackPoint(out_, state_, projection_, style_, record.point);
+        break;
+      case RecordKind::kWaypoint: WriteWaypoint(out_, state_, record.point, text); break;
+      case RecordKind::kRouteHeader:
+        SetRouteLayer(state_, static_cast<std::int16_t>(record.route_number));
+        WriteRouteTitle(out_, state_, projection_, text);
+        break;
+      case RecordKind::kRouteWaypoint: WriteRouteWaypoint(out_, state_, record.point, text); break;
+      case RecordKind::kUnknown: break;
+    }
+    out_.Commit();
+  }
+
+  PointFileReader& points_;
+  const Projection& projection_;
+  const DrawingStyle& style_;
+  Lines& out_;
+  PassState state_;
+  bool draw_failed_ = false;
+  DrawJob jobs_[OrderedWorkers::kSlots];
+  // Last: its threads end before the jobs they work on.
+  OrderedWorkers workers_;
+};
 
 }  // namespace
 
 void WriteDrawing(PointFileReader& points, const Projection& projection,
-                  const DrawingStyle& style, OutputFile& drawing) {
+                  const DrawingStyle& style, OutputFile& drawing, int threads) {
   Lines out(drawing);
   AddHeader(out, ComputeHeaderLimits(projection));
   out.Commit();
-
-  PassState state(projection);
-  do {
-    PollInterrupt();
-    const PointRecord& record = points.Read();
-    const std::uint64_t latitude_hash = points.LatitudeHash();
-    // The next record's memo slots are fetched while this one is drawn.
-    if (std::uint64_t next_hash; points.LookAhead(next_hash)) state.latitudes.Prefetch(next_hash);
-    switch (record.kind) {
-      case RecordKind::kTrackPoint:
-        WriteTrackPoint(out, state, projection, style, record, latitude_hash);
-        break;
-      case RecordKind::kWaypoint: WriteWaypoint(out, state, projection, record, latitude_hash); break;
-      case RecordKind::kRouteHeader:
-        SetRouteLayer(state, static_cast<std::int16_t>(record.route_number));
-        WriteRouteTitle(out, state, projection, record);
-        break;
-      case RecordKind::kRouteWaypoint:
-        WriteRouteWaypoint(out, state, projection, record, latitude_hash);
-        break;
-      case RecordKind::kUnknown: break;
-    }
-    out.Commit();
-  } while (!points.AtEnd());
-
+  Drawing(points, projection, style, out, threads).Run();
   out.Add("0\r\nENDSEC\r\n0\r\nEOF\r\n");
   out.Commit();
 }

@@ -229,6 +229,7 @@ InputFile::InputFile(const std::string& name, InputBytes form)
     CloseDescriptor(fd);
     Raise(ErrorCodeForErrno(os_error, FileOperation::kOpenRead));
   }
+  may_wait_ = !S_ISREG(info.st_mode);
   fd_ = fd;
 }
 

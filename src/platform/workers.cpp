@@ -1,0 +1,117 @@
+#include "platform/workers.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/interrupts.h"
+
+namespace wegplot {
+
+int ThreadCount(std::string_view wanted, int processors) {
+  int count = 0;
+  const char* const end = wanted.data() + wanted.size();
+  const auto [stop, error] = std::from_chars(wanted.data(), end, count);
+  if (error == std::errc{} && stop == end && count >= 1 && count <= kMaxThreads) return count;
+  if (processors < 1) return 1;
+  return processors < kMaxThreads ? processors : kMaxThreads;
+}
+
+int ThreadsForRun() {
+  const char* const wanted = std::getenv("WEGPLOT_THREADS");
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return ThreadCount(wanted != nullptr ? wanted : "", processors);
+}
+
+OrderedWorkers::OrderedWorkers(int workers, std::function<void(std::size_t)> work)
+    : work_(std::move(work)) {
+  if (workers <= 0) return;
+  // The threads start with the interrupt signals blocked and keep them so.
+  sigset_t blocked;
+  sigset_t before;
+  sigemptyset(&blocked);
+  for (const int signal_number : kInterruptSignals) sigaddset(&blocked, signal_number);
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  try {
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Serve(); });
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    Stop();
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+OrderedWorkers::~OrderedWorkers() { Stop(); }
+
+void OrderedWorkers::Stop() noexcept {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+}
+
+void OrderedWorkers::Submit() {
+  const std::size_t slot = FillSlot();
+  ++submitted_;
+  if (threads_.empty()) {
+    done_[slot] = true;
+    try {
+      work_(slot);
+    } catch (...) {
+      thrown_[slot] = std::current_exception();
+    }
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    done_[slot] = false;
+    ++handed_;
+  }
+  work_ready_.notify_one();
+}
+
+std::size_t OrderedWorkers::WaitOldest() {
+  const std::size_t slot = taken_ % kSlots;
+  if (!threads_.empty()) {
+    std::unique_lock<std::mutex> hold(lock_);
+    work_done_.wait(hold, [&] { return done_[slot]; });
+  }
+  if (thrown_[slot]) {
+    const std::exception_ptr thrown = thrown_[slot];
+    thrown_[slot] = nullptr;
+    std::rethrow_exception(thrown);
+  }
+  return slot;
+}
+
+void OrderedWorkers::Serve() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    work_ready_.wait(hold, [&] { return stopping_ || claimed_ < handed_; });
+    // Jobs not yet claimed when the caller stops are never taken back.
+    if (stopping_) return;
+    const std::size_t slot = claimed_++ % kSlots;
+    hold.unlock();
+    std::exception_ptr thrown;
+    try {
+      work_(slot);
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+    hold.lock();
+    thrown_[slot] = thrown;
+    done_[slot] = true;
+    work_done_.notify_all();
+  }
+}
+
+}  // namespace wegplot
