@@ -36,6 +36,31 @@ struct PointLines {
   FreeLine y;
 };
 
+// Where an entity's bytes go, a pointer of its own: a local one stays in
+// a register, where the count of the lines, which bytes stored through a
+// char pointer might overwrite as far as the compiler knows, would be
+// loaded and stored again around every copy. Unchecked: each put needs
+// room reserved, Piece::kCapacity bytes for a Piece.
+class Cursor {
+ public:
+  explicit Cursor(char* at) : at_(at) {}
+  void Put(const Piece& piece) {
+    const std::size_t size = piece.Size();
+    std::memcpy(at_, piece.Data(), Piece::kCapacity);
+    at_ += size;
+  }
+  template <std::size_t N>
+  void PutFixed(const char (&text)[N]) {
+    std::memcpy(at_, text, N - 1);
+    at_ += N - 1;
+  }
+  char* End() const { return at_; }
+
+ private:
+  char* at_;
+};
+
+
 // Collects the lines of a record and hands them to the file in one write,
 // the same bytes in the same order. Commit() must come before anything
 // that can fail other than the file itself (a projection, an overflow, the
@@ -80,30 +105,6 @@ class Lines {
     Begin();
   }
 
-  // Where an entity's bytes go, a pointer of its own: a local one stays in
-  // a register, where the count of the lines, which bytes stored through a
-  // char pointer might overwrite as far as the compiler knows, would be
-  // loaded and stored again around every copy. Unchecked: each put needs
-  // room reserved, Piece::kCapacity bytes for a Piece.
-  class Cursor {
-   public:
-    explicit Cursor(char* at) : at_(at) {}
-    void Put(const Piece& piece) {
-      const std::size_t size = piece.Size();
-      std::memcpy(at_, piece.Data(), Piece::kCapacity);
-      at_ += size;
-    }
-    template <std::size_t N>
-    void PutFixed(const char (&text)[N]) {
-      std::memcpy(at_, text, N - 1);
-      at_ += N - 1;
-    }
-    char* End() const { return at_; }
-
-   private:
-    char* at_;
-  };
-
   // Room for `bytes` more (at most kCapacity): what is collected goes to
   // the file first when they would not fit behind it.
   Cursor Reserve(std::size_t bytes) {
@@ -112,6 +113,13 @@ class Lines {
   }
   // What a cursor from Reserve put joins what is collected.
   void Close(const Cursor& cursor) { used_ = static_cast<std::size_t>(cursor.End() - base_); }
+  // Bytes put together elsewhere, handed to the file after what is
+  // collected.
+  void Pass(std::string_view bytes) {
+    Commit();
+    out_.Write(bytes);
+    Begin();
+  }
 
  private:
   // The record is put together straight in the file's buffer where it can
@@ -140,6 +148,33 @@ class Lines {
   std::size_t used_ = 0;
   char* base_ = buffer_;
   char buffer_[kCapacity];
+};
+
+// The entities of track points put together on a worker, in the first
+// `used` bytes of a job's buffer, which only grows: Reserve and Close as
+// Lines has them, and Commit marks how far they are whole, for a failure to
+// leave the bytes before it.
+class GatheredLines {
+ public:
+  GatheredLines(std::string& buffer, std::size_t& used)
+      : buffer_(buffer), used_(used), committed_(used) {}
+  // Where the entity goes: past what is gathered, after what was committed
+  // (Finish drops anything after that).
+  Cursor Reserve(std::size_t bytes) {
+    if (buffer_.size() - used_ < bytes) buffer_.resize(2 * buffer_.size() + bytes);
+    return Cursor(buffer_.data() + used_);
+  }
+  void Close(const Cursor& cursor) {
+    used_ = static_cast<std::size_t>(cursor.End() - buffer_.data());
+  }
+  void Commit() { committed_ = used_; }
+  // What was committed stays gathered.
+  void Finish() { used_ = committed_; }
+
+ private:
+  std::string& buffer_;
+  std::size_t& used_;
+  std::size_t committed_;
 };
 
 // What Reserve needs for an entity of `pieces` Pieces and `fixed` lines of
@@ -171,9 +206,9 @@ struct PassState {
   std::int64_t route_waypoints_read = 0;
   PointLines previous;  // shared by track points and route waypoints
   LayerHeads track{"TRACK"};
+  NumberLine mark_size;
   LayerHeads waypoint{"WAYPOINT"};
   LayerHeads route{""};
-  NumberLine mark_size;
   NumberLine waypoint_radius;
   NumberLine label_height;
 };
@@ -218,14 +253,15 @@ void AddHeader(Lines& out, const HeaderLimits& limits) {
 
 // The X value line (its 10 ends the head) and the Y group; needs room for
 // two Pieces and one fixed line.
-void PutPosition(Lines::Cursor& at, const PointLines& point) {
+void PutPosition(Cursor& at, const PointLines& point) {
   at.Put(point.x);
   at.PutFixed("20\r\n");
   at.Put(point.y);
 }
 
-void AddPoint(Lines& out, const LayerHeads& heads, const PointLines& point) {
-  Lines::Cursor at = out.Reserve(EntityRoom(3, 1));
+template <typename Out>
+void AddPoint(Out& out, const LayerHeads& heads, const PointLines& point) {
+  Cursor at = out.Reserve(EntityRoom(3, 1));
   at.Put(heads.point);
   PutPosition(at, point);
   out.Close(at);
@@ -233,9 +269,10 @@ void AddPoint(Lines& out, const LayerHeads& heads, const PointLines& point) {
 
 // An entity with a position and a size (group 40): a CIRCLE and its radius,
 // or the start of a TEXT and its height; room for `more` fixed lines after.
-void AddSized(Lines& out, const EntityHead& head, const PointLines& point,
+template <typename Out>
+void AddSized(Out& out, const EntityHead& head, const PointLines& point,
               const NumberLine& size, std::size_t more) {
-  Lines::Cursor at = out.Reserve(EntityRoom(4, 2 + more));
+  Cursor at = out.Reserve(EntityRoom(4, 2 + more));
   at.Put(head);
   PutPosition(at, point);
   at.PutFixed("40\r\n");
@@ -243,7 +280,8 @@ void AddSized(Lines& out, const EntityHead& head, const PointLines& point,
   out.Close(at);
 }
 
-void AddCircle(Lines& out, const LayerHeads& heads, const PointLines& centre,
+template <typename Out>
+void AddCircle(Out& out, const LayerHeads& heads, const PointLines& centre,
                const NumberLine& radius) {
   AddSized(out, heads.circle, centre, radius, 0);
 }
@@ -257,9 +295,10 @@ void AddLabel(Lines& out, const LayerHeads& heads, const PointLines& start,
   out.Add("7\r\nSTANDARD\r\n");
 }
 
-void AddLineEntity(Lines& out, const LayerHeads& heads, const PointLines& from,
+template <typename Out>
+void AddLineEntity(Out& out, const LayerHeads& heads, const PointLines& from,
                    const PointLines& to) {
-  Lines::Cursor at = out.Reserve(EntityRoom(5, 3));
+  Cursor at = out.Reserve(EntityRoom(5, 3));
   at.Put(heads.line);
   PutPosition(at, from);
   at.PutFixed("11\r\n");
@@ -272,18 +311,19 @@ void AddLineEntity(Lines& out, const LayerHeads& heads, const PointLines& from,
 // Two strokes through the point, 2 x MarkSize each way: horizontal first.
 // Each stroke is committed before the next one's ends are computed, as
 // computing them can fail.
-void AddCross(Lines& out, const PassState& state, const PointLines& point, float mark_size) {
+template <typename Out>
+void AddCross(Out& out, const LayerHeads& track, const PointLines& point, float mark_size) {
   const Extended x = point.point.x;
   const Extended y = point.point.y;
   const Extended size = mark_size;
   const PlanePoint left{StoreSingle(x - size * kCrossReach), point.point.y};
   const PlanePoint right{StoreSingle(size * kCrossReach + x), point.point.y};
-  AddLineEntity(out, state.track, {left, FreeLine(left.x), point.y},
+  AddLineEntity(out, track, {left, FreeLine(left.x), point.y},
                 {right, FreeLine(right.x), point.y});
   out.Commit();
   const PlanePoint bottom{point.point.x, StoreSingle(y - size * kCrossReach)};
   const PlanePoint top{point.point.x, StoreSingle(size * kCrossReach + y)};
-  AddLineEntity(out, state.track, {bottom, point.x, FreeLine(bottom.y)},
+  AddLineEntity(out, track, {bottom, point.x, FreeLine(bottom.y)},
                 {top, point.x, FreeLine(top.y)});
 }
 
@@ -295,16 +335,24 @@ void ConnectToPrevious(Lines& out, PassState& state, const LayerHeads& heads,
   state.previous = point;
 }
 
-void WriteTrackPoint(Lines& out, PassState& state, const Projection& projection,
-                     const DrawingStyle& style, const PointLines& point) {
-  ++state.track_points_read;
-  switch (style.track_symbol) {
-    case TrackSymbol::kPoint: AddPoint(out, state.track, point); break;
-    case TrackSymbol::kCircle: AddCircle(out, state.track, point, state.mark_size); break;
-    case TrackSymbol::kCross: AddCross(out, state, point, projection.mark_size); break;
-  }
-  if (style.connect_lines) {
-    ConnectToPrevious(out, state, state.track, state.track_points_read, point);
+// What the workers draw track points with, a copy of their own: what they
+// read must share no cache line with what the caller's thread writes.
+struct TrackLook {
+  TrackLook(const Projection& projection_in, const DrawingStyle& style_in)
+      : projection(projection_in), style(style_in), mark_size(projection_in.mark_size) {}
+  Projection projection;
+  DrawingStyle style;
+  LayerHeads track{"TRACK"};
+  NumberLine mark_size;
+};
+
+// A track point's mark by the style.
+template <typename Out>
+void AddTrackMark(Out& out, const TrackLook& look, const PointLines& point) {
+  switch (look.style.track_symbol) {
+    case TrackSymbol::kPoint: AddPoint(out, look.track, point); break;
+    case TrackSymbol::kCircle: AddCircle(out, look.track, point, look.mark_size); break;
+    case TrackSymbol::kCross: AddCross(out, look.track, point, look.projection.mark_size); break;
   }
 }
 
@@ -360,32 +408,50 @@ void WriteRouteWaypoint(Lines& out, PassState& state, const PointLines& point,
 
 // A job goes to the workers once it holds this many records or this many
 // bytes of their texts, whichever comes first.
-constexpr std::size_t kJobRecords = 1024;
-constexpr std::size_t kJobTextBytes = 64 * 1024;
+constexpr std::size_t kJobRecords = 512;
+constexpr std::size_t kJobTextBytes = 32 * 1024;
 
-// One record of the point file as the caller read it, and its position in
-// the plane as a worker worked it out.
-struct DrawRecord {
+// One record of the point file as the caller read it. A track point taken
+// whole (PointFileReader::TakeTrackPoint) keeps its two number texts in the
+// job's texts, at text_at, for the worker to read; any other record its
+// values, read by the field rules, in the job's values, and its name or
+// title at text_at.
+struct DrawInput {
+  std::uint32_t text_at;
+  std::uint32_t text_length;  // a track point's: of its latitude text
+  std::uint32_t values;       // the index of its values
   RecordKind kind;
-  // A track point taken whole (PointFileReader::TakeTrackPoint) keeps its
-  // two number texts in the job, for the worker to read; any other record
-  // its values, read by the field rules.
-  bool from_texts = false;
-  double latitude = 0;
-  double longitude = 0;
-  std::uint32_t latitude_at = 0, latitude_length = 0;
-  std::uint32_t longitude_at = 0, longitude_length = 0;
-  // The name or title, in the job's texts.
-  std::uint32_t text_at = 0, text_length = 0;
-  float route_number = 0;
-  // The worker's: the failure code or 0, else the point.
+  bool from_texts;
+};
+
+struct ReadValues {
+  double latitude;
+  double longitude;
+  float route_number;
+  std::uint32_t longitude_length;  // a track point's: of its longitude text
+};
+
+// What a worker made of a record: the failure code or 0; the end of its
+// bytes in the job's bytes (a track point's entities, the part before its
+// failure included); and its point.
+struct DrawOutput {
+  std::uint32_t bytes_end = 0;
   int failure = 0;
+  // A track point whose line back to the point before is the caller's to
+  // draw: the point before lies outside what the worker saw.
+  bool line_left = false;
   PointLines point;
 };
 
-struct DrawJob {
-  std::vector<DrawRecord> records;
+// A cache line of its own: the caller fills one job while workers work others.
+struct alignas(64) DrawJob {
+  std::vector<DrawInput> inputs;
+  std::vector<ReadValues> values;
   std::string texts;
+  std::vector<DrawOutput> outputs;
+  // The track points' entities: the first bytes_used bytes.
+  std::string bytes;
+  std::size_t bytes_used = 0;
 
   std::string_view Text(std::uint32_t at, std::uint32_t length) const {
     return std::string_view(texts).substr(at, length);
@@ -396,9 +462,10 @@ struct DrawJob {
     texts.append(text);
     return at;
   }
-  bool Full() const { return records.size() >= kJobRecords || texts.size() >= kJobTextBytes; }
+  bool Full() const { return inputs.size() >= kJobRecords || texts.size() >= kJobTextBytes; }
   void Clear() {
-    records.clear();
+    inputs.clear();
+    values.clear();
     texts.clear();
   }
 };
@@ -409,25 +476,63 @@ bool HasPosition(RecordKind kind) {
 }
 
 // The numbers read and the positions projected for every record of the
-// job; a record that fails keeps its code.
-void ProjectJob(DrawJob& job, const Projection& projection) {
-  for (DrawRecord& record : job.records) {
-    if (!HasPosition(record.kind)) continue;
+// job, and the entities of its track points put together, each joined to
+// the track point before it in the job; a record that fails keeps its code.
+void DrawJobOnWorker(DrawJob& job, const TrackLook& shared) {
+  const TrackLook look = shared;
+  job.outputs.resize(job.inputs.size());
+  job.bytes_used = 0;
+  // The point the next track point's line goes back to, when it is the
+  // track point just before it.
+  const PointLines* previous = nullptr;
+  for (std::size_t i = 0; i < job.inputs.size(); ++i) {
+    const DrawInput& input = job.inputs[i];
+    DrawOutput& output = job.outputs[i];
+    GatheredLines out(job.bytes, job.bytes_used);
+    output.failure = 0;
+    output.line_left = false;
+    const bool track_point = input.kind == RecordKind::kTrackPoint;
     try {
-      if (record.from_texts) {
-        record.latitude = ReadNumber(job.Text(record.latitude_at, record.latitude_length));
-        record.longitude = ReadNumber(job.Text(record.longitude_at, record.longitude_length));
+      if (HasPosition(input.kind)) {
+        double latitude;
+        double longitude;
+        if (input.from_texts) {
+          latitude = ReadNumber(job.Text(input.text_at, input.text_length));
+          longitude = ReadNumber(job.Text(input.text_at + input.text_length,
+                                          job.values[input.values].longitude_length));
+        } else {
+          latitude = job.values[input.values].latitude;
+          longitude = job.values[input.values].longitude;
+        }
+        output.point = ProjectLines(look.projection, latitude, longitude);
       }
-      record.point = ProjectLines(projection, record.latitude, record.longitude);
+      if (track_point) {
+        AddTrackMark(out, look, output.point);
+        if (look.style.connect_lines) {
+          if (previous != nullptr) {
+            AddLineEntity(out, look.track, output.point, *previous);
+          } else {
+            output.line_left = true;
+          }
+        }
+      }
+      out.Commit();
     } catch (...) {
-      record.failure = CaughtFailureCode();
+      output.failure = CaughtFailureCode();
     }
+    out.Finish();
+    output.bytes_end = static_cast<std::uint32_t>(job.bytes_used);
+    // Only a track point that drew its line, or left it, is one to go back to.
+    previous =
+        track_point && output.failure == 0 && look.style.connect_lines ? &output.point : nullptr;
   }
 }
 
 // Pass 2 in two halves on the caller's thread, as pass 1: the reading of
 // the point file, which fills jobs record by record, and the drawing, which
-// writes the entities of each job in file order; workers project between.
+// hands each job's bytes to the file in file order and draws what the
+// workers leave (the lines that join jobs, waypoints, routes); workers read
+// the numbers, project and draw the track points between.
 class Drawing {
  public:
   Drawing(PointFileReader& points, const Projection& projection, const DrawingStyle& style,
@@ -437,7 +542,8 @@ class Drawing {
         style_(style),
         out_(out),
         state_(projection),
-        workers_(threads - 1, [this](std::size_t slot) { ProjectJob(jobs_[slot], projection_); }) {}
+        look_(projection, style),
+        workers_(threads - 1, [this](std::size_t slot) { DrawJobOnWorker(jobs_[slot], look_); }) {}
 
   // Every record to the end of the point file. A failure of the reading
   // comes after the records before it have been drawn.
@@ -459,26 +565,25 @@ class Drawing {
 
   void ReadRecord() {
     DrawJob& job = Filling();
-    DrawRecord record;
+    DrawInput input{};
+    input.values = static_cast<std::uint32_t>(job.values.size());
     std::string_view latitude;
     std::string_view longitude;
     if (points_.TakeTrackPoint(latitude, longitude)) {
-      record.kind = RecordKind::kTrackPoint;
-      record.from_texts = true;
-      record.latitude_at = job.Keep(latitude);
-      record.latitude_length = static_cast<std::uint32_t>(latitude.size());
-      record.longitude_at = job.Keep(longitude);
-      record.longitude_length = static_cast<std::uint32_t>(longitude.size());
+      input.kind = RecordKind::kTrackPoint;
+      input.from_texts = true;
+      input.text_at = job.Keep(latitude);
+      job.Keep(longitude);
+      input.text_length = static_cast<std::uint32_t>(latitude.size());
+      job.values.push_back({0, 0, 0, static_cast<std::uint32_t>(longitude.size())});
     } else {
       const PointRecord& read = points_.ReadByRules();
-      record.kind = read.kind;
-      record.latitude = read.latitude;
-      record.longitude = read.longitude;
-      record.route_number = read.route_number;
-      record.text_at = job.Keep(read.text);
-      record.text_length = static_cast<std::uint32_t>(read.text.size());
+      input.kind = read.kind;
+      input.text_at = job.Keep(read.text);
+      input.text_length = static_cast<std::uint32_t>(read.text.size());
+      job.values.push_back({read.latitude, read.longitude, read.route_number, 0});
     }
-    job.records.push_back(record);
+    job.inputs.push_back(input);
     if (job.Full()) Submit();
   }
 
@@ -489,16 +594,14 @@ class Drawing {
   }
 
   void DrawAll() {
-    if (!Filling().records.empty()) Submit();
+    if (!Filling().inputs.empty()) Submit();
     while (!workers_.Empty()) DrawOldest();
   }
 
   void DrawOldest() {
     const DrawJob& job = jobs_[workers_.WaitOldest()];
     try {
-      for (const DrawRecord& record : job.records) {
-        Draw(record, job.Text(record.text_at, record.text_length));
-      }
+      Draw(job);
     } catch (...) {
       // Nothing after a failure is drawn.
       draw_failed_ = true;
@@ -507,18 +610,58 @@ class Drawing {
     workers_.Release();
   }
 
-  void Draw(const DrawRecord& record, std::string_view text) {
-    if (record.failure != 0) Raise(record.failure);
-    switch (record.kind) {
-      case RecordKind::kTrackPoint:
-        WriteTrackPoint(out_, state_, projection_, style_, record.point);
-        break;
-      case RecordKind::kWaypoint: WriteWaypoint(out_, state_, record.point, text); break;
+  // The job's records in order. The bytes of track points go to the file
+  // in runs; whatever the caller draws itself comes between them.
+  void Draw(const DrawJob& job) {
+    const std::string_view bytes = std::string_view(job.bytes).substr(0, job.bytes_used);
+    std::uint32_t passed = 0;  // job bytes handed to the file
+    auto pass_to = [&](std::uint32_t end) {
+      out_.Pass(bytes.substr(passed, end - passed));
+      passed = end;
+    };
+    const PointLines* last_track_point = nullptr;
+    for (std::size_t i = 0; i < job.inputs.size(); ++i) {
+      const DrawInput& input = job.inputs[i];
+      const DrawOutput& output = job.outputs[i];
+      if (input.kind == RecordKind::kTrackPoint) {
+        if (output.failure != 0) {
+          pass_to(output.bytes_end);
+          Raise(output.failure);
+        }
+        ++state_.track_points_read;
+        if (!style_.connect_lines) continue;
+        last_track_point = &output.point;
+        if (!output.line_left) continue;
+        pass_to(output.bytes_end);
+        // The first track point of the file only remembers itself.
+        if (state_.track_points_read != 1) {
+          AddLineEntity(out_, state_.track, output.point, state_.previous);
+          out_.Commit();
+        }
+        continue;
+      }
+      pass_to(output.bytes_end);
+      if (last_track_point != nullptr) state_.previous = *last_track_point;
+      last_track_point = nullptr;
+      DrawOther(input, output, job.Text(input.text_at, input.text_length),
+                job.values[input.values]);
+    }
+    pass_to(static_cast<std::uint32_t>(bytes.size()));
+    if (last_track_point != nullptr) state_.previous = *last_track_point;
+  }
+
+  // Any record but a track point, drawn here.
+  void DrawOther(const DrawInput& input, const DrawOutput& output, std::string_view text,
+                 const ReadValues& values) {
+    if (output.failure != 0) Raise(output.failure);
+    switch (input.kind) {
+      case RecordKind::kWaypoint: WriteWaypoint(out_, state_, output.point, text); break;
       case RecordKind::kRouteHeader:
-        SetRouteLayer(state_, static_cast<std::int16_t>(record.route_number));
+        SetRouteLayer(state_, static_cast<std::int16_t>(values.route_number));
         WriteRouteTitle(out_, state_, projection_, text);
         break;
-      case RecordKind::kRouteWaypoint: WriteRouteWaypoint(out_, state_, record.point, text); break;
+      case RecordKind::kRouteWaypoint: WriteRouteWaypoint(out_, state_, output.point, text); break;
+      case RecordKind::kTrackPoint:
       case RecordKind::kUnknown: break;
     }
     out_.Commit();
@@ -529,6 +672,7 @@ class Drawing {
   const DrawingStyle& style_;
   Lines& out_;
   PassState state_;
+  alignas(64) const TrackLook look_;
   bool draw_failed_ = false;
   DrawJob jobs_[OrderedWorkers::kSlots];
   // Last: its threads end before the jobs they work on.

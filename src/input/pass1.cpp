@@ -27,8 +27,8 @@ constexpr std::string_view kRouteDataLine = "Route Data";
 
 // A job goes to the workers once it holds this many lines or this many
 // bytes of them, whichever comes first.
-constexpr std::size_t kJobLines = 1024;
-constexpr std::size_t kJobTextBytes = 64 * 1024;
+constexpr std::size_t kJobLines = 512;
+constexpr std::size_t kJobTextBytes = 32 * 1024;
 
 // The first three characters compared exactly; a shorter line never
 // matches. (A compare of a known length, which needs no call.)
@@ -62,7 +62,8 @@ struct Line {
 };
 
 // Lines in file order, read and classified by the caller, parsed by a worker.
-struct Job {
+// A cache line of its own: the caller fills one job while workers work others.
+struct alignas(64) Job {
   std::vector<Line> lines;
   std::string texts;
   std::string bytes;  // the point-file records of all its lines

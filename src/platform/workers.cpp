@@ -63,27 +63,36 @@ void OrderedWorkers::Submit() {
   const std::size_t slot = FillSlot();
   ++submitted_;
   if (threads_.empty()) {
-    done_[slot] = true;
     try {
       work_(slot);
     } catch (...) {
       thrown_[slot] = std::current_exception();
     }
+    done_[slot].store(true, std::memory_order_relaxed);
     return;
   }
+  done_[slot].store(false, std::memory_order_relaxed);
+  bool wake = false;
   {
     const std::lock_guard<std::mutex> hold(lock_);
-    done_[slot] = false;
     ++handed_;
+    wake = idle_ > 0;
   }
-  work_ready_.notify_one();
+  if (wake) work_ready_.notify_one();
 }
 
 std::size_t OrderedWorkers::WaitOldest() {
   const std::size_t slot = taken_ % kSlots;
-  if (!threads_.empty()) {
+  // A job is mostly done, or soon: a short look before going to sleep.
+  constexpr int kLooksBeforeSleep = 2000;
+  for (int look = 0; look < kLooksBeforeSleep; ++look) {
+    if (done_[slot].load(std::memory_order_acquire)) break;
+  }
+  if (!done_[slot].load(std::memory_order_acquire)) {
     std::unique_lock<std::mutex> hold(lock_);
-    work_done_.wait(hold, [&] { return done_[slot]; });
+    caller_waits_ = true;
+    work_done_.wait(hold, [&] { return done_[slot].load(std::memory_order_acquire); });
+    caller_waits_ = false;
   }
   if (thrown_[slot]) {
     const std::exception_ptr thrown = thrown_[slot];
@@ -96,7 +105,9 @@ std::size_t OrderedWorkers::WaitOldest() {
 void OrderedWorkers::Serve() {
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
+    ++idle_;
     work_ready_.wait(hold, [&] { return stopping_ || claimed_ < handed_; });
+    --idle_;
     // Jobs not yet claimed when the caller stops are never taken back.
     if (stopping_) return;
     const std::size_t slot = claimed_++ % kSlots;
@@ -107,10 +118,10 @@ void OrderedWorkers::Serve() {
     } catch (...) {
       thrown = std::current_exception();
     }
-    hold.lock();
     thrown_[slot] = thrown;
-    done_[slot] = true;
-    work_done_.notify_all();
+    done_[slot].store(true, std::memory_order_release);
+    hold.lock();
+    if (caller_waits_) work_done_.notify_one();
   }
 }
 

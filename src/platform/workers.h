@@ -11,6 +11,7 @@
 // the same results.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -67,8 +68,9 @@ class OrderedWorkers {
 
   std::function<void(std::size_t)> work_;
   // Counted from the start, a slot being the count modulo kSlots: the
-  // caller's two, and under the lock what the workers have claimed and
-  // finished.
+  // caller's two, and under the lock what the workers have been handed and
+  // have claimed. A wake-up is sent only to a thread that waits: to idle
+  // workers, to the caller when it waits.
   std::size_t submitted_ = 0;
   std::size_t taken_ = 0;
   std::mutex lock_;
@@ -76,9 +78,12 @@ class OrderedWorkers {
   std::condition_variable work_done_;
   std::size_t handed_ = 0;
   std::size_t claimed_ = 0;
-  bool done_[kSlots] = {};
-  std::exception_ptr thrown_[kSlots];
+  int idle_ = 0;
+  bool caller_waits_ = false;
   bool stopping_ = false;
+  // Set by the worker that worked the slot, before it takes the lock.
+  std::atomic<bool> done_[kSlots] = {};
+  std::exception_ptr thrown_[kSlots];
   std::vector<std::thread> threads_;
 };
 
