@@ -59,40 +59,59 @@ void OrderedWorkers::Stop() noexcept {
   threads_.clear();
 }
 
+void OrderedWorkers::Work(std::size_t slot) {
+  try {
+    work_(slot);
+  } catch (...) {
+    thrown_[slot] = std::current_exception();
+  }
+  done_[slot].store(true, std::memory_order_release);
+}
+
 void OrderedWorkers::Submit() {
   const std::size_t slot = FillSlot();
   ++submitted_;
+  done_[slot].store(false, std::memory_order_relaxed);
+  thrown_[slot] = nullptr;
   if (threads_.empty()) {
-    try {
-      work_(slot);
-    } catch (...) {
-      thrown_[slot] = std::current_exception();
-    }
-    done_[slot].store(true, std::memory_order_relaxed);
+    Work(slot);
     return;
   }
-  done_[slot].store(false, std::memory_order_relaxed);
   bool wake = false;
   {
     const std::lock_guard<std::mutex> hold(lock_);
     ++handed_;
-    wake = idle_ > 0;
+    // Another worker is woken only when none works or jobs pile up: a
+    // worker that finishes a job takes the next one without sleeping, and
+    // every wake-up costs the caller a system call.
+    wake = idle_ > 0 && (busy_ == 0 || handed_ - claimed_ >= kBacklogToWake);
   }
   if (wake) work_ready_.notify_one();
 }
 
 std::size_t OrderedWorkers::WaitOldest() {
   const std::size_t slot = taken_ % kSlots;
-  // A job is mostly done, or soon: a short look before going to sleep.
-  constexpr int kLooksBeforeSleep = 2000;
-  for (int look = 0; look < kLooksBeforeSleep; ++look) {
-    if (done_[slot].load(std::memory_order_acquire)) break;
-  }
-  if (!done_[slot].load(std::memory_order_acquire)) {
+  if (!threads_.empty()) {
     std::unique_lock<std::mutex> hold(lock_);
-    caller_waits_ = true;
-    work_done_.wait(hold, [&] { return done_[slot].load(std::memory_order_acquire); });
-    caller_waits_ = false;
+    if (claimed_ == taken_) {
+      // No worker has the oldest job yet: the caller works it.
+      ++claimed_;
+      hold.unlock();
+      Work(slot);
+    } else {
+      hold.unlock();
+      // A job being worked is mostly done soon: a short look before sleeping.
+      constexpr int kLooksBeforeSleep = 2000;
+      for (int look = 0; look < kLooksBeforeSleep; ++look) {
+        if (done_[slot].load(std::memory_order_acquire)) break;
+      }
+      if (!done_[slot].load(std::memory_order_acquire)) {
+        hold.lock();
+        caller_waits_ = true;
+        work_done_.wait(hold, [&] { return done_[slot].load(std::memory_order_acquire); });
+        caller_waits_ = false;
+      }
+    }
   }
   if (thrown_[slot]) {
     const std::exception_ptr thrown = thrown_[slot];
@@ -111,16 +130,11 @@ void OrderedWorkers::Serve() {
     // Jobs not yet claimed when the caller stops are never taken back.
     if (stopping_) return;
     const std::size_t slot = claimed_++ % kSlots;
+    ++busy_;
     hold.unlock();
-    std::exception_ptr thrown;
-    try {
-      work_(slot);
-    } catch (...) {
-      thrown = std::current_exception();
-    }
-    thrown_[slot] = thrown;
-    done_[slot].store(true, std::memory_order_release);
+    Work(slot);
     hold.lock();
+    --busy_;
     if (caller_waits_) work_done_.notify_one();
   }
 }

@@ -8,7 +8,8 @@
 //   Take(jobs[workers.WaitOldest()]); workers.Release(); // slot 0, worked
 //
 // With no workers, Submit works the job on the calling thread: one thread,
-// the same results.
+// the same results. A caller that waits for a job no worker has claimed yet
+// works it itself.
 #pragma once
 
 #include <atomic>
@@ -39,6 +40,8 @@ class OrderedWorkers {
  public:
   // Jobs in flight at most: the memory of a pass is this many jobs.
   static constexpr std::size_t kSlots = 24;
+  // Jobs waiting unclaimed before one more worker is woken.
+  static constexpr std::size_t kBacklogToWake = 4;
 
   // `workers` threads (0 to kMaxThreads - 1) that call work(slot) for each
   // submitted slot. They never take an interrupt signal, so one always
@@ -62,6 +65,8 @@ class OrderedWorkers {
   void Release() { ++taken_; }
 
  private:
+  // Works a slot and marks it done, keeping what the work threw.
+  void Work(std::size_t slot);
   void Serve();
   // Ends the threads once the jobs they are working are done.
   void Stop() noexcept;
@@ -79,6 +84,7 @@ class OrderedWorkers {
   std::size_t handed_ = 0;
   std::size_t claimed_ = 0;
   int idle_ = 0;
+  int busy_ = 0;
   bool caller_waits_ = false;
   bool stopping_ = false;
   // Set by the worker that worked the slot, before it takes the lock.
