@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <stdexcept>
@@ -90,9 +91,15 @@ TEST(OrderedWorkers, AJobsExceptionComesBackWithIt) {
 // the thread that reads and writes; the caller's own mask is as it was.
 TEST(OrderedWorkers, WorkersNeverTakeAnInterruptSignal) {
   sigset_t seen[OrderedWorkers::kSlots];
-  OrderedWorkers pool(2, [&](std::size_t slot) { pthread_sigmask(SIG_BLOCK, nullptr, &seen[slot]); });
+  std::atomic<bool> worked{false};
+  OrderedWorkers pool(2, [&](std::size_t slot) {
+    pthread_sigmask(SIG_BLOCK, nullptr, &seen[slot]);
+    worked = true;
+  });
   const std::size_t slot = pool.FillSlot();
   pool.Submit();
+  // Worked by a worker, not by the caller, which works a job no worker took.
+  while (!worked) std::this_thread::yield();
   ASSERT_EQ(pool.WaitOldest(), slot);
   pool.Release();
   sigset_t caller;
