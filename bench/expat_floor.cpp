@@ -1,6 +1,6 @@
 // The least that reading a file with expat costs, for bench/gpx2weg_bench.sh:
-// expat without namespace processing (as gpx2weg reads a file first), empty
-// element handlers, and the same 64 KiB reads straight into expat's buffer.
+// expat with its namespace processing (as gpx2weg reads), empty element
+// handlers, and the same 64 KiB reads straight into expat's buffer.
 // Whatever gpx2weg takes beyond this run's time is its own work.
 //
 //   expat_floor in.gpx   -> exit 0; 1 on a read error or malformed XML
@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   }
   const int fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 1;
-  XML_Parser parser = XML_ParserCreate(nullptr);
+  constexpr XML_Char kSeparator = ' ';  // the reader's
+  XML_Parser parser = XML_ParserCreateNS(nullptr, kSeparator);
   XML_SetElementHandler(parser, Start, End);
   constexpr int kChunk = static_cast<int>(wegplot::gpx::kGpxReadChunk);
   int status = 0;

@@ -1,6 +1,6 @@
 #include "app/help.h"
 
-#include "app/version.h"
+#include "platform/version.h"
 
 namespace wegplot {
 

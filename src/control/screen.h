@@ -21,7 +21,7 @@ namespace wegplot {
 
 // The version text of the screen's title and closing banner: a fixed text
 // of the screen, which stays as it is whatever the program's own version
-// (kProgramVersion in app/version.h).
+// (kProgramVersion in platform/version.h).
 inline constexpr std::string_view kVersionText = "Ver. 1.1";
 inline constexpr std::string_view kClosingNoticeLine1 =
     "WEGPLOT converts a GPS receiver's WEG.DAT dump into the drawing WEG.DXF.";

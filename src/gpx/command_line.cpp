@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "app/version.h"
+#include "platform/version.h"
 
 namespace wegplot::gpx {
 

@@ -3,17 +3,13 @@
 #include <expat.h>
 #include <fcntl.h>
 #include <iconv.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <exception>
-
-#include "gpx/prefix_scope.h"
 
 namespace wegplot::gpx {
 
@@ -116,24 +112,12 @@ void AppendCapped(std::string& text, bool& full, std::string_view data) {
 
 class GpxParser {
  public:
-  // `replayed`: events given already by an earlier reading of the file,
-  // which this one passes over.
-  GpxParser(std::string_view file, GpxEvents& events, NamespaceWay way, std::uint64_t replayed)
-      : file_(file), events_(events), way_(way), replayed_(replayed) {
-    if (way == NamespaceWay::kExpat) {
-      parser_ = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
-    } else {
-      parser_ = XML_ParserCreate(nullptr);
-    }
+  GpxParser(std::string_view file, GpxEvents& events)
+      : file_(file), events_(events),
+        parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator)) {
     if (parser_ == nullptr) throw std::bad_alloc();
     XML_SetUserData(parser_, this);
-    if (way == NamespaceWay::kExpat) {
-      XML_SetElementHandler(parser_, &GpxParser::StartExpanded, &GpxParser::End);
-    } else {
-      XML_SetElementHandler(parser_, &GpxParser::StartPlain, &GpxParser::EndPlain);
-      XML_SetProcessingInstructionHandler(parser_, &GpxParser::Instruction);
-      XML_SetStartDoctypeDeclHandler(parser_, &GpxParser::Doctype);
-    }
+    XML_SetElementHandler(parser_, &GpxParser::Start, &GpxParser::End);
     XML_SetUnknownEncodingHandler(parser_, &GpxParser::UnknownEncoding, nullptr);
     point_.file = route_.file = track_.file = file_;
   }
@@ -141,45 +125,19 @@ class GpxParser {
   GpxParser(const GpxParser&) = delete;
   GpxParser& operator=(const GpxParser&) = delete;
 
-  // Reads the file to its end: true. With kOwnPrefixes, false when it met
-  // something that expat's namespace processing has to judge (malformed
-  // XML included); the events given so far are then deliveries().
-  bool Parse(int fd, Diagnostics& diag);
-
-  std::uint64_t deliveries() const { return deliveries_; }
+  // Reads the file to its end.
+  void Parse(int fd, Diagnostics& diag);
 
  private:
-  static void XMLCALL StartExpanded(void* self, const XML_Char* name,
-                                    const XML_Char** attributes) {
+  static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** attributes) {
     auto& parser = *static_cast<GpxParser*>(self);
     const char* separator = std::strchr(name, kNamespaceSeparator);
     const char* local = separator != nullptr ? separator + 1 : name;
     const Element element = Classify(name);
     parser.Guarded([&](GpxParser& p) { p.OnStart(element, local, attributes); });
   }
-  // Namespace checks come first, even inside what is passed over: expat's
-  // namespace processing would check there too.
-  static void XMLCALL StartPlain(void* self, const XML_Char* name, const XML_Char** attributes) {
-    auto& parser = *static_cast<GpxParser*>(self);
-    if (parser.stopped_) return;
-    ++parser.element_depth_;
-    Space space;
-    const char* local;
-    if (!parser.scope_.Open(attributes, parser.element_depth_) ||
-        !parser.scope_.Resolve(name, space, local)) {
-      return parser.Doubt();
-    }
-    const Element element = space == Space::kOther ? Element::kOther : ClassifyLocal(local);
-    parser.Guarded([&](GpxParser& p) { p.OnStart(element, local, attributes); });
-  }
   static void XMLCALL End(void* self, const XML_Char*) {
     static_cast<GpxParser*>(self)->Guarded([](GpxParser& p) { p.OnEnd(); });
-  }
-  static void XMLCALL EndPlain(void* self, const XML_Char*) {
-    auto& parser = *static_cast<GpxParser*>(self);
-    if (parser.stopped_) return;
-    parser.scope_.Close(parser.element_depth_--);
-    parser.Guarded([](GpxParser& p) { p.OnEnd(); });
   }
   static void XMLCALL Text(void* self, const XML_Char* data, int length) {
     auto& parser = *static_cast<GpxParser*>(self);
@@ -187,16 +145,6 @@ class GpxParser {
     parser.Guarded([&](GpxParser& p) {
       AppendCapped(*p.text_, p.text_full_, std::string_view(data, static_cast<std::size_t>(length)));
     });
-  }
-  // Expat's namespace processing refuses a colon in a processing
-  // instruction's target.
-  static void XMLCALL Instruction(void* self, const XML_Char* target, const XML_Char*) {
-    if (std::strchr(target, ':') != nullptr) static_cast<GpxParser*>(self)->Doubt();
-  }
-  // A document type may declare entities and attributes with prefixes:
-  // left to expat's namespace processing.
-  static void XMLCALL Doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    static_cast<GpxParser*>(self)->Doubt();
   }
   static int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info);
 
@@ -218,12 +166,6 @@ class GpxParser {
     stopped_ = true;
     XML_StopParser(parser_, XML_FALSE);
   }
-  void Doubt() {
-    doubt_ = true;
-    Stop();
-  }
-  // Counts an event; true when it is new, not one given already.
-  bool Deliver() { return ++deliveries_ > replayed_; }
 
   Context Top() const { return stack_[depth_]; }
   void Push(Context context) { stack_[++depth_] = context; }
@@ -246,12 +188,7 @@ class GpxParser {
 
   std::string_view file_;
   GpxEvents& events_;
-  NamespaceWay way_;
-  std::uint64_t replayed_;
-  std::uint64_t deliveries_ = 0;
   XML_Parser parser_;
-  PrefixScope scope_;                // kOwnPrefixes only
-  unsigned long element_depth_ = 0;  // kOwnPrefixes only: of every open element
   std::array<Context, kMaxFollowedDepth + 1> stack_{Context::kDocument};
   std::size_t depth_ = 0;
   // Depth inside an element passed over; 0 when following.
@@ -264,7 +201,6 @@ class GpxParser {
   bool route_announced_ = false;
   bool track_announced_ = false;
   bool stopped_ = false;
-  bool doubt_ = false;
   std::exception_ptr failure_;
   std::string root_problem_;
 };
@@ -297,12 +233,12 @@ void GpxParser::StartPoint(Context context, const XML_Char** attributes) {
 }
 
 void GpxParser::AnnounceRoute() {
-  if (!route_announced_ && Deliver()) events_.OnRoute(route_);
+  if (!route_announced_) events_.OnRoute(route_);
   route_announced_ = true;
 }
 
 void GpxParser::AnnounceTrack() {
-  if (!track_announced_ && Deliver()) events_.OnTrack(track_);
+  if (!track_announced_) events_.OnTrack(track_);
   track_announced_ = true;
 }
 
@@ -380,14 +316,11 @@ void GpxParser::OnEnd() {
       XML_SetCharacterDataHandler(parser_, nullptr);
       return;
     case Context::kWaypoint:
-      if (Deliver()) events_.OnWaypoint(point_);
-      return;
+      return events_.OnWaypoint(point_);
     case Context::kRoutePoint:
-      if (Deliver()) events_.OnRoutePoint(point_);
-      return;
+      return events_.OnRoutePoint(point_);
     case Context::kTrackPoint:
-      if (Deliver()) events_.OnTrackPoint(point_);
-      return;
+      return events_.OnTrackPoint(point_);
     case Context::kRoute: return AnnounceRoute();
     case Context::kTrack: return AnnounceTrack();
     default: return;
@@ -423,7 +356,7 @@ int XMLCALL GpxParser::UnknownEncoding(void*, const XML_Char* name, XML_Encoding
   return one_byte ? XML_STATUS_OK : XML_STATUS_ERROR;
 }
 
-bool GpxParser::Parse(int fd, Diagnostics& diag) {
+void GpxParser::Parse(int fd, Diagnostics& diag) {
   for (;;) {
     void* buffer = XML_GetBuffer(parser_, static_cast<int>(kGpxReadChunk));
     if (buffer == nullptr) throw std::bad_alloc();
@@ -435,28 +368,24 @@ bool GpxParser::Parse(int fd, Diagnostics& diag) {
     const bool last = got == 0;
     const XML_Status status = XML_ParseBuffer(parser_, static_cast<int>(got), last);
     if (failure_) std::rethrow_exception(failure_);
-    if (doubt_) return false;
     if (!root_problem_.empty()) {
       Fail(diag, kGpxMalformed,
            std::string(file_) + ": not a GPX file: its root element is <" + root_problem_ + ">");
     }
     if (status != XML_STATUS_OK) {
-      // Without namespace processing, expat may see another fault first.
-      if (way_ == NamespaceWay::kOwnPrefixes) return false;
       // Expat counts columns from 0; messages count them from 1.
       Fail(diag, kGpxMalformed,
            std::string(file_) + ":" + std::to_string(XML_GetCurrentLineNumber(parser_)) + ":" +
                std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " +
                XML_ErrorString(XML_GetErrorCode(parser_)));
     }
-    if (last) return true;
+    if (last) return;
   }
 }
 
 }  // namespace
 
-void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag,
-                 NamespaceWay way) {
+void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -466,19 +395,7 @@ void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag,
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  // Only a file that can be read a second time may take the cheaper way.
-  struct stat info;
-  std::uint64_t given = 0;
-  if (way == NamespaceWay::kOwnPrefixes && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    {
-      GpxParser plain(path, events, NamespaceWay::kOwnPrefixes, 0);
-      if (plain.Parse(fd, diag)) return;
-      given = plain.deliveries();
-    }
-    if (::lseek(fd, 0, SEEK_SET) != 0) FailWithSystemError(diag, kGpxInputFailure, path, errno);
-  }
-  GpxParser exact(path, events, NamespaceWay::kExpat, given);
-  exact.Parse(fd, diag);
+  GpxParser(path, events).Parse(fd, diag);
 }
 
 }  // namespace wegplot::gpx

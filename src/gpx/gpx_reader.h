@@ -1,9 +1,10 @@
-// Streaming reader of GPX 1.0 and 1.1 files: expat over 64 KiB chunks,
-// elements matched by namespace and local name (the GPX 1.1 and 1.0
-// namespaces, or none), whatever their prefix. Elements of any other
-// namespace, and GPX elements this program has no use for, are passed over
-// with everything inside them. Memory stays flat: one point, one route and
-// one track are held at a time, each text at most kMaxTextBytes.
+// Streaming reader of GPX 1.0 and 1.1 files: expat, with its namespace
+// processing, over 64 KiB chunks; elements matched by namespace and local
+// name (the GPX 1.1 and 1.0 namespaces, or none), whatever their prefix.
+// Elements of any other namespace, and GPX elements this program has no
+// use for, are passed over with everything inside them. Memory stays flat:
+// one point, one route and one track are held at a time, each text at most
+// kMaxTextBytes.
 //
 //   <gpx xmlns="http://www.topografix.com/GPX/1/1">
 //     <wpt lat="40.25" lon="-75.5"><name>RIVER</name></wpt>   -> OnWaypoint
@@ -63,19 +64,9 @@ class GpxEvents {
   ~GpxEvents() = default;
 };
 
-// How names are put in their namespaces. kOwnPrefixes runs expat without
-// its namespace processing and follows the prefixes itself (PrefixScope),
-// which is cheaper; on anything that this cannot judge exactly as expat's
-// namespace processing would (malformed XML included), the file is read
-// again from its start with kExpat, and the events given already are passed
-// over. Either way the events and failures are the same. A file that cannot
-// be read twice (a pipe) takes kExpat at once.
-enum class NamespaceWay { kOwnPrefixes, kExpat };
-
 // Reads the GPX file `path` to its end. A failure raised by `events` passes
 // through unchanged. Besides UTF-8, UTF-16, ISO-8859-1 and US-ASCII, any
 // one-byte encoding iconv knows (windows-1252, ...) may be declared.
-void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag,
-                 NamespaceWay way = NamespaceWay::kOwnPrefixes);
+void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag);
 
 }  // namespace wegplot::gpx

@@ -47,6 +47,27 @@ void AppendWithoutNuls(std::string& out, std::string_view span) {
   AppendChecked(out, span);
 }
 
+// Appends the bytes up to the next kStop, NULs dropped, across refills of
+// the read buffer, and consumes them and the stop: true. False when the
+// data ends first, all of it appended and consumed. One copy per stop, each
+// with one caller, so that it folds into that caller.
+//   "ab\0c\"d" with kStop '"' -> out += "abc", true, next at "d"
+template <char kStop>
+bool AppendUntil(InputFile& file, std::string& out) {
+  for (std::string_view span = file.Available(); !span.empty(); span = file.Available()) {
+    const void* found = std::memchr(span.data(), kStop, span.size());
+    const std::size_t taken =
+        found ? static_cast<std::size_t>(static_cast<const char*>(found) - span.data()) : span.size();
+    AppendWithoutNuls(out, span.substr(0, taken));
+    if (found != nullptr) {
+      file.Consume(taken + 1);
+      return true;
+    }
+    file.Consume(taken);
+  }
+  return false;
+}
+
 // After a CR that ended a line or a field, a LF goes with it; any other
 // byte stays for the next read.
 void TakeLineFeedAfterCr(InputFile& file) {
@@ -82,19 +103,7 @@ void FinishField(InputFile& file) {
 // A quoted string field, its opening quote consumed: every byte up to the
 // next quote, line ends and commas included, NULs dropped.
 void ReadQuotedField(InputFile& file, std::string& out) {
-  for (std::string_view span = file.Available(); !span.empty(); span = file.Available()) {
-    const void* quote = std::memchr(span.data(), kQuote, span.size());
-    std::size_t taken =
-        quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - span.data()) : span.size();
-    AppendWithoutNuls(out, span.substr(0, taken));
-    if (quote == nullptr) {
-      file.Consume(taken);
-      continue;
-    }
-    file.Consume(taken + 1);
-    FinishField(file);
-    return;
-  }
+  if (AppendUntil<kQuote>(file, out)) FinishField(file);
 }
 
 // The two kinds of unquoted field: a text, and a number's characters.
@@ -188,18 +197,8 @@ double RoundHalfToEven(double value) {
 
 void ReadLine(InputFile& file, std::string& out) {
   out.clear();
-  std::string_view span = file.Available();
-  if (span.empty()) Raise(kInputPastEndOfFile);
-  for (; !span.empty(); span = file.Available()) {
-    const void* cr = std::memchr(span.data(), kCarriageReturn, span.size());
-    std::size_t taken =
-        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - span.data()) : span.size();
-    AppendWithoutNuls(out, span.substr(0, taken));
-    if (cr == nullptr) {
-      file.Consume(taken);
-      continue;
-    }
-    file.Consume(taken + 1);
+  if (file.Available().empty()) Raise(kInputPastEndOfFile);
+  while (AppendUntil<kCarriageReturn>(file, out)) {
     // A CR right after a LF (NULs between do not count) belongs to the line.
     if (!out.empty() && out.back() == kLineFeed) {
       PushChecked(out, kCarriageReturn);

@@ -1,28 +1,25 @@
 #include "drawing/dxf_writer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "input/point_file.h"
 #include "platform/failure.h"
 #include "support/failure_code.h"
+#include "support/scratch_dir.h"
 #include "textio/number_text.h"
 
 namespace wegplot {
 namespace {
 
 using testing::CodeOf;
+using testing::ReadFile;
+using testing::WriteFile;
 
 // lat 36.0..36.2, lon -115.3..-115.0 in KM at 1:1.
 Extents WorkedExtents() { return Extents{36.0, 36.2, -115.3, -115.0}; }
@@ -52,53 +49,27 @@ std::string Header(std::string_view lower_x, std::string_view lower_y, std::stri
 const std::string kWorkedHeader = Header("-1.664194 ", "-1.109463 ", " 34.94807 ", " 23.29871 ");
 const std::string kEnd = Lines({"0", "ENDSEC", "0", "EOF"});
 
-std::string ReadFileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFileBytes(const std::string& name, std::string_view bytes) {
-  std::ofstream out(name, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Every test runs in a fresh temporary directory.
 class DrawingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char buffer[PATH_MAX];
-    ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
-    previous_directory_ = buffer;
-    char pattern[] = "/tmp/wegplot_drawing_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    ASSERT_EQ(chdir(directory_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(previous_directory_.c_str()), 0);
-    std::filesystem::remove_all(directory_);
-  }
-
   // WriteDrawing over a point file of the given bytes; the drawing's bytes.
   std::string Draw(std::string_view point_file_bytes, TrackSymbol symbol, bool connect_lines,
                    const Projection& projection = WorkedProjection()) {
-    WriteFileBytes("points.txt", point_file_bytes);
+    WriteFile("points.txt", point_file_bytes);
     InputFile points("points.txt");
     OutputFile drawing("out.dxf");
     PointFileReader reader(points);
     WriteDrawing(reader, projection, DrawingStyle{symbol, connect_lines}, drawing);
     points.Close();
     drawing.Close();
-    return ReadFileBytes("out.dxf");
+    return ReadFile("out.dxf");
   }
 
   // The same with `threads`, a failure caught: the drawing's bytes as far as
   // they got, and the failure's code or 0.
   std::pair<std::string, int> DrawWith(int threads, std::string_view point_file_bytes,
                                        DrawingStyle style, const Projection& projection) {
-    WriteFileBytes("points.txt", point_file_bytes);
+    WriteFile("points.txt", point_file_bytes);
     int code = 0;
     {
       InputFile points("points.txt");
@@ -107,11 +78,10 @@ class DrawingTest : public ::testing::Test {
       code = CodeOf([&] { WriteDrawing(reader, projection, style, drawing, threads); });
       drawing.Close();
     }
-    return {ReadFileBytes("out.dxf"), code};
+    return {ReadFile("out.dxf"), code};
   }
 
-  std::string previous_directory_;
-  std::string directory_;
+  testing::ScratchDir directory_;
 };
 
 // --- Exact bytes, written by hand from the entity layouts -----------------
@@ -367,14 +337,14 @@ TEST_F(DrawingTest, TrackCountDoesNotWrapAt16Bits) {
 // A position whose plane value does not fit a single fails with Overflow;
 // nothing of it reaches the drawing.
 TEST_F(DrawingTest, PlaneValueBeyondSingleFailsWithOverflow) {
-  WriteFileBytes("points.txt", "T, 36 ,-115 \r\nT, 1D+300 ,-115 \r\n");
+  WriteFile("points.txt", "T, 36 ,-115 \r\nT, 1D+300 ,-115 \r\n");
   InputFile points("points.txt");
   OutputFile drawing("out.dxf");
   PointFileReader reader(points);
   EXPECT_EQ(CodeOf([&] { WriteDrawing(reader, WorkedProjection(), DrawingStyle{}, drawing); }),
             kOverflow);
   drawing.Close();
-  const std::string dxf = ReadFileBytes("out.dxf");
+  const std::string dxf = ReadFile("out.dxf");
   EXPECT_EQ(dxf.find("inf"), std::string::npos);
   EXPECT_EQ(dxf.find("nan"), std::string::npos);
   EXPECT_EQ(dxf.find("LINE"), std::string::npos);

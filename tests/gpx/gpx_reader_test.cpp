@@ -109,6 +109,10 @@ TEST(GpxReader, MatchesElementsByNamespaceWhateverThePrefix) {
        "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><extensions><wpt lat=\"9\" lon=\"9\"/>"
        "</extensions></gpx>",
        {}},
+      {"a default namespace undone inside, and another declared",
+       "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><trk xmlns=\"\"><trkseg>"
+       "<trkpt lat=\"1\" lon=\"2\"/></trkseg></trk><wpt lat=\"9\" lon=\"9\" xmlns=\"urn:x\"/></gpx>",
+       {"trk@1 ", "trkpt@1 1,2 ||||"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Read(c.document), c.events) << c.what;
 }
@@ -177,6 +181,13 @@ TEST(GpxReader, FailuresNameTheFileAndWhere) {
        kGpxMalformed, "in.gpx:1:33: undefined entity"},
       {"a many-byte encoding", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><gpx/>",
        kGpxMalformed, "in.gpx:1:31: unknown encoding"},
+      {"unbound prefix", "<gpx>\n<q:wpt lat=\"1\" lon=\"2\"/></gpx>", kGpxMalformed,
+       "in.gpx:2:1: unbound prefix"},
+      {"a prefix undeclared", "<gpx>\n<wpt xmlns:a=\"\" lat=\"1\" lon=\"2\"/></gpx>", kGpxMalformed,
+       "in.gpx:2:1: must not undeclare prefix"},
+      {"one attribute twice through two prefixes",
+       "<gpx>\n<wpt xmlns:a=\"urn:a\" xmlns:b=\"urn:a\" a:x=\"1\" b:x=\"2\"/></gpx>", kGpxMalformed,
+       "in.gpx:2:1: duplicate attribute"},
       {"another root", "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><wpt/></kml>",
        kGpxMalformed, "in.gpx: not a GPX file: its root element is <kml>"},
       {"missing file", "", kGpxInputFailure, "in.gpx: No such file or directory"},
@@ -196,85 +207,18 @@ TEST(GpxReader, FailuresNameTheFileAndWhere) {
   EXPECT_EQ(diag.failure_text, ".: Is a directory");
 }
 
-// What one reading of in.gpx gives: its events, and its failure if any.
-struct Reading {
-  Events events;
-  int code = 0;
-  std::string failure;
-  bool operator==(const Reading&) const = default;
-};
-
-Reading ReadAs(const std::string& path, NamespaceWay way) {
-  Recorder recorder;
-  Diagnostics diag;
-  Reading reading;
-  reading.code = testing::CodeOf([&] { ReadGpxFile(path, recorder, diag, way); });
-  reading.events = recorder.events;
-  reading.failure = diag.failure_text;
-  return reading;
-}
-
-std::ostream& operator<<(std::ostream& out, const Reading& r) {
-  for (const std::string& event : r.events) out << event << "; ";
-  return out << "code " << r.code << " " << r.failure;
-}
-
-// The reader's own following of prefixes must never judge otherwise than
-// expat's namespace processing: these documents mix namespaces and break
-// its rules, some after events were given (which must not come twice).
-TEST(GpxReader, OwnPrefixesGiveWhatExpatsNamespaceProcessingGives) {
-  const std::string head = std::string(kHead11) + "<wpt lat=\"1\" lon=\"2\"/>\n";
-  const std::string tail = "<wpt lat=\"3\" lon=\"4\"><name>B</name></wpt></gpx>";
-  const std::string documents[] = {
-      // Read as they are.
-      "<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/0\" xmlns:x=\"urn:x\"><g:wpt lat=\"1\" "
-      "lon=\"2\" x:lat=\"9\"><x:name>X</x:name><g:name>A</g:name></g:wpt>"
-      "<wpt lat=\"5\" lon=\"6\"/></g:gpx>",
-      head + "<trk xmlns=\"\"><trkseg><trkpt lat=\"1\" lon=\"2\"/></trkseg></trk>" + tail,
-      head + "<wpt lat=\"1\" lon=\"2\" xmlns=\"urn:x\"><name>X</name></wpt>" + tail,
-      head + "<wpt lat=\"1\" lon=\"2\" xml:lang=\"de\"><name xml:space=\"x\">A</name></wpt>" +
-          tail,
-      head + "<?x-proc data?>" + tail,
-      // Refused by expat's namespace processing, not by expat without it.
-      head + "<q:wpt lat=\"1\" lon=\"2\"/>" + tail,
-      head + "<wpt q:lat=\"1\" lon=\"2\"/>" + tail,
-      head + "<a:b:c xmlns:a=\"urn:a\"/>" + tail,
-      head + "<wpt xmlns:a=\"\" lat=\"1\" lon=\"2\"/>" + tail,
-      head + "<wpt xmlns:a=\"urn:a b\" lat=\"1\" lon=\"2\"/>" + tail,
-      head + "<wpt xmlns:xml=\"urn:x\" lat=\"1\" lon=\"2\"/>" + tail,
-      head + "<wpt xmlns:a=\"urn:a\" xmlns:b=\"urn:a\" a:x=\"1\" b:x=\"2\"/>" + tail,
-      head + "<?a:b data?>" + tail,
-      head + "<wpt lat=\"1\" lon=\"2\"><name>&a:b;</name></wpt>" + tail,
-      "<!DOCTYPE gpx [<!ENTITY a:b \"x\">]>" + head + tail,
-      // Doubts that expat's namespace processing takes: read again.
-      head + "<wpt xmlns:a=\"urn:a&#9;b\" lat=\"5\" lon=\"6\"/>" + tail,
-      head + "<wpt xmlns:a=\"urn:a\" xmlns:b=\"urn:b\" a:x=\"1\" b:x=\"2\"/>" + tail,
-      "<!DOCTYPE gpx [<!ATTLIST gpx xmlns CDATA \"http://www.topografix.com/GPX/1/1\">]>"
-      "<gpx><wpt lat=\"1\" lon=\"2\"/></gpx>",
-      // Malformed either way, late.
-      head + "<wpt lat=\"1\" lon=\"2\">" + tail,
-  };
-  ScratchDir dir;
-  for (const std::string& document : documents) {
-    WriteFile("in.gpx", document);
-    const Reading expected = ReadAs("in.gpx", NamespaceWay::kExpat);
-    EXPECT_EQ(ReadAs("in.gpx", NamespaceWay::kOwnPrefixes), expected) << document;
-  }
-}
-
-TEST(GpxReader, ReadsAFileThatCannotBeReadTwice) {
-  const std::string document = std::string(kHead11) +
-                               "<wpt lat=\"1\" lon=\"2\"/><wpt xmlns:a=\"urn:a&#9;b\" lat=\"3\" "
-                               "lon=\"4\"/></gpx>";
+TEST(GpxReader, ReadsFromAPipe) {
+  const std::string document = std::string(kHead11) + "<wpt lat=\"1\" lon=\"2\"/></gpx>";
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   ASSERT_EQ(::write(ends[1], document.data(), document.size()),
             static_cast<ssize_t>(document.size()));
   ::close(ends[1]);
-  const Reading reading =
-      ReadAs("/dev/fd/" + std::to_string(ends[0]), NamespaceWay::kOwnPrefixes);
+  Recorder recorder;
+  Diagnostics diag;
+  ReadGpxFile("/dev/fd/" + std::to_string(ends[0]), recorder, diag);
   ::close(ends[0]);
-  EXPECT_EQ(reading, (Reading{{"wpt@1 1,2 ||||", "wpt@1 3,4 ||||"}, 0, ""}));
+  EXPECT_EQ(recorder.events, Events{"wpt@1 1,2 ||||"});
 }
 
 TEST(GpxReader, AFailureOfTheEventsPassesThroughUnchanged) {
