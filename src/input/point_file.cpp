@@ -1,9 +1,5 @@
 #include "input/point_file.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
 #include "textio/number_text.h"
 #include "textio/read_number.h"
 
@@ -107,24 +103,8 @@ namespace {
 
 // Where the characters of a field that starts at `at` end: at the first
 // byte from the blank down or the comma, every one of which ends or may end
-// a field, or at the end of span. Eight bytes at a time while eight remain;
-// in a word, the lowest byte each test flags is always a true hit (a false
-// one only follows a true one, by a borrow), so the lowest of both is the
-// end.  ("-45.1 ,x", 0) -> 5;  ("ABC", 0) -> 3
+// a field, or at the end of span.  ("-45.1 ,x", 0) -> 5;  ("ABC", 0) -> 3
 std::size_t FieldCharactersEnd(std::string_view span, std::size_t at) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  constexpr std::uint64_t kPastBlank = kOnes * (' ' + 1);
-  constexpr std::uint64_t kSeparators = kOnes * static_cast<unsigned char>(kSeparator);
-  while (span.size() - at >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, span.data() + at, sizeof word);
-    const std::uint64_t separators = word ^ kSeparators;
-    const std::uint64_t hits =
-        (((word - kPastBlank) & ~word) | ((separators - kOnes) & ~separators)) & kHighBits;
-    if (hits != 0) return at + static_cast<std::size_t>(std::countr_zero(hits) / 8);
-    at += 8;
-  }
   while (at < span.size() && static_cast<unsigned char>(span[at]) > ' ' && span[at] != kSeparator) {
     ++at;
   }
