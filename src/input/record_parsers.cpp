@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/failure.h"
-#include "textio/digit_words.h"
 #include "textio/read_number.h"
 
 namespace wegplot {
@@ -130,21 +129,7 @@ void ScanSpaces(std::string_view line, SpacePositions& spaces, int wanted) {
   // not recorded.
   const std::size_t last = line.empty() ? 0 : line.size() - 1;
   int count = 0;
-  std::size_t i = 0;
-  // Eight columns at a time: the word's blank flags, then one entry per
-  // flag.
-  for (; i + 8 <= last; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, line.data() + i, sizeof word);
-    std::uint64_t hits = BlankFlags(word);
-    while (hits != 0) {
-      const std::size_t column = i + static_cast<std::size_t>(std::countr_zero(hits) / 8) + 1;
-      spaces.entries[++count] = static_cast<std::int16_t>(column);
-      if (count == limit) return;
-      hits &= hits - 1;
-    }
-  }
-  for (; i < last; ++i) {
+  for (std::size_t i = 0; i < last; ++i) {
     if (line[i] != ' ') continue;
     spaces.entries[++count] = static_cast<std::int16_t>(i + 1);
     if (count == limit) return;

@@ -88,32 +88,6 @@ TEST(ScanSpaces, RecordsTheFirstFifteenBlanksButNeverTheLastColumn) {
   }
 }
 
-TEST(ScanSpaces, AgreesWithTheColumnByColumnScanOnEveryMixOfBlanks) {
-  // Columns 1 to length - 1 are examined.
-  // The column-by-column scan, stopping at `wanted` blanks.
-  auto reference = [](const std::string& line, std::size_t wanted) {
-    std::vector<int> columns;
-    for (std::size_t column = 1; column < line.size() && columns.size() < wanted; ++column) {
-      if (line[column - 1] == ' ') columns.push_back(static_cast<int>(column));
-    }
-    return columns;
-  };
-  std::uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  for (int round = 0; round < 5000; ++round) {
-    std::string line(2 + next() % 60, 'x');
-    const std::uint32_t density = next() % 4;  // from few blanks to mostly blanks
-    for (char& c : line) {
-      if (next() % 4 <= density) c = ' ';
-    }
-    SCOPED_TRACE("\"" + line + "\"");
-    ASSERT_EQ(RecordedColumns(line), reference(line, 15));
-    for (const int wanted : {1, kTrackPointSpaces}) {
-      ASSERT_EQ(RecordedColumns(line, wanted), reference(line, static_cast<std::size_t>(wanted)));
-    }
-  }
-}
-
 TEST(PositionFromTexts, RoundsTheExtendedSumOnceAndNegatesAfterwards) {
   // Summed in double, 1 + 22.542/60 would give 1.3757000000000001 and
   // 1 + 7.503/60 would give 1.1250500000000001 (one bit above the nearest
