@@ -200,7 +200,7 @@ for n in $sizes; do
   read -r new_calls peak_kib <<<"$stats"
   peaks+=("$peak_kib")
   files_table+="
-| $kind | $(grouped "$n") | $(mib "$(stat -c %s WEG.DAT)") | $(mib "$points_bytes") | $(mib "$dxf_bytes") \
+| $kind | $(grouped "$n") | $(mib "$(stat -L -c %s WEG.DAT)") | $(mib "$points_bytes") | $(mib "$dxf_bytes") \
 | $(grouped "$records") | $(grouped "$new_calls") | $(ratio "$new_calls" "$records" 3) | $(kib_to_mib "$peak_kib") |"
   time_table+="
 | $kind | $(grouped "$n") | $(secs "$wall") | $(secs "$two") | $(ratio "$wall" "$two") | $(secs "$one") \
