@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   // A reader of the screen output that goes away early must not turn a
   // finished conversion into a failed run.
   ::signal(SIGPIPE, SIG_IGN);
+  // A file-size limit (ulimit -f) then fails the write that passes it, with
+  // EFBIG, which the run reports as a full disk.
+  ::signal(SIGXFSZ, SIG_IGN);
   if (const auto help = wegplot::HelpText(tail)) {
     return write(1, help->data(), help->size()) == static_cast<ssize_t>(help->size())
                ? wegplot::kStatusDrawingWritten

@@ -19,13 +19,19 @@ namespace {
 // The folder the run works in and locks.
 constexpr const char* kCurrentFolder = ".";
 
+// Said on standard error, beside the screen's "Permission denied", when
+// another run holds the folder.
+constexpr const char* kAnotherRunText = "wegplot: another wegplot run is working in this folder";
+
 // The two files of pass 1, open from before the static screen is drawn to
 // the end of pass 1: WEG.DAT first, so a missing one stops the run before
 // the point file is created. WEG.DAT may come from today's tools (LF line
-// ends, a byte order mark), and the point file is never written over it.
+// ends, a byte order mark). The point file is the run's own: never written
+// over WEG.DAT, never through a symbolic link, and read back by pass 2
+// through the file pass 1 wrote.
 struct Pass1Files {
   InputFile data{kDataFileName, InputBytes::kLfLineEnds};
-  OutputFile point_file{kPointFileName, kDataFileName};
+  OutputFile point_file{kPointFileName, kDataFileName, OutputKind::kOwnFile};
 };
 
 // The drawing's words for the settings' track mark.
@@ -42,20 +48,18 @@ DrawingStyle DrawingStyleFor(const Settings& settings) {
 
 }  // namespace
 
-void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen,
-                   UnfinishedFiles& unfinished, int threads) {
+void RunSecondPass(const Settings& settings, const Extents& extents, InputFile& point_file,
+                   Screen& screen, UnfinishedFiles& unfinished, int threads) {
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
-  InputFile point_file(kPointFileName);
-  OutputFile drawing(kDrawingFileName, kDataFileName);
-  unfinished.Add(kDrawingFileName);
+  OutputFile drawing(kDrawingFileName, kDataFileName, OutputKind::kWhenComplete);
   PointFileReader points(point_file);
   WriteDrawing(points, projection, DrawingStyleFor(settings), drawing, threads);
+  const FileIdentity written = point_file.identity();
   point_file.Close();
   drawing.Close();
-  unfinished.Finished(kDrawingFileName);
-  DeleteFile(kPointFileName);
+  DeleteFile(kPointFileName, &written);
   unfinished.Finished(kPointFileName);
   screen.ShowDrawingCompleted();
 }
@@ -81,16 +85,23 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
         screen.ShowScaleRangeError(error->value);
         return kStatusScaleRangeError;
       }
-      lock.emplace(kCurrentFolder);
     } catch (...) {
       screen.ShowStandardFailureMessage(CaughtFailureCode());
+      return kStatusFailed;
+    }
+    try {
+      lock.emplace(kCurrentFolder);
+    } catch (...) {
+      const int code = CaughtFailureCode();
+      screen.ShowStandardFailureMessage(code);
+      if (code == kPermissionDenied) console.WriteErrorLine(kAnotherRunText);
       return kStatusFailed;
     }
 
     // Opening the pass-1 files and drawing the static screen: the first trap.
     try {
       files.emplace();
-      unfinished.Add(kPointFileName);
+      unfinished.Add(kPointFileName, files->point_file.identity());
       screen.DrawStaticScreen(settings);
     } catch (...) {
       files.reset();
@@ -103,12 +114,12 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
       const int threads = ThreadsForRun();
       RunPass1(files->data, files->point_file, state, screen, threads);
       files->data.Close();
-      files->point_file.Close();
+      InputFile points(InputFile::kReadBack, files->point_file);
       files.reset();
       const Counters& counts = state.counters;
       int status = kStatusNoValidData;
       if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunSecondPass(settings, state.extents, screen, unfinished, threads);
+        RunSecondPass(settings, state.extents, points, screen, unfinished, threads);
         status = kStatusDrawingWritten;
       } else {
         // The point file stays, as it is when there is nothing to draw.

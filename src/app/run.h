@@ -8,7 +8,8 @@
 //   RunWegplot("SCALE=1E400", console)         -> 1, "Overflow"
 //   RunWegplot("", console), no WEG.DAT        -> 1, first trap's message
 //   RunWegplot("", console), comments only     -> 3, no valid data
-//   another run holds the folder               -> 1, "Permission denied"
+//   another run holds the folder               -> 1, "Permission denied", and
+//                                                 a line on standard error
 #pragma once
 
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "control/screen.h"
 #include "input/extents.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/interrupts.h"
 
 namespace wegplot {
@@ -36,14 +38,16 @@ inline constexpr int kStatusNoValidData = 3;
 // The threads of both passes: ThreadsForRun (platform/workers.h).
 int RunWegplot(std::string_view raw_command_tail, Console& console);
 
-// Pass 2, after pass 1 has closed the point file: the projection from the
-// final extents (before the message shows and before any file opens),
-// WEG.DXF from the point file (never written over WEG.DAT), and the point
-// file deleted once both files are closed. WEG.DXF is unfinished from its
-// creation until it is closed complete; the point file is finished when
-// it is deleted. A failure leaves both files as they are. `threads` as
+// Pass 2, after pass 1 has written out the point file: the projection from
+// the final extents (before the message shows and before any file opens),
+// WEG.DXF from point_file (the point file as pass 1 wrote it, read back
+// through the same open file), and WEGPLOT.$$$ deleted once both files are
+// closed, if that name still leads to point_file. WEG.DXF is never written
+// over WEG.DAT, and takes the place of an earlier one only once complete;
+// the point file is finished when it is deleted. A failure leaves the point
+// file, and the earlier WEG.DXF (or none), as they are. `threads` as
 // WriteDrawing takes them.
-void RunSecondPass(const Settings& settings, const Extents& extents, Screen& screen,
-                   UnfinishedFiles& unfinished, int threads = 1);
+void RunSecondPass(const Settings& settings, const Extents& extents, InputFile& point_file,
+                   Screen& screen, UnfinishedFiles& unfinished, int threads = 1);
 
 }  // namespace wegplot

@@ -623,6 +623,11 @@ class Drawing {
     for (std::size_t i = 0; i < job.inputs.size(); ++i) {
       const DrawInput& input = job.inputs[i];
       const DrawOutput& output = job.outputs[i];
+      // An interrupt stops the drawing before the next record.
+      if (PendingInterrupt() != 0) {
+        pass_to(i == 0 ? 0 : job.outputs[i - 1].bytes_end);
+        RaiseInterruption();
+      }
       if (input.kind == RecordKind::kTrackPoint) {
         if (output.failure != 0) {
           pass_to(output.bytes_end);

@@ -15,6 +15,7 @@
 #include "gpx/scratch_file.h"
 #include "gpx/section_order.h"
 #include "platform/failure.h"
+#include "platform/interrupts.h"
 
 namespace wegplot::gpx {
 
@@ -93,6 +94,9 @@ void Convert(const CommandLine& command, int out_fd, Diagnostics& diag) {
     ::close(fd);
   } else {
     result.CommitAs(command.output, command.force);
+    // An interrupt noted while the file was put in place ends the process
+    // by its signal, as one a moment earlier would have.
+    PollInterrupt();
   }
   const ConversionCounts& counts = converter.counts();
   if (command.settings.track > counts.tracks_seen) {

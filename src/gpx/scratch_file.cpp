@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
+#include "platform/interrupts.h"
+
 namespace wegplot::gpx {
 
 namespace {
@@ -15,15 +18,6 @@ namespace {
 constexpr mode_t kCreateMode = 0666;
 // Tries at a free temporary name before giving up.
 constexpr int kNameTries = 100;
-
-template <typename Call>
-int Retrying(Call call) {
-  int result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
 
 // The permission bits a created file gets: 0666 less the umask.
 mode_t CreatedMode() {
@@ -93,6 +87,8 @@ void FileWriter::Flush() {
 
 void FileWriter::WriteOut(const char* bytes, std::size_t size) {
   while (size > 0) {
+    // Signals are noted only while a named temporary file is written.
+    PollInterrupt();
     const ssize_t n = ::write(fd_, bytes, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) FailWithSystemError(diag_, kGpxOutputFailure, shown_name_, errno);
@@ -146,6 +142,9 @@ void ScratchFile::CopyRange(std::uint64_t begin, std::uint64_t end, FileWriter& 
 }
 
 void ScratchFile::CommitAs(const std::string& target, bool replace) {
+  // From here on a file may have a temporary name: an interrupt removes it
+  // before the process ends by the signal.
+  NotingInterrupts noting;
   Diagnostics& diag = writer_.diag();
   writer_.Flush();
   if (!replace && PathExists(target)) FailExists(diag, target);
@@ -178,6 +177,10 @@ void ScratchFile::CommitAs(const std::string& target, bool replace) {
         }) != 0) {
       if (errno == EEXIST) continue;
       return CommitByCopy(target, replace);
+    }
+    if (PendingInterrupt() != 0) {
+      ::unlink(temporary.c_str());
+      RaiseInterruption();
     }
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
       const int os_error = errno;
@@ -216,6 +219,7 @@ void ScratchFile::CommitByCopy(const std::string& target, bool replace) {
   const int closed = ::close(fd);
   cleanup.fd = -1;
   if (closed != 0 && errno != EINTR) FailWithSystemError(diag, kGpxOutputFailure, target, errno);
+  PollInterrupt();
   if (replace) {
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
       FailWithSystemError(diag, kGpxOutputFailure, target, errno);

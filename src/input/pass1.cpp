@@ -204,6 +204,9 @@ class Pass1 {
   // A parsed record goes to the point file, its count and the extents; a
   // route header (no count) only to the point file.
   void Take(const Line& line, std::string_view bytes) {
+    // An interrupt stops pass 1 before the next line, as it does one thread
+    // that reads each line only once the one before is taken.
+    PollInterrupt();
     if (line.failure != 0) Raise(line.failure);
     switch (line.kind) {
       case LineKind::kPassedOver: return;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/interrupts.h"
 
 namespace wegplot {
 
@@ -63,10 +64,20 @@ void AppendCursorPlacement(std::string& out, int row, int column) {
   out.append(text, static_cast<std::size_t>(length));
 }
 
-// Writes all bytes, going on after interruptions and partial writes. A
-// failure is dropped: the screen is the user's view, not a file of ours.
-void WriteAll(int fd, std::string_view bytes) {
+// Whether fd takes more bytes within kPollMilliseconds.
+bool TakesBytesSoon(int fd) {
+  pollfd wait{fd, POLLOUT, 0};
+  return ::poll(&wait, 1, kPollMilliseconds) > 0 && (wait.revents & POLLOUT) != 0;
+}
+
+// Writes all bytes, going on after interruptions and partial writes; true
+// when all went out. A failure is dropped: the screen is the user's view,
+// not a file of ours. Once an interrupt is pending, only what the terminal
+// takes at once goes out, so that a terminal whose output is stopped
+// (Ctrl-S) cannot hold up the end of the run.
+bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
+    if (PendingInterrupt() != 0 && !TakesBytesSoon(fd)) return false;
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -74,11 +85,12 @@ void WriteAll(int fd, std::string_view bytes) {
       continue;
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd wait{fd, POLLOUT, 0};
-      if (::poll(&wait, 1, kPollMilliseconds) < 0 && errno != EINTR) return;
+      if (::poll(&wait, 1, kPollMilliseconds) < 0 && errno != EINTR) return false;
     } else {
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 // The row without its trailing blanks: "AB  " -> "AB".
@@ -103,9 +115,10 @@ ConsoleOutput Console::OutputFor(int fd, const char* term) {
   return ConsoleOutput::kTerminal;
 }
 
-Console::Console(ConsoleOutput output, int fd)
+Console::Console(ConsoleOutput output, int fd, int error_fd)
     : output_(output),
       fd_(fd),
+      error_fd_(error_fd),
       live_(output == ConsoleOutput::kTerminal),
       // The first change is shown at once.
       last_refresh_(std::chrono::steady_clock::now() - kRefreshInterval) {}
@@ -268,7 +281,8 @@ void Console::Refresh(std::chrono::steady_clock::time_point now) {
     terminal_row_ = model_.row;
     terminal_column_ = model_.column;
   }
-  WriteAll(fd_, out);
+  // What the terminal did not take is unknown: the next update draws all.
+  if (!WriteAll(fd_, out)) terminal_unknown_ = true;
   last_refresh_ = now;
   writes_since_clock_check_ = 0;
   asks_since_clock_check_ = 0;
@@ -292,6 +306,16 @@ void Console::Finish() {
       out += '\n';
     }
     WriteAll(fd_, out);
+  }
+}
+
+void Console::WriteErrorLine(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  if (output_ == ConsoleOutput::kNone) {
+    error_lines_ += text;
+  } else {
+    WriteAll(error_fd_, text);
   }
 }
 

@@ -75,7 +75,8 @@ class Console {
   //   OutputFor(pipe, "xterm")      -> kPlain
   static ConsoleOutput OutputFor(int fd, const char* term);
 
-  explicit Console(ConsoleOutput output = ConsoleOutput::kNone, int fd = 1);
+  // Messages apart from the screen go to error_fd.
+  explicit Console(ConsoleOutput output = ConsoleOutput::kNone, int fd = 1, int error_fd = 2);
   // Finishes the console if that has not been done.
   ~Console();
   Console(const Console&) = delete;
@@ -121,6 +122,12 @@ class Console {
   // it, writes reach the model only.
   void Finish();
 
+  // A line for standard error, apart from the screen, at once; the model
+  // alone (kNone) keeps it in error_lines().
+  //   WriteErrorLine("wegplot: ...") -> "wegplot: ...\n" on standard error
+  void WriteErrorLine(std::string_view line);
+  const std::string& error_lines() const { return error_lines_; }
+
   const ScreenModel& model() const { return model_; }
   int row() const { return model_.row; }
   int column() const { return model_.column; }
@@ -140,6 +147,8 @@ class Console {
   ScreenModel shown_;  // what the terminal shows
   ConsoleOutput output_;
   int fd_;
+  int error_fd_;
+  std::string error_lines_;
   bool live_;  // a terminal that still gets updates
   bool finished_ = false;
   bool terminal_unknown_ = true;  // nothing drawn yet: clear it first

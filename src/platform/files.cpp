@@ -1,13 +1,17 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -20,6 +24,30 @@ namespace {
 
 // Files a run creates get these permission bits before the umask.
 constexpr mode_t kCreateMode = 0666;
+
+// A finished file's temporary name: the target's name and this; mkostemp
+// fills in the Xs.
+constexpr const char* kTemporarySuffix = ".XXXXXX";
+// Tries at a free name for an unnamed file before giving up.
+constexpr int kNameTries = 100;
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// The soft file-size limit in bytes; the largest offset when there is none.
+std::int64_t FileSizeLimit() {
+  constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
+  rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > static_cast<rlim_t>(kNoLimit)) {
+    return kNoLimit;
+  }
+  return static_cast<std::int64_t>(limit.rlim_cur);
+}
+
+// The path through which an unnamed file can be linked to a name.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // "dir/WEG.DAT" -> "dir"; "WEG.DAT" -> "."; "/WEG.DAT" -> "/".
 std::string DirectoryOf(const std::string& name) {
@@ -212,11 +240,10 @@ int ErrorCodeForErrno(int os_error, FileOperation operation) {
   }
 }
 
-InputFile::InputFile(const std::string& name, InputBytes form)
-    : form_(form),
-      buffer_(std::make_unique<unsigned char[]>(form == InputBytes::kLfLineEnds ? 2 * kReadChunk
-                                                                               : kReadChunk)) {
-  if (form == InputBytes::kLfLineEnds) spare_ = std::make_unique<unsigned char[]>(2 * kReadChunk);
+namespace {
+
+// A descriptor of the named file, open for reading.
+int OpenForReading(const std::string& name) {
   int fd;
   while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
     PollInterrupt();
@@ -229,8 +256,44 @@ InputFile::InputFile(const std::string& name, InputBytes form)
     CloseDescriptor(fd);
     Raise(ErrorCodeForErrno(os_error, FileOperation::kOpenRead));
   }
-  may_wait_ = !S_ISREG(info.st_mode);
-  fd_ = fd;
+  return fd;
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& name, InputBytes form)
+    : InputFile(OpenForReading(name), form) {}
+
+InputFile::InputFile(ReadBack, OutputFile& written, InputBytes form)
+    : InputFile(written.Release(), form) {
+  if (::lseek(fd_, 0, SEEK_SET) != 0) Raise(ErrorCodeForErrno(errno, FileOperation::kRead));
+}
+
+InputFile::InputFile(int fd, InputBytes form) : fd_(fd), form_(form) {
+  struct stat info;
+  may_wait_ = ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode);
+  // The descriptor is this file's from here on, even if memory runs out.
+  try {
+    buffer_ = std::make_unique<unsigned char[]>(form == InputBytes::kLfLineEnds ? 2 * kReadChunk
+                                                                               : kReadChunk);
+    if (form == InputBytes::kLfLineEnds) {
+      spare_ = std::make_unique<unsigned char[]>(2 * kReadChunk);
+    }
+  } catch (...) {
+    CloseDescriptor(fd_);
+    throw;
+  }
+}
+
+FileIdentity InputFile::identity() const {
+  struct stat info;
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return {};
+  return IdentityOf(info);
+}
+
+bool NameIsFile(const std::string& name, const FileIdentity& file) noexcept {
+  struct stat info;
+  return ::lstat(name.c_str(), &info) == 0 && IdentityOf(info) == file;
 }
 
 InputFile::InputFile(FromMemory, std::string_view bytes, InputBytes form)
@@ -336,30 +399,59 @@ void InputFile::ApplyForm() {
   len_ = written;
 }
 
-OutputFile::OutputFile(const std::string& name, const char* never_overwrite) {
+OutputFile::OutputFile(const std::string& name, const char* never_overwrite, OutputKind kind)
+    : size_limit_(FileSizeLimit()) {
+  if (kind == OutputKind::kWhenComplete && OpenReplacement(name, never_overwrite)) return;
+  OpenInPlace(name, never_overwrite, kind);
+}
+
+namespace {
+
+// Whether the opened file is the one never_overwrite names (null: none).
+bool IsProtected(const struct stat& opened, const char* never_overwrite) {
+  struct stat kept;
+  return never_overwrite != nullptr && ::stat(never_overwrite, &kept) == 0 &&
+         kept.st_dev == opened.st_dev && kept.st_ino == opened.st_ino;
+}
+
+// The permission bits a new file gets: kCreateMode less the umask.
+mode_t CreatedMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return kCreateMode & ~mask;
+}
+
+}  // namespace
+
+void OutputFile::OpenInPlace(const std::string& name, const char* never_overwrite,
+                             OutputKind kind) {
   // Opened without O_TRUNC: the file is cut only once it is known not to
   // be never_overwrite. The check and the cut work on the same descriptor,
   // so what is cut is the very file that was checked.
+  const int flags = kind == OutputKind::kOwnFile ? O_RDWR | O_NOFOLLOW : O_WRONLY;
   int fd;
-  while ((fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kCreateMode)) < 0 &&
+  while ((fd = ::open(name.c_str(), flags | O_CREAT | O_CLOEXEC, kCreateMode)) < 0 &&
          errno == EINTR) {
     PollInterrupt();
   }
-  if (fd < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
+  if (fd < 0) {
+    struct stat link;
+    // A symbolic link where a file of our own belongs: an access error.
+    if (errno == ELOOP && kind == OutputKind::kOwnFile && ::lstat(name.c_str(), &link) == 0 &&
+        S_ISLNK(link.st_mode)) {
+      Raise(kPathFileAccessError);
+    }
+    Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
+  }
   struct stat created;
   int os_error = ::fstat(fd, &created) != 0 ? errno : 0;
-  struct stat kept;
-  if (os_error == 0 && never_overwrite != nullptr && ::stat(never_overwrite, &kept) == 0 &&
-      kept.st_dev == created.st_dev && kept.st_ino == created.st_ino) {
+  if (os_error == 0 && IsProtected(created, never_overwrite)) {
     CloseDescriptor(fd);
     Raise(kPathFileAccessError);
   }
   // Only a regular file has a length to cut; /dev/full or a pipe has none.
   if (os_error == 0 && S_ISREG(created.st_mode)) {
-    int result;
-    while ((result = ::ftruncate(fd, 0)) != 0 && errno == EINTR) {
-    }
-    if (result != 0) os_error = errno;
+    if (Retrying([&] { return ::ftruncate(fd, 0); }) != 0) os_error = errno;
   }
   if (os_error != 0) {
     CloseDescriptor(fd);
@@ -368,8 +460,73 @@ OutputFile::OutputFile(const std::string& name, const char* never_overwrite) {
   fd_ = fd;
 }
 
+bool OutputFile::OpenReplacement(const std::string& name, const char* never_overwrite) {
+  // The file the name leads to; a link that leads nowhere leads to the
+  // name it gives.
+  const std::string target = LastLinkTarget(name);
+  struct stat info;
+  bool exists = false;
+  if (::stat(target.c_str(), &info) == 0) {
+    // Devices and FIFOs are written straight; a directory fails as ever.
+    if (!S_ISREG(info.st_mode)) return false;
+    exists = true;
+  } else if (errno != ENOENT) {
+    return false;  // fails when opened in place, with its code
+  }
+  mode_t mode = CreatedMode();
+  if (exists) {
+    // Opened as for writing in place and closed uncut: a file that may not
+    // be written, or that is never_overwrite, fails here as it would then.
+    int probe;
+    while ((probe = ::open(name.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+      PollInterrupt();
+    }
+    if (probe < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
+    struct stat opened;
+    const bool regular = ::fstat(probe, &opened) == 0 && S_ISREG(opened.st_mode);
+    const bool protected_file = regular && IsProtected(opened, never_overwrite);
+    CloseDescriptor(probe);
+    if (protected_file) Raise(kPathFileAccessError);
+    if (!regular) return false;
+    mode = opened.st_mode & 0777;
+  }
+  const std::string folder = DirectoryOf(target);
+  int fd = Retrying([&] {
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kCreateMode);
+  });
+  // An unnamed file is of use only if it can be linked at the end.
+  if (fd >= 0 && ::access(DescriptorPath(fd).c_str(), F_OK) != 0) {
+    CloseDescriptor(fd);
+    fd = -1;
+    errno = EOPNOTSUPP;
+  }
+  std::string temporary;
+  // File systems without unnamed files say so in one of these ways.
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    temporary = target + kTemporarySuffix;
+    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  }
+  if (fd < 0) {
+    const int os_error = errno;
+    // A folder that takes no new file: an existing file is written in
+    // place, as it can be.
+    if (exists && (os_error == EACCES || os_error == EPERM || os_error == EROFS)) return false;
+    Raise(ErrorCodeForErrno(os_error, FileOperation::kCreate));
+  }
+  fd_ = fd;
+  target_ = target;
+  temporary_ = std::move(temporary);
+  replaces_ = true;
+  if (exists || !temporary_.empty()) ::fchmod(fd, mode);
+  return true;
+}
+
 OutputFile::~OutputFile() {
   if (fd_ < 0) return;
+  if (replaces_) {
+    Discard();
+    return;
+  }
   // Nothing can be reported from here; what reached the disk stays.
   Finish();
   CloseDescriptor(fd_);
@@ -394,7 +551,9 @@ int OutputFile::WriteOut() {
   if (reserving_ && end > reserved_) {
     // KEEP_SIZE: the space is the file's, its length stays what was written.
     const int result =
-        ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, reserved_, static_cast<off_t>(kReserveChunk));
+        reserved_ + static_cast<std::int64_t>(kReserveChunk) > size_limit_
+            ? -1
+            : ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, reserved_, static_cast<off_t>(kReserveChunk));
     if (result == 0) {
       reserved_ += static_cast<std::int64_t>(kReserveChunk);
     } else {
@@ -476,18 +635,96 @@ void OutputFile::WroteSlow(std::size_t size) {
 void OutputFile::Close() {
   if (fd_ < 0) return;
   int code = Finish();
+  if (replaces_) {
+    if (code != 0) {
+      Discard();
+      RaiseWriteResult(code);
+    }
+    return Commit();
+  }
   int os_error = CloseDescriptor(fd_);
   fd_ = -1;
   if (code != 0) RaiseWriteResult(code);
   if (os_error != 0) Raise(ErrorCodeForErrno(os_error, FileOperation::kClose));
 }
 
-void DeleteFile(const std::string& name) {
-  int result;
-  do {
-    result = ::unlink(name.c_str());
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) Raise(ErrorCodeForErrno(errno, FileOperation::kDelete));
+FileIdentity OutputFile::identity() const {
+  struct stat info;
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return {};
+  return IdentityOf(info);
+}
+
+int OutputFile::Release() {
+  const int code = Finish();
+  const int fd = fd_;
+  fd_ = -1;
+  if (code != 0) {
+    CloseDescriptor(fd);
+    RaiseWriteResult(code);
+  }
+  return fd;
+}
+
+void OutputFile::Commit() {
+  // An interrupt that came while the last bytes went out still keeps the
+  // earlier file.
+  if (PendingInterrupt() != 0) {
+    Discard();
+    RaiseInterruption();
+  }
+  int os_error = 0;
+  if (temporary_.empty()) {
+    // The unnamed file gets a free name beside the target, made of its inode
+    // number, and is renamed from there.
+    struct stat info;
+    const std::string source = DescriptorPath(fd_);
+    const std::string base =
+        target_ + "." + std::to_string(::fstat(fd_, &info) == 0 ? info.st_ino : 0);
+    os_error = EEXIST;
+    for (int attempt = 0; attempt < kNameTries && os_error == EEXIST; ++attempt) {
+      std::string name = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+      if (Retrying([&] {
+            return ::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+          }) == 0) {
+        temporary_ = std::move(name);
+        os_error = 0;
+      } else {
+        os_error = errno;
+      }
+    }
+  }
+  if (os_error == 0) {
+    os_error = CloseDescriptor(fd_);
+    fd_ = -1;
+  }
+  if (os_error == 0 &&
+      Retrying([&] { return ::rename(temporary_.c_str(), target_.c_str()); }) != 0) {
+    os_error = errno;
+  }
+  if (os_error != 0) {
+    Discard();
+    Raise(ErrorCodeForErrno(os_error, FileOperation::kClose));
+  }
+  temporary_.clear();
+  replaces_ = false;
+}
+
+void OutputFile::Discard() noexcept {
+  if (fd_ >= 0) CloseDescriptor(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) Retrying([&] { return ::unlink(temporary_.c_str()); });
+  temporary_.clear();
+  replaces_ = false;
+}
+
+void DeleteFile(const std::string& name, const FileIdentity* only) {
+  struct stat info;
+  if (only != nullptr && ::lstat(name.c_str(), &info) == 0 && IdentityOf(info) != *only) {
+    return;
+  }
+  if (Retrying([&] { return ::unlink(name.c_str()); }) != 0) {
+    Raise(ErrorCodeForErrno(errno, FileOperation::kDelete));
+  }
 }
 
 }  // namespace wegplot

@@ -9,6 +9,7 @@
 //   out.Close();                 // /dev/full -> Failure{61}
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,40 @@ inline constexpr int kEndOfData = -1;
 // A Ctrl-Z ends the data of a text file; nothing after it is ever read.
 inline constexpr unsigned char kCtrlZ = 26;
 
+// Which file a name leads to: its device and inode. Two names with one
+// identity are one file (a symbolic or a hard link).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Whether `name` itself (a symbolic link not followed) is the file `file`.
+//   NameIsFile("WEGPLOT.$$$", written) -> false once another file took the name
+bool NameIsFile(const std::string& name, const FileIdentity& file) noexcept;
+
+// How an output file is made.
+//   kInPlace:     created, or cut if it exists, where its name leads (links
+//                 followed).
+//   kOwnFile:     the same, but never through a symbolic link (a link of
+//                 that name fails with 75 and nothing is written anywhere),
+//                 and open for reading too, so that InputFile can read its
+//                 bytes back.
+//   kWhenComplete: an earlier file stays as it is until Close, which puts
+//                 the complete new file in its place at once (a rename), so
+//                 a failure, an interrupt or even a kill before that leaves
+//                 it byte for byte, or leaves no file if there was none.
+//                 The new file is written beside the file the name leads
+//                 to: a symbolic link stays, and its target is replaced,
+//                 with the permission bits it had. It has no name while it
+//                 is written; where the folder's file system has no such
+//                 files (or no /proc to link one through), it has a name of
+//                 its own, the target's name + ".XXXXXX", which a failure
+//                 or an interrupt removes and only a kill leaves. A device
+//                 or FIFO (/dev/null, /dev/full), and a file whose folder
+//                 takes no new file, is written straight, as kInPlace.
+enum class OutputKind { kInPlace, kOwnFile, kWhenComplete };
+
 // How the bytes of a file reach its readers.
 //   kAsStored:   every byte as it stands in the file.
 //   kLfLineEnds: text files of today's systems, before any line or field
@@ -34,6 +69,8 @@ inline constexpr unsigned char kCtrlZ = 26;
 //     "\xEF\xBB\xBFA\xEF\xBB\xBF" -> "A\xEF\xBB\xBF"
 enum class InputBytes { kAsStored, kLfLineEnds };
 
+class OutputFile;
+
 // A file open for reading: a byte stream whose end is the physical end of
 // the file or its first Ctrl-Z, whichever comes first. Once the end has been
 // met, every later read meets it again.
@@ -42,6 +79,15 @@ class InputFile {
   static constexpr std::size_t kReadChunk = 64 * 1024;
 
   explicit InputFile(const std::string& name, InputBytes bytes = InputBytes::kAsStored);
+  // The bytes `written` wrote, read from their start through the file it
+  // has open, which it gives up (written out first; failures as Close).
+  // The name is never looked up again, so whatever has taken its place
+  // meanwhile, these are the bytes written.
+  //   OutputFile out("P", nullptr, OutputKind::kOwnFile); out.Write("T");
+  //   InputFile in(InputFile::kReadBack, out);   in.Get() -> 'T'
+  struct ReadBack {};
+  static constexpr ReadBack kReadBack{};
+  InputFile(ReadBack, OutputFile& written, InputBytes form = InputBytes::kAsStored);
   // Bytes already in memory, read by the same rules (no file behind them).
   struct FromMemory {};
   InputFile(FromMemory, std::string_view bytes, InputBytes form = InputBytes::kAsStored);
@@ -84,10 +130,13 @@ class InputFile {
   // A read may wait for its data: the file is no regular file (a pipe, a
   // terminal), whose bytes come when a writer sends them.
   bool MayWait() const { return may_wait_; }
+  // Which file is open; only while it is.
+  FileIdentity identity() const;
   // Closes the file; later reads meet the end of the data.
   void Close();
 
  private:
+  InputFile(int fd, InputBytes form);
   // Refills the buffer when it is used up; kEndOfData once the end is met.
   int PeekSlow();
   // Reads the next chunk of the file into buffer_, cut at a Ctrl-Z and
@@ -148,8 +197,11 @@ class OutputFile {
   // inode: a symbolic or a hard link to it), raises kPathFileAccessError
   // before a byte of that file is cut:
   //   WEG.DXF -> WEG.DAT: OutputFile("WEG.DXF", "WEG.DAT") -> Failure{75}
-  explicit OutputFile(const std::string& name, const char* never_overwrite = nullptr);
-  // Writes out what is buffered (ignoring failures) and closes.
+  explicit OutputFile(const std::string& name, const char* never_overwrite = nullptr,
+                      OutputKind kind = OutputKind::kInPlace);
+  // Writes out what is buffered (ignoring failures) and closes; a
+  // kWhenComplete file not yet closed is dropped instead, and the earlier
+  // file stays.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -184,11 +236,28 @@ class OutputFile {
   }
 
   bool IsOpen() const { return fd_ >= 0; }
+  // Which file is open; only while it is.
+  FileIdentity identity() const;
   // Writes out the buffer and closes; a failure raises, and the file is
-  // closed all the same.
+  // closed all the same. A kWhenComplete file then takes the place of the
+  // earlier one; an interrupt pending by then (Interruption) or a failure
+  // drops it, and the earlier file stays.
   void Close();
 
  private:
+  friend class InputFile;
+  // Opens name where it leads, as kInPlace or kOwnFile.
+  void OpenInPlace(const std::string& name, const char* never_overwrite, OutputKind kind);
+  // Sets up a kWhenComplete file; false when it is to be written straight.
+  bool OpenReplacement(const std::string& name, const char* never_overwrite);
+  // Writes out what is buffered, the unused reservation given back, and
+  // gives up the descriptor without closing it.
+  int Release();
+  // Puts a complete kWhenComplete file in its target's place.
+  void Commit();
+  // Drops an unfinished kWhenComplete file.
+  void Discard() noexcept;
+
   // Writes out the buffer; a disk that takes fewer bytes raises 61.
   void Flush();
   // Writes out and empties the buffer; returns 0 or the error code.
@@ -204,6 +273,15 @@ class OutputFile {
   void WroteSlow(std::size_t size);
 
   int fd_ = -1;
+  // kWhenComplete: the path the finished file is renamed to (the end of
+  // the name's links), and the name it has while written, empty when it
+  // has none; both empty when it is written straight.
+  std::string target_;
+  std::string temporary_;
+  bool replaces_ = false;
+  // Reservations stay within the file-size limit (RLIMIT_FSIZE), so the
+  // write that passes it is the one that fails, as on a full disk.
+  std::int64_t size_limit_ = 0;
   std::size_t used_ = 0;
   // The 512-byte buffer: buffer_, or while space is reserved, the stage's
   // next kBufferSize bytes (stage_ + staged_), so that a full buffer is
@@ -220,9 +298,20 @@ class OutputFile {
   std::unique_ptr<char[]> stage_;
 };
 
+// Runs a system call again while a signal cuts it short (EINTR).
+//   Retrying([&] { return ::rename(a, b); }) -> 0, or -1 with errno set
+template <typename Call>
+int Retrying(Call call) {
+  int result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
 // Deletes the named file: 53 when it does not exist, 75 when it may not be
-// deleted.
-void DeleteFile(const std::string& name);
+// deleted. With `only`, a name that leads to another file is left as it is.
+void DeleteFile(const std::string& name, const FileIdentity* only = nullptr);
 
 // The error code for an OS error number met by one kind of operation:
 // (ENOSPC, kWrite) -> 61, (ENOENT, kOpenRead) -> 53, (ENOENT, kCreate) -> 76,

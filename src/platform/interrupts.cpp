@@ -19,16 +19,37 @@ extern "C" void NoteSignal(int signal_number) { detail::pending_signal = signal_
 
 }  // namespace
 
+namespace {
+
+// The noting handler for one signal, unless it was ignored from the start;
+// `earlier`, when given, gets the disposition it replaces.
+void NoteSignalFromNowOn(int signal_number, struct sigaction* earlier) {
+  struct sigaction current {};
+  if (::sigaction(signal_number, nullptr, &current) != 0) return;
+  if (earlier != nullptr) *earlier = current;
+  if (current.sa_handler == SIG_IGN) return;
+  struct sigaction noting {};
+  noting.sa_handler = NoteSignal;
+  ::sigemptyset(&noting.sa_mask);
+  noting.sa_flags = 0;  // no SA_RESTART: blocked calls return EINTR
+  ::sigaction(signal_number, &noting, nullptr);
+}
+
+}  // namespace
+
 void InstallInterruptHandlers() {
-  for (const int signal_number : kInterruptSignals) {
-    struct sigaction current {};
-    if (::sigaction(signal_number, nullptr, &current) != 0) continue;
-    if (current.sa_handler == SIG_IGN) continue;
-    struct sigaction noting {};
-    noting.sa_handler = NoteSignal;
-    ::sigemptyset(&noting.sa_mask);
-    noting.sa_flags = 0;  // no SA_RESTART: blocked calls return EINTR
-    ::sigaction(signal_number, &noting, nullptr);
+  for (const int signal_number : kInterruptSignals) NoteSignalFromNowOn(signal_number, nullptr);
+}
+
+NotingInterrupts::NotingInterrupts() : earlier_{} {
+  for (std::size_t i = 0; i < std::size(kInterruptSignals); ++i) {
+    NoteSignalFromNowOn(kInterruptSignals[i], &earlier_[i]);
+  }
+}
+
+NotingInterrupts::~NotingInterrupts() {
+  for (std::size_t i = 0; i < std::size(kInterruptSignals); ++i) {
+    ::sigaction(kInterruptSignals[i], &earlier_[i], nullptr);
   }
 }
 
@@ -47,20 +68,28 @@ void EndBySignal(int signal_number) {
   ::_exit(kSignalStatusBase + signal_number);
 }
 
-void UnfinishedFiles::Add(const std::string& name) {
-  if (std::find(names_.begin(), names_.end(), name) == names_.end()) names_.push_back(name);
+void UnfinishedFiles::Add(const std::string& name, const FileIdentity& file) {
+  Finished(name);
+  files_.emplace_back(name, file);
 }
 
 void UnfinishedFiles::Finished(const std::string& name) {
-  names_.erase(std::remove(names_.begin(), names_.end(), name), names_.end());
+  std::erase_if(files_, [&](const auto& entry) { return entry.first == name; });
 }
 
 void UnfinishedFiles::RemoveAll() noexcept {
-  for (const std::string& name : names_) {
+  for (const auto& [name, file] : files_) {
+    if (!NameIsFile(name, file)) continue;
     while (::unlink(name.c_str()) != 0 && errno == EINTR) {
     }
   }
-  names_.clear();
+  files_.clear();
+}
+
+std::vector<std::string> UnfinishedFiles::names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : files_) names.push_back(entry.first);
+  return names;
 }
 
 }  // namespace wegplot

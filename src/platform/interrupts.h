@@ -9,9 +9,15 @@
 //   EndBySignal(SIGINT);          // the shell reports status 130
 #pragma once
 
+#include <signal.h>
+
 #include <csignal>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace wegplot {
 
@@ -44,6 +50,22 @@ class Interruption {
 // background jobs of a script) stays ignored.
 void InstallInterruptHandlers();
 
+// The same handlers for as long as the object lives, the dispositions from
+// before back at its end: for a program that lets a signal end it at once
+// except while it has a file to remove first. A signal noted meanwhile
+// stays pending.
+//   { NotingInterrupts noting; ... PollInterrupt(); ... }  // SIGINT -> Interruption
+class NotingInterrupts {
+ public:
+  NotingInterrupts();
+  ~NotingInterrupts();
+  NotingInterrupts(const NotingInterrupts&) = delete;
+  NotingInterrupts& operator=(const NotingInterrupts&) = delete;
+
+ private:
+  struct sigaction earlier_[std::size(kInterruptSignals)];
+};
+
 // The signal noted since start-up, or 0. One load: cheap enough for every
 // record.
 inline int PendingInterrupt() noexcept { return detail::pending_signal; }
@@ -61,18 +83,20 @@ inline void PollInterrupt() {
 [[noreturn]] void EndBySignal(int signal_number);
 
 // The files a run has created and not yet finished; after an interrupt the
-// run removes them. Removing is quiet: a file already gone is no failure.
-//   files.Add("WEG.DXF"); files.Finished("WEG.DXF"); files.RemoveAll() -> nothing
+// run removes them, each only while its name still leads to the file the
+// run created. Removing is quiet: a file already gone is no failure.
+//   files.Add("WEGPLOT.$$$", out.identity()); files.RemoveAll() -> removed
+//   ... another file put in its place meanwhile          -> that file stays
 class UnfinishedFiles {
  public:
-  void Add(const std::string& name);
+  void Add(const std::string& name, const FileIdentity& file);
   // The file is complete, or the run deleted it itself.
   void Finished(const std::string& name);
   void RemoveAll() noexcept;
-  const std::vector<std::string>& names() const { return names_; }
+  std::vector<std::string> names() const;
 
  private:
-  std::vector<std::string> names_;
+  std::vector<std::pair<std::string, FileIdentity>> files_;
 };
 
 }  // namespace wegplot

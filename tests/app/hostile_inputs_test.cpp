@@ -535,15 +535,11 @@ TEST(HostileInputs, AFileThatEndsInsideAQuotedField) {
 
 // /dev/null reads as an empty file and takes any write. WEG.DAT linked to
 // it is an empty WEG.DAT; an output name linked to it while WEG.DAT is too
-// resolves to the same file as WEG.DAT and is refused with 75. A point file
-// linked to it is empty when pass 2 reads it back: 62 after the drawing's
-// header.
+// resolves to the same file as WEG.DAT and is refused with 75. WEG.DXF
+// linked to it is written straight into it. The point file is never opened
+// through a link: 75 under the first trap, whatever the link leads to.
 TEST(HostileInputs, DevNullInPlaceOfTheRunsFiles) {
   const std::string track = "T  N36 12.000 W115 18.000 x";
-  const std::string header =
-      "0\r\nSECTION\r\n999\r\nWEGPLOT V1.1 1/96\r\n2\r\nHEADER\r\n9\r\n$TEXTSTYLE\r\n"
-      "7\r\nSTANDARD\r\n9\r\n$EXTMIN\r\n10\r\n 0 \r\n20\r\n 0 \r\n9\r\n$EXTMAX\r\n"
-      "10\r\n 0 \r\n20\r\n 0 \r\n0\r\nENDSEC\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n";
   struct Case {
     const char* name;
     std::vector<const char*> linked;  // names made links to /dev/null
@@ -552,20 +548,18 @@ TEST(HostileInputs, DevNullInPlaceOfTheRunsFiles) {
     int row;
     std::string row_text;
     std::vector<std::string> files;
-    std::string report;  // the report file's bytes, when it is a file
-    std::string drawing;
   };
   const Case cases[] = {
       {"point file, with WEG.DAT", {"WEG.DAT", kPoints}, false, kStatusFailed, 5,
-       "    Error:  Path and/or File access error.", {"WEG.DAT", kPoints}, "", ""},
+       "    Error:  Path and/or File access error.", {"WEG.DAT", kPoints}},
       {"report, with WEG.DAT", {"WEG.DAT", kReport}, false, kStatusFailed, 6,
-       "Path/File access error", {"WEG.DAT", kPoints, kReport}, "", ""},
+       "Path/File access error", {"WEG.DAT", kPoints, kReport}},
       {"WEG.DXF", {"WEG.DXF"}, true, kStatusDrawingWritten, 17, kCompleted,
-       {"WEG.DAT", "WEG.DXF"}, "", ""},
-      {"point file", {kPoints}, true, kStatusFailed, 12, "Error file written.",
-       {"WEG.DAT", "WEG.DXF", kPoints, kReport}, ReportOf(62, track, 0, 1, 0), header},
+       {"WEG.DAT", "WEG.DXF"}},
+      {"point file", {kPoints}, true, kStatusFailed, 5,
+       "    Error:  Path and/or File access error.", {"WEG.DAT", kPoints}},
       {"report", {kReport}, false, kStatusFailed, 12, "Error file written.",
-       {"WEG.DAT", kPoints, kReport}, "", ""},
+       {"WEG.DAT", kPoints, kReport}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -580,12 +574,6 @@ TEST(HostileInputs, DevNullInPlaceOfTheRunsFiles) {
     for (const char* name : c.linked) {
       EXPECT_TRUE(fs::is_symlink(name)) << name;
       EXPECT_EQ(fs::read_symlink(name), "/dev/null") << name;
-    }
-    if (!c.report.empty()) {
-      EXPECT_EQ(ReadFile(kReport), c.report);
-    }
-    if (!c.drawing.empty()) {
-      EXPECT_EQ(ReadFile("WEG.DXF"), c.drawing);
     }
   }
   EXPECT_TRUE(fs::is_character_file("/dev/null"));

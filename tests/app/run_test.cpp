@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +23,9 @@
 #include "drawing/dxf_writer.h"
 #include "platform/failure.h"
 #include "platform/folder_lock.h"
+#include "support/background_run.h"
 #include "support/command.h"
+#include "support/required_tool.h"
 #include "support/failure_code.h"
 #include "support/scratch_dir.h"
 #include "support/whole_run.h"
@@ -31,14 +34,19 @@ namespace wegplot {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BackgroundRun;
 using testing::CodeOf;
 using testing::DirectoryListing;
+using testing::EndedBy;
+using testing::ExitedWith;
 using testing::ReadFile;
 using testing::ReportOf;
 using testing::RunIn;
 using testing::RunOutcome;
 using testing::ScratchDir;
+using testing::StopWhen;
 using testing::TrimmedRow;
+using testing::WaitUntil;
 using testing::WriteFile;
 
 constexpr const char* kReport = "WEGPLOT.ER$";
@@ -419,32 +427,64 @@ TEST(Run, SecondTrapFailuresWriteTheReport) {
   }
 }
 
+// The run with a file-size limit (ulimit -f) of `limit` bytes, which a
+// write passes with EFBIG: the programs ignore SIGXFSZ, and so does this
+// test, whose process the run is.
+RunOutcome RunWithSizeLimit(rlim_t limit) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = limit;
+  ::setrlimit(RLIMIT_FSIZE, &tight);
+  RunOutcome run = RunIn("");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  return run;
+}
+
+// A full disk, or a file-size limit, in either pass: 61 under the second
+// trap with the report. Each record "T, 36.2 ,-115.3 \r\n" has 18 bytes:
+// the 29th fills the 512-byte buffer, so with room for 500 bytes 28 are
+// counted when the write fails. In pass 2 the point file and the earlier
+// drawing stay; /dev/full as WEG.DXF is written straight.
 TEST(Run, FullDiskShowsAtTheWriteThatFillsTheBuffer) {
   std::string input;
   for (int i = 0; i < 100; ++i) input += "T  N36 12.000 W115 18.000 x\r\n";
-  {
-    // Each record "T, 36.2 ,-115.3 \r\n" has 18 bytes: the 29th fills the
-    // 512-byte buffer, so 28 are counted when the disk refuses it.
+  const std::string line = "T  N36 12.000 W115 18.000 x";
+  struct Case {
+    const char* name;
+    rlim_t limit;  // 0: none
+    bool full_drawing;
+    std::int64_t tracks;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"limit in pass 1", 500, false, 28, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
+      {"limit in pass 2", 3000, false, 100, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
+      {"/dev/full in pass 2", 0, true, 100, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ScratchDir dir;
     WriteFile("WEG.DAT", input);
-    fs::create_symlink("/dev/full", kPoints);
-    RunOutcome run = RunIn("");
+    if (c.full_drawing) {
+      fs::create_symlink("/dev/full", "WEG.DXF");
+    } else {
+      WriteFile("WEG.DXF", "earlier drawing");
+    }
+    RunOutcome run = c.limit != 0 ? RunWithSizeLimit(c.limit) : RunIn("");
     EXPECT_EQ(run.status, kStatusFailed);
-    EXPECT_EQ(ReadFile(kReport),
-              ReportOf(61, "T  N36 12.000 W115 18.000 x", 0, 28, 0));
+    EXPECT_EQ(ReadFile(kReport), ReportOf(61, line, 0, c.tracks, 0));
     EXPECT_EQ(TrimmedRow(*run.console, 5), "    ERROR:  Error Code: 61");
-  }
-  {
-    // In pass 2 the point file stays when the drawing cannot be written.
-    ScratchDir dir;
-    WriteFile("WEG.DAT", input);
-    fs::create_symlink("/dev/full", "WEG.DXF");
-    RunOutcome run = RunIn("");
-    EXPECT_EQ(run.status, kStatusFailed);
-    EXPECT_EQ(ReadFile(kReport),
-              ReportOf(61, "T  N36 12.000 W115 18.000 x", 0, 100, 0));
-    EXPECT_EQ(fs::file_size(kPoints), 1800u);
-    EXPECT_EQ(TrimmedRow(*run.console, 10), "T  N36 12.000 W115 18.000 x");
+    EXPECT_EQ(TrimmedRow(*run.console, 10), line);
+    EXPECT_EQ(DirectoryListing(), c.files);
+    if (c.full_drawing) {
+      EXPECT_EQ(fs::read_symlink("WEG.DXF"), "/dev/full");
+    } else {
+      EXPECT_EQ(ReadFile("WEG.DXF"), "earlier drawing");
+    }
+    if (c.tracks == 100) {
+      EXPECT_EQ(fs::file_size(kPoints), 1800u);
+    }
   }
 }
 
@@ -494,8 +534,9 @@ TEST(RunSecondPass, WritesTheDrawingDeletesThePointFileAndReports) {
 
   WriteFile(kPoints, kPass2Points);
   UnfinishedFiles unfinished;
-  unfinished.Add(kPointFileName);
-  RunSecondPass(pass.settings, pass.extents, pass.screen, unfinished);
+  InputFile points(kPointFileName);
+  unfinished.Add(kPointFileName, points.identity());
+  RunSecondPass(pass.settings, pass.extents, points, pass.screen, unfinished);
   // Complete, so an interrupt from now on removes nothing.
   EXPECT_TRUE(unfinished.names().empty());
   EXPECT_FALSE(fs::exists(kPoints));
@@ -509,30 +550,32 @@ TEST(RunSecondPass, WritesTheDrawingDeletesThePointFileAndReports) {
 }
 
 TEST(RunSecondPass, Failures) {
-  // No point file: nothing is created, though the message is on the screen.
+  // The point file ends inside a record: the point file stays, and so does
+  // the earlier drawing, with no other file beside them.
   SecondPass pass;
-  UnfinishedFiles unfinished;
-  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, pass.extents, pass.screen, unfinished); }),
-            kFileNotFound);
-  EXPECT_FALSE(fs::exists(kDrawingFileName));
-  EXPECT_TRUE(unfinished.names().empty());
-  EXPECT_NE(pass.console.RowText(17).find("Writing output file (WEG.DXF)... "), std::string::npos);
-
-  // The point file ends inside a record: the drawing holds what was written
-  // and the point file stays.
   WriteFile(kPoints, "T, 36 \r\n");
-  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, pass.extents, pass.screen, unfinished); }),
-            kInputPastEndOfFile);
-  EXPECT_TRUE(fs::exists(kPoints));
-  EXPECT_EQ(ReadFile(kDrawingFileName), kPass2Drawing);
-  EXPECT_EQ(unfinished.names(), std::vector<std::string>{kDrawingFileName});
+  WriteFile(kDrawingFileName, "earlier drawing");
+  UnfinishedFiles unfinished;
+  {
+    InputFile points(kPointFileName);
+    unfinished.Add(kPointFileName, points.identity());
+    EXPECT_EQ(CodeOf([&] {
+                RunSecondPass(pass.settings, pass.extents, points, pass.screen, unfinished);
+              }),
+              kInputPastEndOfFile);
+  }
+  EXPECT_EQ(ReadFile(kDrawingFileName), "earlier drawing");
+  EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{kDrawingFileName, kPoints}));
+  EXPECT_EQ(unfinished.names(), std::vector<std::string>{kPointFileName});
+  EXPECT_NE(pass.console.RowText(17).find("Writing output file (WEG.DXF)... "), std::string::npos);
 
   // The set-up fails before the screen message and before any file is opened.
   fs::remove(kDrawingFileName);
   Console fresh;
   Screen fresh_screen(fresh);
   const Extents huge{0.0, 1e300, 0.0, 1.0};
-  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, huge, fresh_screen, unfinished); }),
+  InputFile points(kPointFileName);
+  EXPECT_EQ(CodeOf([&] { RunSecondPass(pass.settings, huge, points, fresh_screen, unfinished); }),
             kOverflow);
   EXPECT_EQ(fresh.RowText(17), std::string(80, ' '));
   EXPECT_FALSE(fs::exists(kDrawingFileName));
@@ -622,73 +665,6 @@ TEST(Run, OutputNamesThatLinkToTheInputAreRefused) {
 
 // --- Runs of the binary in the background -----------------------------------
 
-// Waits, in steps of a millisecond for at most ten seconds, until done().
-bool WaitUntil(const std::function<bool()>& done) {
-  for (int step = 0; step < 10000; ++step) {
-    if (done()) return true;
-    ::usleep(1000);
-  }
-  return done();
-}
-
-// The binary run by /bin/sh in the current directory, with stdin from
-// /dev/null and its screen output collected through a pipe.
-//   BackgroundRun run("exec " WEGPLOT_BINARY); run.Wait(); run.output()
-class BackgroundRun {
- public:
-  explicit BackgroundRun(const std::string& shell_command) {
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      ::dup2(out[1], 2);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execl("/bin/sh", "sh", "-c", shell_command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    out_ = out[0];
-  }
-  ~BackgroundRun() {
-    if (pid_ > 0 && !ended_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &wait_status_, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-  BackgroundRun(const BackgroundRun&) = delete;
-  BackgroundRun& operator=(const BackgroundRun&) = delete;
-
-  pid_t pid() const { return pid_; }
-  // The wait status, once the run has ended (a run still going after ten
-  // seconds is killed: SIGKILL), and all its output. The output is read
-  // afterwards: the final screen is far smaller than a pipe holds.
-  int Wait() {
-    if (!WaitUntil([&] { return ::waitpid(pid_, &wait_status_, WNOHANG) == pid_; })) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &wait_status_, 0);
-    }
-    ended_ = true;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(out_, buffer, sizeof buffer)) != 0) {
-      if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
-      if (n < 0 && errno != EINTR) break;
-    }
-    return wait_status_;
-  }
-  const std::string& output() const { return output_; }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  bool ended_ = false;
-  int wait_status_ = 0;
-  std::string output_;
-};
-
 // WEG.DAT as a named pipe fed by the test: a run that reads it waits for
 // each byte the test writes, and meets the end when the test closes it.
 class FedDataFile {
@@ -721,17 +697,10 @@ std::string Binary(const std::string& args = "") {
   return "exec " + std::string(WEGPLOT_BINARY) + " " + args;
 }
 
-bool EndedBy(int wait_status, int signal_number) {
-  return WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == signal_number;
-}
-
-bool ExitedWith(int wait_status, int status) {
-  return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == status;
-}
-
 // Two runs in one folder: while the first holds it (waiting for its
 // WEG.DAT), the second touches no file, shows the standard failure message
-// for 70 and exits 1 at once; the first then draws.
+// for 70, says why on standard error and exits 1 at once; the first then
+// draws.
 TEST(Binary, OneRunPerFolder) {
   ScratchDir dir;
   FedDataFile data;
@@ -743,7 +712,9 @@ TEST(Binary, OneRunPerFolder) {
 
   BackgroundRun second(Binary());
   EXPECT_TRUE(ExitedWith(second.Wait(), kStatusFailed));
-  EXPECT_EQ(second.output(), "Permission denied\n");
+  // The line on standard error comes at once, the screen at the end.
+  EXPECT_EQ(second.output(),
+            "wegplot: another wegplot run is working in this folder\nPermission denied\n");
   EXPECT_EQ(DirectoryListing(), before);
 
   data.Write("T  N36 12.000 W115 00.000 x\r\n");
@@ -759,6 +730,7 @@ TEST(Binary, OneRunPerFolder) {
 // threads every run shows, keeps and reports what one thread does.
 TEST(Binary, TheThreadCountChangesNothingWhereverTheDiskFills) {
   std::string input = "Track log\r\n";
+  int tracks = 0;
   for (int i = 0; i < 6000; ++i) {
     char line[96];
     if (i % 500 == 7) {
@@ -769,6 +741,7 @@ TEST(Binary, TheThreadCountChangesNothingWhereverTheDiskFills) {
                     "Route Data\r\nR  %02d TOUR\r\nW  R%04d  N36 01.000 W115 02.000 y\r\nE  END\r\n",
                     i % 100, i);
     } else {
+      ++tracks;
       std::snprintf(line, sizeof line, "T  N%02d %07.4f W%03d %07.4f 2026 %d\r\n", 30 + i % 17,
                     (i * 7 % 60000) / 1000.0, 100 + i % 23, (i * 13 % 60000) / 1000.0, i);
     }
@@ -794,7 +767,12 @@ TEST(Binary, TheThreadCountChangesNothingWhereverTheDiskFills) {
   for (const int kib : {1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 300, 377, 450, 610, 800, 987, 1597}) {
     SCOPED_TRACE(kib);
     const Outcome one = run(kib, 1);
-    if (one.status == kStatusFailed) (one.drawing == "(none)" ? failed_in_pass1 : failed_in_pass2)++;
+    // A failure in pass 2 reports every track point counted.
+    if (one.status == kStatusFailed) {
+      (one.report.find("TrackLogRecord: " + std::to_string(tracks) + " ") == std::string::npos
+           ? failed_in_pass1
+           : failed_in_pass2)++;
+    }
     for (const int threads : {2, 8}) {
       SCOPED_TRACE(threads);
       const Outcome many = run(kib, threads);
@@ -852,6 +830,136 @@ TEST(Binary, InterruptWhileReadingEndsByTheSignal) {
   }
 }
 
+// --- An earlier drawing survives -------------------------------------------
+
+// A run that does not complete pass 2 leaves the earlier WEG.DXF byte for
+// byte and no file of its own beside it but the point file where that
+// stays: a file-size limit in pass 2 (61 under the second trap), SIGINT and
+// SIGKILL while the new drawing is being written. Without /proc/self/fd the new
+// drawing has a temporary name (WEG.DXF.XXXXXX) while written, which the
+// trap and the interrupt remove too; a run that completes there replaces
+// the drawing all the same.
+TEST(Binary, AnEarlierDrawingSurvivesAFailedOrInterruptedSecondPass) {
+  constexpr int kTrackPoints = 200000;
+  const std::string line = "T  N36 12.000 W115 18.000 x\r\n";
+  std::string data;
+  data.reserve(line.size() * kTrackPoints);
+  for (int i = 0; i < kTrackPoints; ++i) data += line;
+  // The point file's records have 18 bytes; the drawing is far larger.
+  const rlim_t limit = 2 * 18 * kTrackPoints;
+  const std::string earlier = "earlier drawing\r\n";
+  struct Case {
+    const char* name;
+    bool without_fd_links;
+    rlim_t limit;       // 0: none
+    int signal_number;  // 0: none
+    std::vector<std::string> left;
+  } cases[] = {
+      {"size limit", false, limit, 0, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
+      {"SIGINT", false, 0, SIGINT, {"WEG.DAT", "WEG.DXF"}},
+      {"SIGKILL", false, 0, SIGKILL, {"WEG.DAT", "WEG.DXF", kPoints}},
+      {"size limit, no fd links", true, limit, 0, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
+      {"SIGINT, no fd links", true, 0, SIGINT, {"WEG.DAT", "WEG.DXF"}},
+      {"completed, no fd links", true, 0, 0, {"WEG.DAT", "WEG.DXF"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile("WEG.DAT", data);
+    WriteFile("WEG.DXF", earlier);
+    if (c.without_fd_links && ::geteuid() != 0) {
+      if (testing::RunningInCi()) ADD_FAILURE() << "only root may hide /proc/self/fd";
+      continue;
+    }
+    BackgroundRun run(Binary(), [&] {
+      if (c.without_fd_links && !testing::HideDescriptorLinks()) return false;
+      rlimit size{c.limit, c.limit};
+      return c.limit == 0 || ::setrlimit(RLIMIT_FSIZE, &size) == 0;
+    });
+    if (c.signal_number != 0) {
+      // Stopped while the new drawing is being written, under no name or
+      // under its temporary one.
+      ASSERT_TRUE(StopWhen(run.pid(), [&] {
+        if (!c.without_fd_links) return testing::WritesUnnamedFile(run.pid());
+        for (const std::string& name : DirectoryListing()) {
+          if (name.starts_with("WEG.DXF.") && fs::file_size(name) > 0) return true;
+        }
+        return false;
+      }));
+      ::kill(run.pid(), c.signal_number);
+      ::kill(run.pid(), SIGCONT);
+    }
+    const int wait_status = run.Wait();
+    ASSERT_FALSE(ExitedWith(wait_status, 126)) << "/proc/self/fd could not be hidden";
+    EXPECT_EQ(DirectoryListing(), c.left);
+    if (c.signal_number != 0) {
+      EXPECT_TRUE(EndedBy(wait_status, c.signal_number));
+    } else if (c.limit != 0) {
+      EXPECT_TRUE(ExitedWith(wait_status, kStatusFailed));
+      EXPECT_EQ(ReadFile(kReport), ReportOf(61, line.substr(0, line.size() - 2), 0, kTrackPoints, 0));
+      EXPECT_NE(run.output().find("ERROR:  Error Code: 61"), std::string::npos);
+    } else {
+      EXPECT_TRUE(ExitedWith(wait_status, kStatusDrawingWritten));
+      EXPECT_EQ(ReadFile("WEG.DXF").substr(0, 12), "0\r\nSECTION\r\n");
+      continue;
+    }
+    EXPECT_EQ(ReadFile("WEG.DXF"), earlier);
+  }
+}
+
+// --- The point file is the run's own ----------------------------------------
+
+// A symbolic link named WEGPLOT.$$$ is never followed, wherever it leads:
+// 75 under the first trap, nothing written anywhere, the link and what it
+// leads to as they were. (A link to WEG.DAT: see the table above.)
+TEST(Run, APointFileLinkIsRefusedWhereverItLeads) {
+  const std::string input = "T  N36 00.000 W115 18.000 x\r\n";
+  for (const char* target : {"victim", "/dev/null", "nodir/victim"}) {
+    SCOPED_TRACE(target);
+    ScratchDir dir;
+    WriteFile("WEG.DAT", input);
+    WriteFile("victim", "someone's file");
+    fs::create_symlink(target, kPoints);
+    RunOutcome run = RunIn("");
+    EXPECT_EQ(run.status, kStatusFailed);
+    EXPECT_EQ(TrimmedRow(*run.console, 5), "    Error:  Path and/or File access error.");
+    EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"WEG.DAT", kPoints, "victim"}));
+    EXPECT_EQ(fs::read_symlink(kPoints), target);
+    EXPECT_EQ(ReadFile("victim"), "someone's file");
+    EXPECT_EQ(ReadFile("WEG.DAT"), input);
+  }
+  EXPECT_EQ(ReadFile("/dev/null"), "");
+}
+
+// Another file put in the point file's place while pass 1 waits for WEG.DAT
+// (renamed over it): pass 2 draws the run's own records all the same, and
+// the file that took the name is left as it is.
+TEST(Binary, ThePointFileSwappedDuringPassOneIsNotDrawn) {
+  const std::string first = "T  N36 00.000 W115 18.000 x\r\n";
+  const std::string second = "T  N36 12.000 W115 00.000 x\r\n";
+  const std::string crafted = "W, 36.1 ,-115.1 ,EVIL\r\nT, 36 ,-115.3 \r\n";
+  std::string expected;
+  {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", first + second);
+    ASSERT_EQ(RunIn("").status, kStatusDrawingWritten);
+    expected = ReadFile("WEG.DXF");
+  }
+  ScratchDir dir;
+  FedDataFile data;
+  BackgroundRun run(Binary());
+  ASSERT_TRUE(data.Connect());
+  data.Write(first);
+  ASSERT_TRUE(WaitUntil([] { return fs::exists(kPoints); }));
+  WriteFile("crafted", crafted);
+  fs::rename("crafted", kPoints);
+  data.Write(second);
+  data.Close();
+  EXPECT_TRUE(ExitedWith(run.Wait(), kStatusDrawingWritten)) << run.output();
+  EXPECT_EQ(ReadFile("WEG.DXF"), expected);
+  EXPECT_EQ(ReadFile(kPoints), crafted);
+}
+
 // The exit status of every way a run ends: 0 drawing written (or a help or
 // version text, which take no lock), 1 an error trap or the standard failure
 // message, 2 the scale range error, 3 no valid data.
@@ -900,7 +1008,8 @@ TEST(Binary, ExitStatusOfEveryPath) {
   WriteFile("WEG.DAT", track);
   FolderLock held(".");
   int status = -1;
-  EXPECT_EQ(RunBinary("", &status), "Permission denied\n");
+  EXPECT_EQ(RunBinary("", &status),
+            "wegplot: another wegplot run is working in this folder\nPermission denied\n");
   EXPECT_EQ(status, kStatusFailed);
   EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"WEG.DAT"});
   RunBinary("--version", &status);

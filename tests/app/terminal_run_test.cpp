@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "support/background_run.h"
 #include "support/emulated_terminal.h"
 #include "support/pseudo_terminal.h"
 #include "support/required_tool.h"
@@ -25,6 +29,7 @@ namespace wegplot {
 namespace {
 
 using testing::DirectoryListing;
+using testing::StopWhen;
 using testing::ScratchDir;
 using testing::WriteFile;
 
@@ -222,52 +227,25 @@ std::string LargeTrackLog() {
   return data;
 }
 
-// WEG.DXF still holds the drawing from before the run.
-bool EarlierDrawingStays() {
-  std::ifstream in("WEG.DXF", std::ios::binary);
-  std::string start(std::string_view(kEarlierDrawing).size() + 1, '\0');
-  in.read(start.data(), static_cast<std::streamsize>(start.size()));
-  return std::string(start.data(), static_cast<std::size_t>(in.gcount())) == kEarlierDrawing;
-}
-
-// Stops the child (SIGSTOP) at a moment when ready() holds, letting it run on
-// in short steps until then; false when it ended first. The wait leaves the
-// child's end to be collected later.
-bool StopWhen(pid_t child, const std::function<bool()>& ready) {
-  for (int attempt = 0; attempt < 20000; ++attempt) {
-    ::kill(child, SIGSTOP);
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WEXITED | WNOWAIT) != 0 ||
-        info.si_code != CLD_STOPPED) {
-      return false;
-    }
-    if (ready()) return true;
-    ::kill(child, SIGCONT);
-    ::usleep(1000);
-  }
-  return false;
-}
-
 // SIGINT on a real run of a large file, caught in pass 1 (WEGPLOT.$$$ being
-// written, the earlier WEG.DXF untouched) and in pass 2 (WEG.DXF replaced
-// and growing, WEGPLOT.$$$ not yet deleted): the unfinished files go, the
-// earlier drawing stays in pass 1, the screen is brought up to date with
-// the cursor where a normal run leaves it, and the process ends by SIGINT.
+// written) and in pass 2 (the new drawing being written, unseen, and
+// WEGPLOT.$$$ not yet deleted): WEGPLOT.$$$ goes, the earlier WEG.DXF stays
+// byte for byte, the screen is brought up to date with the cursor where a
+// normal run leaves it, and the process ends by SIGINT.
 TEST(TerminalRun, InterruptInEitherPassRemovesTheUnfinishedFiles) {
   REQUIRE_TOOL(testing::TerminalEmulatorAvailable(), "python3-pyte for /usr/bin/python3");
   const std::string data = LargeTrackLog();
   struct Case {
     const char* name;
     const char* marker;
-    std::function<bool()> in_pass;
-    std::vector<std::string> left;
+    std::function<bool(pid_t)> in_pass;
   } cases[] = {
       {"pass 1", "Tracklog Record:",
-       [] { return std::filesystem::exists("WEGPLOT.$$$") && EarlierDrawingStays(); },
-       {"WEG.DAT", "WEG.DXF"}},
+       [](pid_t) { return std::filesystem::exists("WEGPLOT.$$$"); }},
       {"pass 2", "Writing output file (WEG.DXF)...",
-       [] { return std::filesystem::exists("WEGPLOT.$$$") && !EarlierDrawingStays(); },
-       {"WEG.DAT"}},
+       [](pid_t child) {
+         return std::filesystem::exists("WEGPLOT.$$$") && testing::WritesUnnamedFile(child);
+       }},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -275,17 +253,15 @@ TEST(TerminalRun, InterruptInEitherPassRemovesTheUnfinishedFiles) {
     WriteFile("WEG.DXF", kEarlierDrawing);
     bool stopped_in_pass = false;
     const TerminalRunResult run = RunOnTerminal("", {}, c.marker, [&](pid_t child) {
-      stopped_in_pass = StopWhen(child, c.in_pass);
+      stopped_in_pass = StopWhen(child, [&] { return c.in_pass(child); });
       ::kill(child, SIGINT);
       ::kill(child, SIGCONT);
     });
     ASSERT_TRUE(stopped_in_pass) << c.name << ": the run ended before it could be stopped";
     EXPECT_TRUE(WIFSIGNALED(run.wait_status) && WTERMSIG(run.wait_status) == SIGINT) << c.name;
-    EXPECT_EQ(DirectoryListing(), c.left) << c.name;
+    EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"WEG.DAT", "WEG.DXF"})) << c.name;
     EXPECT_EQ(testing::ReadFile("WEG.DAT"), data) << c.name;
-    if (std::filesystem::exists("WEG.DXF")) {
-      EXPECT_TRUE(EarlierDrawingStays()) << c.name;
-    }
+    EXPECT_EQ(testing::ReadFile("WEG.DXF"), kEarlierDrawing) << c.name;
 
     const Emulated screen = Emulate(run.stream);
     EXPECT_EQ(screen.cursor, "23 1") << c.name;
@@ -300,6 +276,47 @@ TEST(TerminalRun, InterruptInEitherPassRemovesTheUnfinishedFiles) {
       EXPECT_EQ(screen.rows[17 - 1], "") << c.name;
     }
   }
+}
+
+// A terminal whose output is stopped (Ctrl-S: tcflow TCOOFF) holds every
+// write of the screen. SIGTERM still ends the run at once: within 2 s, by
+// the signal, WEGPLOT.$$$ removed and the earlier WEG.DXF as it was.
+TEST(TerminalRun, AStoppedTerminalDoesNotHoldUpAnInterrupt) {
+  const std::string data = LargeTrackLog();
+  ScratchDir dir;
+  WriteFile("WEG.DAT", data);
+  WriteFile("WEG.DXF", kEarlierDrawing);
+  bool stopped = false;
+  bool ended = false;
+  double seconds = -1;
+  const TerminalRunResult run = RunOnTerminal("", {}, "Tracklog Record:", [&](pid_t child) {
+    // The child's terminal opened anew, to stop its output from outside.
+    const std::string terminal = "/proc/" + std::to_string(child) + "/fd/1";
+    const int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    stopped = fd >= 0 && ::tcflow(fd, TCOOFF) == 0;
+    // Long enough for the run to block on a screen update.
+    ::usleep(300000);
+    const auto start = std::chrono::steady_clock::now();
+    ::kill(child, SIGTERM);
+    for (int step = 0; step < 4000 && !ended; ++step) {
+      siginfo_t info{};
+      ended = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+              info.si_pid == child;
+      if (!ended) ::usleep(1000);
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ended) ::kill(child, SIGKILL);
+    if (fd >= 0) {
+      ::tcflow(fd, TCOON);
+      ::close(fd);
+    }
+  });
+  ASSERT_TRUE(stopped) << "the terminal's output could not be stopped";
+  EXPECT_TRUE(ended) << "still running 4 s after SIGTERM";
+  EXPECT_LT(seconds, 2.0);
+  EXPECT_TRUE(WIFSIGNALED(run.wait_status) && WTERMSIG(run.wait_status) == SIGTERM);
+  EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"WEG.DAT", "WEG.DXF"}));
+  EXPECT_EQ(testing::ReadFile("WEG.DXF"), kEarlierDrawing);
 }
 
 }  // namespace

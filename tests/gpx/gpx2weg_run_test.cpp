@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +23,9 @@
 
 #include "input/pass1.h"
 #include "input/point_file.h"
+#include "support/background_run.h"
 #include "support/project_version.h"
+#include "support/required_tool.h"
 #include "support/scratch_dir.h"
 #include "textio/field_input.h"
 
@@ -380,6 +383,70 @@ TEST(Gpx2WegSafety, APipeOrDeviceAsTheOutputIsWrittenIntoNotReplaced) {
   EXPECT_EQ(received, expected);
   EXPECT_TRUE(fs::is_fifo("out.fifo"));
   EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator("."), fs::directory_iterator()).size(), 2u);
+}
+
+// A GPX file of one track of `points` points.
+std::string LargeTrack(int points) {
+  std::string gpx =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"t\" "
+      "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>LONG</name><trkseg>\n";
+  for (int i = 0; i < points; ++i) {
+    gpx += "<trkpt lat=\"47." + std::to_string(100000 + i % 800000) + "\" lon=\"8." +
+           std::to_string(200000 + i % 700000) + "\"/>\n";
+  }
+  return gpx + "</trkseg></trk></gpx>\n";
+}
+
+// Without /proc/self/fd (a mount namespace of its own, as root) the finished
+// WEG.DAT is copied into a named temporary file (WEG.DAT.XXXXXX) and
+// renamed. SIGINT, SIGTERM or SIGHUP while it is copied removes that file
+// and ends the process by the signal; an existing WEG.DAT stays as it was.
+TEST(Gpx2WegSafety, AnInterruptOnTheNamedTemporaryPathLeavesNothing) {
+  if (::geteuid() != 0) {
+    REQUIRE_TOOL(false, "root, to hide /proc/self/fd");
+  }
+  const std::string gpx = LargeTrack(300000);
+  struct Case {
+    int signal_number;
+    bool existing;
+  } cases[] = {{SIGINT, false}, {SIGTERM, true}, {SIGHUP, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal_number);
+    ScratchDir dir;
+    WriteFile("big.gpx", gpx);
+    if (c.existing) WriteFile("WEG.DAT", "irreplaceable receiver dump\r\n");
+    const std::set<std::string> before = Names();
+    testing::BackgroundRun run(std::string("exec ") + GPX2WEG_BINARY + " --force big.gpx",
+                               testing::HideDescriptorLinks);
+    const bool stopped = testing::StopWhen(run.pid(), [] {
+      for (const std::string& name : Names()) {
+        if (name.starts_with("WEG.DAT.") && fs::file_size(name) > 0) return true;
+      }
+      return false;
+    });
+    ASSERT_TRUE(stopped) << "the copy was never caught";
+    ::kill(run.pid(), c.signal_number);
+    ::kill(run.pid(), SIGCONT);
+    EXPECT_TRUE(testing::EndedBy(run.Wait(), c.signal_number)) << run.output();
+    EXPECT_EQ(Names(), before);
+    if (c.existing) {
+      EXPECT_EQ(ReadFile("WEG.DAT"), "irreplaceable receiver dump\r\n");
+    }
+  }
+}
+
+// A file-size limit (ulimit -f) is a failing write, not a death by SIGXFSZ:
+// exit status 1 with the reason, and no file left.
+TEST(Gpx2WegSafety, AFileSizeLimitFailsTheRunWithItsReason) {
+  ScratchDir dir;
+  WriteFile("big.gpx", LargeTrack(20000));
+  testing::BackgroundRun run(std::string("exec ") + GPX2WEG_BINARY + " big.gpx", [] {
+    rlimit size{100000, 100000};
+    return ::setrlimit(RLIMIT_FSIZE, &size) == 0;
+  });
+  EXPECT_TRUE(testing::ExitedWith(run.Wait(), kExitFailure));
+  EXPECT_NE(run.output().find("File too large"), std::string::npos) << run.output();
+  EXPECT_EQ(Names(), std::set<std::string>{"big.gpx"});
 }
 
 TEST(Gpx2WegCommandLine, UsageHelpVersionAndATrackBeyondTheInputs) {

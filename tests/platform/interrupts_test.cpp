@@ -81,21 +81,52 @@ TEST(Interrupts, EndBySignalEndsAsTheSignalWould) {
   }
 }
 
-TEST(UnfinishedFiles, RemovesWhatIsNotFinishedAndToleratesWhatIsGone) {
+// While NotingInterrupts lives a signal is noted and the process goes on;
+// after it the earlier disposition is back (here the default: the signal
+// ends the process), and one that was ignored stays ignored throughout.
+TEST(Interrupts, NotingInterruptsNotesOnlyWhileItLives) {
+  EXPECT_EXIT(
+      {
+        ::signal(SIGHUP, SIG_IGN);
+        {
+          NotingInterrupts noting;
+          ::raise(SIGHUP);
+          if (PendingInterrupt() != 0) ::_exit(1);
+          ::raise(SIGTERM);
+          if (PendingInterrupt() != SIGTERM) ::_exit(2);
+        }
+        ::raise(SIGHUP);
+        ::raise(SIGTERM);
+        ::_exit(3);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+}
+
+// A name is removed only while it leads to the file that was added: one
+// put in its place meanwhile stays, and so does a finished one.
+TEST(UnfinishedFiles, RemovesOnlyTheUnfinishedFilesItWasGiven) {
   ScratchDir dir;
+  auto identity_of = [](const char* name) {
+    InputFile file(name);
+    return file.identity();
+  };
   WriteFile("WEGPLOT.$$$", "T, 1 , 2 \r\n");
   WriteFile("WEG.DXF", "0\r\nSECTION\r\n");
+  WriteFile("SWAPPED", "ours");
   UnfinishedFiles files;
-  files.Add("WEGPLOT.$$$");
-  files.Add("WEG.DXF");
-  files.Add("GONE");
-  files.Add("WEG.DXF");
+  files.Add("WEGPLOT.$$$", identity_of("WEGPLOT.$$$"));
+  files.Add("WEG.DXF", identity_of("WEG.DXF"));
+  files.Add("SWAPPED", identity_of("SWAPPED"));
+  files.Add("GONE", {});
   files.Finished("WEGPLOT.$$$");
-  EXPECT_EQ(files.names(), (std::vector<std::string>{"WEG.DXF", "GONE"}));
+  // Renamed over it, so that the two are never one inode reused.
+  WriteFile("OTHER", "someone else's");
+  std::filesystem::rename("OTHER", "SWAPPED");
+  EXPECT_EQ(files.names(), (std::vector<std::string>{"WEG.DXF", "SWAPPED", "GONE"}));
   files.RemoveAll();
   EXPECT_TRUE(files.names().empty());
-  EXPECT_TRUE(std::filesystem::exists("WEGPLOT.$$$"));
-  EXPECT_FALSE(std::filesystem::exists("WEG.DXF"));
+  EXPECT_EQ(testing::DirectoryListing(), (std::vector<std::string>{"SWAPPED", "WEGPLOT.$$$"}));
+  EXPECT_EQ(testing::ReadFile("SWAPPED"), "someone else's");
 }
 
 }  // namespace

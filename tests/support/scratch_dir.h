@@ -48,10 +48,10 @@ inline std::string ReadFile(const std::filesystem::path& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The names in the current directory, sorted: {"WEG.DAT", "WEG.DXF"}.
-inline std::vector<std::string> DirectoryListing() {
+// The names in a directory (the current one), sorted: {"WEG.DAT", "WEG.DXF"}.
+inline std::vector<std::string> DirectoryListing(const std::filesystem::path& folder = ".") {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());

@@ -1,0 +1,160 @@
+// A program run in the background by /bin/sh, watched and signalled by the
+// test: its wait status, its output (standard output and error together),
+// a stop at a chosen moment, and the files it has open.
+//   BackgroundRun run("exec " WEGPLOT_BINARY);
+//   StopWhen(run.pid(), [] { return fs::exists("WEGPLOT.$$$"); });
+//   ::kill(run.pid(), SIGINT); ::kill(run.pid(), SIGCONT);
+//   EndedBy(run.Wait(), SIGINT) -> true
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <functional>
+#include <string>
+
+namespace wegplot::testing {
+
+// Waits, in steps of a millisecond for at most ten seconds, until done().
+inline bool WaitUntil(const std::function<bool()>& done) {
+  for (int step = 0; step < 10000; ++step) {
+    if (done()) return true;
+    ::usleep(1000);
+  }
+  return done();
+}
+
+inline bool EndedBy(int wait_status, int signal_number) {
+  return WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == signal_number;
+}
+
+inline bool ExitedWith(int wait_status, int status) {
+  return WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == status;
+}
+
+// In a child before exec: a mount namespace of its own in which the
+// process's /proc/self/fd is an empty folder, so that no unnamed file can be
+// linked to a name through it and the programs fall back to named temporary
+// files. The rest of /proc stays (the sanitizers read it). The process id
+// stays the same through exec. Needs root; false when refused.
+inline bool HideDescriptorLinks() {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("none", "/proc/self/fd", "tmpfs", 0, "size=4k") == 0 &&
+         ::access("/proc/self/fd/0", F_OK) != 0;
+}
+
+// The binary run by /bin/sh in the current directory, with stdin from
+// /dev/null and its output collected through a pipe. before_exec runs in
+// the child first; if it returns false, the child exits with 126.
+class BackgroundRun {
+ public:
+  explicit BackgroundRun(const std::string& shell_command,
+                         const std::function<bool()>& before_exec = {}) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::dup2(out[1], 2);
+      ::close(out[0]);
+      ::close(out[1]);
+      if (before_exec && !before_exec()) ::_exit(126);
+      ::execl("/bin/sh", "sh", "-c", shell_command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    out_ = out[0];
+  }
+  ~BackgroundRun() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &wait_status_, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // The wait status, once the run has ended (a run still going after ten
+  // seconds is killed: SIGKILL), and all its output. The output is read
+  // afterwards: what the programs print is far smaller than a pipe holds.
+  int Wait() {
+    if (!WaitUntil([&] { return ::waitpid(pid_, &wait_status_, WNOHANG) == pid_; })) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &wait_status_, 0);
+    }
+    ended_ = true;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(out_, buffer, sizeof buffer)) != 0) {
+      if (n > 0) output_.append(buffer, static_cast<std::size_t>(n));
+      if (n < 0 && errno != EINTR) break;
+    }
+    return wait_status_;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool ended_ = false;
+  int wait_status_ = 0;
+  std::string output_;
+};
+
+// Stops the child (SIGSTOP) at a moment when ready() holds, letting it run on
+// in short steps until then; false when it ended first. The wait leaves the
+// child's end to be collected later.
+inline bool StopWhen(pid_t child, const std::function<bool()>& ready) {
+  for (int attempt = 0; attempt < 20000; ++attempt) {
+    ::kill(child, SIGSTOP);
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &info, WSTOPPED | WEXITED | WNOWAIT) != 0 ||
+        info.si_code != CLD_STOPPED) {
+      return false;
+    }
+    if (ready()) return true;
+    ::kill(child, SIGCONT);
+    ::usleep(1000);
+  }
+  return false;
+}
+
+// Whether the process has a file open that has no name (one made with
+// O_TMPFILE) in the current directory, with bytes in it: it is writing a
+// file it has not yet put in place.
+inline bool WritesUnnamedFile(pid_t process) {
+  char here[PATH_MAX];
+  if (::getcwd(here, sizeof here) == nullptr) return false;
+  const std::string prefix = std::string(here) + "/#";
+  const std::string fds = "/proc/" + std::to_string(process) + "/fd";
+  DIR* dir = ::opendir(fds.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string fd = fds + "/" + entry->d_name;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(fd.c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    const std::string name(target, static_cast<std::size_t>(length));
+    struct stat info;
+    if (name.rfind(prefix, 0) == 0 && name.ends_with(" (deleted)") &&
+        ::stat(fd.c_str(), &info) == 0 && info.st_size > 0) {
+      found = true;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+}  // namespace wegplot::testing
