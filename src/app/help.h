@@ -1,18 +1,16 @@
-// Help and version: a command tail that is exactly "--help", "-h" or "/?"
-// asks for the usage text, exactly "--version" for the version; any other
-// tail is read by the keyword rules.
+// The usage and version texts that --help (-h, or /? alone) and --version
+// print (control/arguments.h says when they are asked for).
 //
-//   HelpText("--help")         -> the usage text
-//   HelpText("--version")      -> "wegplot 1.1\n" and the author line
-//   HelpText("--help LINE=OFF") -> nullopt (a conversion)
+//   UsageText()   -> "Usage: wegplot [OPTION]... [KEYWORD]...\n..."
+//   VersionText() -> "wegplot 1.1\n" and the author line
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace wegplot {
 
-std::optional<std::string> HelpText(std::string_view raw_command_tail);
+std::string_view UsageText();
+std::string VersionText();
 
 }  // namespace wegplot

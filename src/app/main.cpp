@@ -1,37 +1,53 @@
-// wegplot: converts WEG.DAT in the current directory into WEG.DXF.
+// wegplot: converts WEG.DAT in the current directory into WEG.DXF, or the
+// files that -i and -o name.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/help.h"
 #include "app/run.h"
+#include "control/arguments.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 
+namespace {
+
+bool WriteAll(int fd, std::string_view text) {
+  return write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // The keywords are read from one command tail: the arguments joined by
-  // single blanks.
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail.push_back(' ');
-    tail += argv[i];
-  }
   // A reader of the screen output that goes away early must not turn a
   // finished conversion into a failed run.
   ::signal(SIGPIPE, SIG_IGN);
   // A file-size limit (ulimit -f) then fails the write that passes it, with
   // EFBIG, which the run reports as a full disk.
   ::signal(SIGXFSZ, SIG_IGN);
-  if (const auto help = wegplot::HelpText(tail)) {
-    return write(1, help->data(), help->size()) == static_cast<ssize_t>(help->size())
-               ? wegplot::kStatusDrawingWritten
-               : wegplot::kStatusFailed;
+  const wegplot::CommandLine command =
+      wegplot::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (command.action) {
+    case wegplot::CommandLine::Action::kHelp:
+      return WriteAll(1, wegplot::UsageText()) ? wegplot::kStatusDrawingWritten
+                                                : wegplot::kStatusFailed;
+    case wegplot::CommandLine::Action::kVersion:
+      return WriteAll(1, wegplot::VersionText()) ? wegplot::kStatusDrawingWritten
+                                                  : wegplot::kStatusFailed;
+    case wegplot::CommandLine::Action::kUsageError:
+      WriteAll(2, "wegplot: " + command.usage_error +
+                      "\nTry 'wegplot --help' for more information.\n");
+      return wegplot::kStatusUsageError;
+    case wegplot::CommandLine::Action::kConvert:
+      break;
   }
   wegplot::InstallInterruptHandlers();
   wegplot::Console console(wegplot::Console::OutputFor(1, std::getenv("TERM")), 1);
-  const int status = wegplot::RunWegplot(tail, console);
+  const int status = wegplot::RunWegplot(command, console);
   console.Finish();
   // An interrupt ends the process by its signal, so that a calling shell or
   // script sees it; that includes one that came too late to stop the run.

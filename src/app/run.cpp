@@ -2,9 +2,12 @@
 
 #include <optional>
 
+#include "app/named_input.h"
 #include "control/error_traps.h"
 #include "drawing/dxf_writer.h"
 #include "drawing/projection.h"
+#include "gpx/diagnostics.h"
+#include "gpx/gpx_input.h"
 #include "input/pass1.h"
 #include "input/point_file.h"
 #include "platform/failure.h"
@@ -139,6 +142,168 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
     screen.ShowInterrupted();
     return kSignalStatusBase + interruption.signal_number();
   }
+}
+
+namespace {
+
+// The name stderr's lines begin with.
+constexpr std::string_view kProgramName = "wegplot";
+constexpr std::string_view kStandardInputShown = "standard input";
+constexpr std::string_view kReportExtension = ".err";
+
+// The files of a run with -i or -o.
+struct NamedFiles {
+  std::string input;        // as given; "-" is standard input
+  std::string shown_input;  // in messages
+  std::string output;       // as given, WEG.DXF without -o
+  // The folder of the file the output's links lead to: the point file and
+  // the scratch files go there, where the new drawing is built too.
+  std::string folder;
+  ReportPlace report;
+};
+
+// The output with the extension .err in place of its own:
+//   "trip.dxf" -> "trip.err"   "a.b/trip" -> "a.b/trip.err"   ".dxf" -> ".dxf.err"
+//   "trip.err" -> "trip.err.err" (never the drawing itself)
+std::string ReportNameFor(const std::string& output) {
+  const std::size_t base = output.find_last_of('/') + 1;  // npos + 1 == 0
+  const std::size_t dot = output.rfind('.');
+  std::string report = output;
+  if (dot != std::string::npos && dot > base) report.resize(dot);
+  report += kReportExtension;
+  if (report == output) report += kReportExtension;
+  return report;
+}
+
+NamedFiles NameFiles(const CommandLine& command) {
+  NamedFiles files;
+  files.input = command.input.value_or(kDataFileName);
+  files.shown_input =
+      files.input == kStandardInputName ? std::string(kStandardInputShown) : files.input;
+  files.output = command.output.value_or(kDrawingFileName);
+  files.folder = DirectoryOf(LastLinkTarget(files.output));
+  files.report.name = ReportNameFor(files.output);
+  return files;
+}
+
+// Pass 2 of a named run: the drawing from the point file as pass 1 wrote
+// it, built beside the output and put in its place only when complete; an
+// output that is the input is refused (75) before the drawing is begun.
+void RunNamedSecondPass(const Settings& settings, const Extents& extents, InputFile& points,
+                        Screen& screen, const NamedFiles& files) {
+  const Projection projection =
+      SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
+  screen.ShowDrawingStarted();
+  OutputFile drawing(files.output, files.report.never_overwrite, OutputKind::kWhenComplete);
+  PointFileReader reader(points);
+  WriteDrawing(reader, projection, DrawingStyleFor(settings), drawing);
+  points.Close();
+  drawing.Close();
+  screen.ShowDrawingCompleted();
+}
+
+// A run with -i or -o: the run of the fixed names, on these files, without
+// the folder lock. Its point file and every file it builds have no name
+// while it works, so nothing of it stays behind but the drawing or the
+// report, whatever happens.
+int RunNamed(const CommandLine& command, Console& console) {
+  NamedFiles files = NameFiles(command);
+  Screen screen(console);
+  screen.NameFiles(files.shown_input, files.output);
+  Settings settings;
+  Pass1State state;
+  gpx::Diagnostics diag;
+  diag.program = kProgramName;
+  std::optional<InputFile> data;
+  std::optional<OutputFile> point_file;
+  screen.Clear();
+  try {
+    try {
+      const std::string command_tail = PrepareCommandTail(command.keyword_tail);
+      if (const auto error = ReadParameters(command_tail, settings)) {
+        screen.ShowScaleRangeError(error->value);
+        return kStatusScaleRangeError;
+      }
+    } catch (...) {
+      screen.ShowStandardFailureMessage(CaughtFailureCode());
+      return kStatusFailed;
+    }
+
+    // The input, a GPX one converted on the way, the point file and the
+    // static screen: the first trap. A GPX failure is told as gpx2weg
+    // tells it, before any output is touched.
+    bool opening_input = true;
+    try {
+      NamedInput input = OpenNamedInput(files.input);
+      files.report.never_overwrite = input.identity;
+      opening_input = false;
+      if (input.gpx) {
+        data.emplace(InputFile::FromDescriptor{},
+                     gpx::ConvertGpxForDrawing(input.fd, files.shown_input, input.head,
+                                               files.folder, diag),
+                     std::string_view{}, InputBytes::kLfLineEnds);
+      } else {
+        data.emplace(InputFile::FromDescriptor{}, input.Release(), input.head,
+                     InputBytes::kLfLineEnds);
+      }
+      point_file.emplace(OutputFile::Unnamed{}, files.folder);
+      screen.DrawStaticScreen(settings);
+    } catch (...) {
+      data.reset();
+      point_file.reset();
+      const int code = CaughtFailureCode();
+      if (gpx::IsGpxFailureCode(code)) {
+        gpx::Warn(diag, diag.failure_text);
+        return kStatusFailed;
+      }
+      if (opening_input) screen.NoteInputFailure();
+      FirstErrorTrap(code, state, screen, files.report);
+      return kStatusFailed;
+    }
+
+    // Pass 1 to the closing banner: the second trap.
+    try {
+      RunPass1(*data, *point_file, state, screen);
+      data->Close();
+      data.reset();
+      InputFile points(InputFile::kReadBack, *point_file);
+      point_file.reset();
+      const Counters& counts = state.counters;
+      int status = kStatusNoValidData;
+      if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
+        RunNamedSecondPass(settings, state.extents, points, screen, files);
+        status = kStatusDrawingWritten;
+      } else {
+        screen.ShowNoValidData();
+      }
+      screen.ShowClosingBanner();
+      return status;
+    } catch (...) {
+      data.reset();
+      point_file.reset();
+      SecondErrorTrap(CaughtFailureCode(), state, screen, files.report);
+      return kStatusFailed;
+    }
+  } catch (const Interruption& interruption) {
+    data.reset();
+    point_file.reset();
+    screen.ShowInterrupted();
+    return kSignalStatusBase + interruption.signal_number();
+  }
+}
+
+}  // namespace
+
+int RunWegplot(const CommandLine& command, Console& console) {
+  if (command.NamesFiles()) return RunNamed(command, console);
+  const int status = RunWegplot(command.keyword_tail, console);
+  // A GPX file put in WEG.DAT's place is read as the dump it claims to be;
+  // the user is told how to draw it.
+  if (status == kStatusNoValidData && FileHoldsGpx(kDataFileName)) {
+    console.WriteErrorLine(std::string(kProgramName) + ": " + kDataFileName +
+                           " holds a GPX file; draw it with: wegplot -i " + kDataFileName);
+  }
+  return status;
 }
 
 }  // namespace wegplot

@@ -14,6 +14,7 @@
 
 #include <string_view>
 
+#include "control/arguments.h"
 #include "control/parameters.h"
 #include "control/screen.h"
 #include "input/extents.h"
@@ -29,6 +30,8 @@ inline constexpr int kStatusDrawingWritten = 0;  // also a help or version text
 // standard failure message did.
 inline constexpr int kStatusFailed = 1;
 inline constexpr int kStatusScaleRangeError = 2;
+// An unknown option, or one without its value: nothing is opened.
+inline constexpr int kStatusUsageError = 2;
 inline constexpr int kStatusNoValidData = 3;
 
 // The exit status of the run. An interrupt (Interruption from a poll)
@@ -37,6 +40,8 @@ inline constexpr int kStatusNoValidData = 3;
 // signal's number; the caller then ends the process by the signal itself.
 // The threads of both passes: ThreadsForRun (platform/workers.h).
 int RunWegplot(std::string_view raw_command_tail, Console& console);
+// The run of a command line: the keywords of its tail, on its files.
+int RunWegplot(const CommandLine& command, Console& console);
 
 // Pass 2, after pass 1 has written out the point file: the projection from
 // the final extents (before the message shows and before any file opens),

@@ -6,8 +6,11 @@
 
 namespace wegplot {
 
-void WriteErrorReport(std::string_view handler_label, int code, const Pass1State& state) {
-  OutputFile report(kErrorReportName, kDataFileName);
+void WriteErrorReport(std::string_view handler_label, int code, const Pass1State& state,
+                      const ReportPlace& place) {
+  OutputFile report = place.never_overwrite
+                          ? OutputFile(place.name, place.never_overwrite, OutputKind::kInPlace)
+                          : OutputFile(place.name, kDataFileName);
   WriteText(report, handler_label);
   EndLine(report);
   WriteText(report, "Error Code:");
@@ -45,15 +48,17 @@ void RunTrapBody(Screen& screen, Body body) {
 
 }  // namespace
 
-void FirstErrorTrap(int code, const Pass1State& state, Screen& screen) {
+void FirstErrorTrap(int code, const Pass1State& state, Screen& screen,
+                    const ReportPlace& place) {
   if (screen.ShowFirstTrapError(code)) return;
-  RunTrapBody(screen, [&] { WriteErrorReport("Handler 1", code, state); });
+  RunTrapBody(screen, [&] { WriteErrorReport("Handler 1", code, state, place); });
 }
 
-void SecondErrorTrap(int code, const Pass1State& state, Screen& screen) {
+void SecondErrorTrap(int code, const Pass1State& state, Screen& screen,
+                     const ReportPlace& place) {
   screen.ShowSecondTrapError(code);
   RunTrapBody(screen, [&] {
-    WriteErrorReport("Handler 2", code, state);
+    WriteErrorReport("Handler 2", code, state, place);
     screen.ShowReportWritten(state.record_line);
   });
 }

@@ -8,21 +8,36 @@
 // A failure inside a trap ends the run with the standard failure message.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "control/screen.h"
 #include "input/pass1.h"
+#include "platform/files.h"
 
 namespace wegplot {
 
 inline constexpr const char* kErrorReportName = "WEGPLOT.ER$";
 
-// Never written over WEG.DAT: a report name that links to it fails with 75.
-void WriteErrorReport(std::string_view handler_label, int code, const Pass1State& state);
+// Where the report goes, and the input it is never written over: WEG.DAT
+// (by its name, when the report is written) unless the input is named.
+//   {}                                     -> WEGPLOT.ER$, never over WEG.DAT
+//   {"out/trip.err", identity of trip.gpx} -> beside the drawing out/trip.dxf
+struct ReportPlace {
+  std::string name = kErrorReportName;
+  std::optional<FileIdentity> never_overwrite;
+};
+
+// A report that would be written over the input fails with 75.
+void WriteErrorReport(std::string_view handler_label, int code, const Pass1State& state,
+                      const ReportPlace& place = {});
 
 // The run ends after either; a failure inside one ends it with the standard
 // failure message.
-void FirstErrorTrap(int code, const Pass1State& state, Screen& screen);
-void SecondErrorTrap(int code, const Pass1State& state, Screen& screen);
+void FirstErrorTrap(int code, const Pass1State& state, Screen& screen,
+                    const ReportPlace& place = {});
+void SecondErrorTrap(int code, const Pass1State& state, Screen& screen,
+                     const ReportPlace& place = {});
 
 }  // namespace wegplot

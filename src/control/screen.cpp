@@ -12,11 +12,13 @@ struct NamedFailure {
   int code;
   std::string_view text;
 };
+// "Input data file " + the input's name + " not found."
 constexpr NamedFailure kFirstTrapNamedFailures[] = {
-    {kFileNotFound, "Input data file WEG.DAT not found."},
+    {kFileNotFound, "Input data file "},
     {kDiskFull, "Insufficient disk space."},
     {kPathFileAccessError, "Path and/or File access error."},
 };
+constexpr std::string_view kNotFoundEnd = " not found.";
 
 // Under the closing banner: where a run leaves the cursor.
 constexpr int kPromptRow = 23;
@@ -28,6 +30,12 @@ constexpr int kTrapMessageColumn = 5;
 }  // namespace
 
 Screen::~Screen() { ShowHeldCounts(); }
+
+void Screen::NameFiles(std::string input, std::string drawing) {
+  input_name_ = std::move(input);
+  drawing_name_ = std::move(drawing);
+  files_named_ = true;
+}
 
 void Screen::WriteAt(int row, int column, std::string_view text) {
   console_.PlaceCursor(row, column);
@@ -109,7 +117,9 @@ void Screen::ShowHeldCounts() {
 
 void Screen::ShowDrawingStarted() {
   ShowHeldCounts();
-  WriteAt(kResultRow, kDrawingMessageColumn, "Writing output file (WEG.DXF)... ");
+  WriteAt(kResultRow, kDrawingMessageColumn, "Writing output file (");
+  WriteText(console_, drawing_name_);
+  WriteText(console_, ")... ");
   console_.Update();
 }
 
@@ -128,8 +138,8 @@ void Screen::ShowNoValidData() {
 
 void Screen::ShowClosingBanner() {
   ShowHeldCounts();
-  WriteAt(20, 1, kClosingNoticeLine1);
-  WriteAt(21, 1, kClosingNoticeLine2);
+  WriteAt(20, 1, files_named_ ? kNamedClosingNoticeLine1 : kClosingNoticeLine1);
+  WriteAt(21, 1, files_named_ ? kNamedClosingNoticeLine2 : kClosingNoticeLine2);
   WriteAt(22, 1, "WEGPLOT ");
   WriteText(console_, kVersionText);
   EndLine(console_);
@@ -142,7 +152,19 @@ bool Screen::ShowFirstTrapError(int code) {
   WriteAt(kTrapMessageRow, kTrapMessageColumn, "Error:  ");
   for (const NamedFailure& named : kFirstTrapNamedFailures) {
     if (named.code != code) continue;
-    WriteText(console_, named.text);
+    if (code == kFileNotFound) {
+      WriteText(console_, named.text);
+      WriteText(console_, input_name_);
+      WriteText(console_, kNotFoundEnd);
+    } else if (code == kPathFileAccessError && input_failed_) {
+      // "Path and/or File access error (trip.dat)."
+      WriteText(console_, named.text.substr(0, named.text.size() - 1));
+      WriteText(console_, " (");
+      WriteText(console_, input_name_);
+      WriteText(console_, ").");
+    } else {
+      WriteText(console_, named.text);
+    }
     EndLine(console_);
     return true;
   }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "control/parameters.h"
@@ -27,6 +28,11 @@ inline constexpr std::string_view kClosingNoticeLine1 =
     "WEGPLOT converts a GPS receiver's WEG.DAT dump into the drawing WEG.DXF.";
 inline constexpr std::string_view kClosingNoticeLine2 =
     "Both files are in the current folder; WEGPLOT.ER$ is written on errors.";
+// A run on files named with -i or -o uses no fixed name, so it says so.
+inline constexpr std::string_view kNamedClosingNoticeLine1 =
+    "WEGPLOT converts a GPS receiver's dump or a GPX file into a DXF drawing.";
+inline constexpr std::string_view kNamedClosingNoticeLine2 =
+    "Files as named on the command line; an error report .err goes beside it.";
 
 // Where the counts of pass 1 stand: all at column 22, one row per count.
 inline constexpr int kCountColumn = 22;
@@ -47,6 +53,13 @@ class Screen final : public CountObserver {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
+  // The names the screen gives the input and the drawing: WEG.DAT and
+  // WEG.DXF unless the run names others.
+  void NameFiles(std::string input, std::string drawing);
+  // The failure that comes next is the input's: a named file access error
+  // names the input too.
+  void NoteInputFailure() { input_failed_ = true; }
+
   // Every cell blank, cursor at row 1, column 1.
   void Clear();
 
@@ -62,7 +75,7 @@ class Screen final : public CountObserver {
   // or before anything else is shown: the screen ends exactly as if every
   // value had been written, the cursor behind the count that rose last.
   void CountRose(Count count, std::int64_t value) override;
-  // Row 17: "Writing output file (WEG.DXF)... ", shown at once, as pass 2
+  // Row 17: "Writing output file (WEG.DXF)... " (the drawing's name), shown at once, as pass 2
   // writes nothing more until it ends; then "completed!" and a line break.
   void ShowDrawingStarted();
   void ShowDrawingCompleted();
@@ -92,6 +105,10 @@ class Screen final : public CountObserver {
   void ShowCount(int index, std::int64_t value);
 
   Console& console_;
+  std::string input_name_ = "WEG.DAT";
+  std::string drawing_name_ = "WEG.DXF";
+  bool files_named_ = false;
+  bool input_failed_ = false;
   static constexpr int kCountKinds = 4;
   std::array<std::int64_t, kCountKinds> held_values_{};
   std::array<bool, kCountKinds> held_{};

@@ -27,7 +27,24 @@ std::string_view ProblemText(CoordinateCheck check) {
   return check == CoordinateCheck::kOutOfRange ? "is out of range" : "is not a decimal number";
 }
 
+// Counted(1, "route") -> "1 route"; Counted(2, "route") -> "2 routes".
+std::string Counted(std::int64_t count, std::string_view what) {
+  return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
 }  // namespace
+
+std::string ConversionSummary(std::string_view shown_name, const ConversionCounts& counts) {
+  std::string text = std::string(shown_name) + ": " + Counted(counts.waypoints, "waypoint") +
+                     ", " + Counted(counts.track_points, "track point") + ", " +
+                     Counted(counts.routes, "route") + " with " +
+                     Counted(counts.route_points, "route point") + "; " +
+                     Counted(counts.points_skipped, "point") + " skipped";
+  if (counts.routes_skipped > 0) {
+    text += ", " + Counted(counts.routes_skipped, "route") + " skipped";
+  }
+  return text;
+}
 
 WegDatConverter::WegDatConverter(const ConversionSettings& settings, SectionOrder& sections,
                                  AsciiTransliterator& ascii, Diagnostics& diag)

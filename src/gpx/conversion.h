@@ -46,6 +46,10 @@ struct ConversionCounts {
   std::int64_t tracks_seen = 0;     // of all inputs, kept or not
 };
 
+// "WEG.DAT: 5 waypoints, 1000 track points, 2 routes with 12 route points;
+// 3 points skipped", and ", 1 route skipped" when routes were.
+std::string ConversionSummary(std::string_view shown_name, const ConversionCounts& counts);
+
 class WegDatConverter : public GpxEvents {
  public:
   WegDatConverter(const ConversionSettings& settings, SectionOrder& sections,

@@ -11,8 +11,8 @@ namespace wegplot::gpx {
 
 void Warn(Diagnostics& diag, std::string_view text) {
   std::string line;
-  line.reserve(kProgramName.size() + text.size() + 3);
-  line.append(kProgramName).append(": ").append(text).push_back('\n');
+  line.reserve(diag.program.size() + text.size() + 3);
+  line.append(diag.program).append(": ").append(text).push_back('\n');
   std::string_view rest = line;
   // A closed or full standard error cannot be told about itself: what does
   // not go out is dropped.

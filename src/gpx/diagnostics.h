@@ -16,18 +16,29 @@ namespace wegplot::gpx {
 inline constexpr std::string_view kProgramName = "gpx2weg";
 
 // gpx2weg's own failure codes, numbered apart from wegplot's. Users see the
-// text, never the number; every failure exits with status 1.
+// text, never the number; every failure but kGpxUsageInInputs exits with
+// status 1.
 inline constexpr int kGpxInputFailure = 201;   // an input cannot be opened or read
 inline constexpr int kGpxMalformed = 202;      // not well-formed XML, or no GPX root
 inline constexpr int kGpxOutputExists = 203;   // the output exists and --force is missing
 inline constexpr int kGpxOutputFailure = 204;  // the output cannot be made or written
+// A usage error that only the inputs show (--track beyond their tracks);
+// it exits with the usage status, 2.
+inline constexpr int kGpxUsageInInputs = 205;
+
+// True for the codes above: failures whose text waits in Diagnostics.
+inline constexpr bool IsGpxFailureCode(int code) {
+  return code >= kGpxInputFailure && code <= kGpxUsageInInputs;
+}
 
 struct Diagnostics {
   int fd = 2;                // where warnings and the failure text go
   std::string failure_text;  // set by Fail, printed by the error trap
+  // The name that opens each line; wegplot, reading GPX itself, puts its own.
+  std::string_view program = kProgramName;
 };
 
-// "gpx2weg: " + text + "\n" on diag.fd, at once.
+// diag.program + ": " + text + "\n" on diag.fd, at once.
 void Warn(Diagnostics& diag, std::string_view text);
 
 [[noreturn]] void Fail(Diagnostics& diag, int code, std::string text);

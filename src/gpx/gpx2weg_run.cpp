@@ -43,23 +43,11 @@ void Print(int fd, std::string_view shown_name, std::string_view text, Diagnosti
   writer.Flush();
 }
 
-// Counted(1, "route") -> "1 route"; Counted(2, "route") -> "2 routes".
-std::string Counted(std::int64_t count, std::string_view what) {
-  return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
-}
-
-// "WEG.DAT: 5 waypoints, 1000 track points, 2 routes with 12 route points;
-// 3 points skipped"
-std::string Summary(const std::string& shown_output, const ConversionCounts& counts) {
-  std::string text = shown_output + ": " + Counted(counts.waypoints, "waypoint") + ", " +
-                     Counted(counts.track_points, "track point") + ", " +
-                     Counted(counts.routes, "route") + " with " +
-                     Counted(counts.route_points, "route point") + "; " +
-                     Counted(counts.points_skipped, "point") + " skipped";
-  if (counts.routes_skipped > 0) {
-    text += ", " + Counted(counts.routes_skipped, "route") + " skipped";
-  }
-  return text;
+// The message, the hint to --help, and the usage status.
+int UsageError(std::string_view text, Diagnostics& diag) {
+  Warn(diag, text);
+  Print(diag.fd, "standard error", "Try 'gpx2weg --help' for more information.\n", diag);
+  return kExitUsage;
 }
 
 void Convert(const CommandLine& command, int out_fd, Diagnostics& diag) {
@@ -77,6 +65,13 @@ void Convert(const CommandLine& command, int out_fd, Diagnostics& diag) {
   WegDatConverter converter(command.settings, sections, ascii, diag);
   converter.WriteSourceComments(command.inputs);
   for (const std::string& input : command.inputs) ReadGpxFile(input, converter, diag);
+  const ConversionCounts& counts = converter.counts();
+  // Known only once every input is read, yet before a byte of the output.
+  if (command.settings.track > counts.tracks_seen) {
+    Fail(diag, kGpxUsageInInputs,
+         "--track " + std::to_string(command.settings.track) + ": the inputs hold only " +
+             std::to_string(counts.tracks_seen) + (counts.tracks_seen == 1 ? " track" : " tracks"));
+  }
   ScratchFile& result = sections.Finish();
   const auto copy_into = [&](int fd) {
     FileWriter out(fd, shown_output, diag);
@@ -98,12 +93,7 @@ void Convert(const CommandLine& command, int out_fd, Diagnostics& diag) {
     // by its signal, as one a moment earlier would have.
     PollInterrupt();
   }
-  const ConversionCounts& counts = converter.counts();
-  if (command.settings.track > counts.tracks_seen) {
-    Warn(diag, "--track " + std::to_string(command.settings.track) + ": the inputs hold only " +
-                   std::to_string(counts.tracks_seen) + " tracks; no track point written");
-  }
-  Warn(diag, Summary(shown_output, counts));
+  Warn(diag, ConversionSummary(shown_output, counts));
 }
 
 }  // namespace
@@ -115,9 +105,7 @@ int RunGpx2Weg(const std::vector<std::string>& arguments, int out_fd, int err_fd
   try {
     switch (command.action) {
       case CommandLine::Action::kUsageError:
-        Warn(diag, command.usage_error);
-        Print(err_fd, "standard error", "Try 'gpx2weg --help' for more information.\n", diag);
-        return kExitUsage;
+        return UsageError(command.usage_error, diag);
       case CommandLine::Action::kHelp:
         Print(out_fd, "standard output", HelpText(), diag);
         return kExitSuccess;
@@ -129,6 +117,7 @@ int RunGpx2Weg(const std::vector<std::string>& arguments, int out_fd, int err_fd
         return kExitSuccess;
     }
   } catch (const Failure& failure) {
+    if (failure.code() == kGpxUsageInInputs) return UsageError(diag.failure_text, diag);
     // The error trap. Scratch files have closed on the way here: nothing of
     // the run is left on disk.
     Warn(diag, diag.failure_text.empty() ? std::string(ErrorMessageText(failure.code()))

@@ -5,11 +5,14 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <exception>
+
+#include "platform/interrupts.h"
 
 namespace wegplot::gpx {
 
@@ -125,8 +128,9 @@ class GpxParser {
   GpxParser(const GpxParser&) = delete;
   GpxParser& operator=(const GpxParser&) = delete;
 
-  // Reads the file to its end.
-  void Parse(int fd, Diagnostics& diag);
+  // Reads the file to its end. `head`: bytes already read from fd, parsed
+  // before it is read on.
+  void Parse(int fd, std::string_view head, Diagnostics& diag);
 
  private:
   static void XMLCALL Start(void* self, const XML_Char* name, const XML_Char** attributes) {
@@ -356,14 +360,25 @@ int XMLCALL GpxParser::UnknownEncoding(void*, const XML_Char* name, XML_Encoding
   return one_byte ? XML_STATUS_OK : XML_STATUS_ERROR;
 }
 
-void GpxParser::Parse(int fd, Diagnostics& diag) {
+void GpxParser::Parse(int fd, std::string_view head, Diagnostics& diag) {
+  bool head_given = head.empty();
   for (;;) {
+    // Once a chunk: a large file must not keep a Ctrl-C waiting (a no-op
+    // while no handler notes one).
+    PollInterrupt();
     void* buffer = XML_GetBuffer(parser_, static_cast<int>(kGpxReadChunk));
     if (buffer == nullptr) throw std::bad_alloc();
     ssize_t got;
-    do {
-      got = ::read(fd, buffer, kGpxReadChunk);
-    } while (got < 0 && errno == EINTR);
+    if (!head_given) {
+      // Bytes read from the file before the parser came: at most a chunk.
+      got = static_cast<ssize_t>(std::min(head.size(), kGpxReadChunk));
+      std::memcpy(buffer, head.data(), static_cast<std::size_t>(got));
+      head.remove_prefix(static_cast<std::size_t>(got));
+      head_given = head.empty();
+    } else {
+      // A read from a pipe that a signal cuts short looks for it too.
+      while ((got = ::read(fd, buffer, kGpxReadChunk)) < 0 && errno == EINTR) PollInterrupt();
+    }
     if (got < 0) FailWithSystemError(diag, kGpxInputFailure, file_, errno);
     const bool last = got == 0;
     const XML_Status status = XML_ParseBuffer(parser_, static_cast<int>(got), last);
@@ -395,7 +410,12 @@ void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag) 
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  GpxParser(path, events).Parse(fd, diag);
+  ReadGpxDescriptor(fd, path, {}, events, diag);
+}
+
+void ReadGpxDescriptor(int fd, std::string_view shown_name, std::string_view head,
+                       GpxEvents& events, Diagnostics& diag) {
+  GpxParser(shown_name, events).Parse(fd, head, diag);
 }
 
 }  // namespace wegplot::gpx

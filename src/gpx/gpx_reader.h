@@ -65,8 +65,18 @@ class GpxEvents {
 };
 
 // Reads the GPX file `path` to its end. A failure raised by `events` passes
-// through unchanged. Besides UTF-8, UTF-16, ISO-8859-1 and US-ASCII, any
-// one-byte encoding iconv knows (windows-1252, ...) may be declared.
+// through unchanged, and so does an interrupt noted meanwhile (Interruption,
+// looked for before each chunk). Besides UTF-8, UTF-16, ISO-8859-1 and
+// US-ASCII, any one-byte encoding iconv knows (windows-1252, ...) may be
+// declared.
 void ReadGpxFile(const std::string& path, GpxEvents& events, Diagnostics& diag);
+
+// The same from an open descriptor, which stays open; messages name the
+// file `shown_name`. `head` holds bytes already read from fd (a pipe that
+// was looked into): they are the file's first bytes, the rest follows from
+// fd.
+//   ReadGpxDescriptor(0, "standard input", "<?xml", events, diag)
+void ReadGpxDescriptor(int fd, std::string_view shown_name, std::string_view head,
+                       GpxEvents& events, Diagnostics& diag);
 
 }  // namespace wegplot::gpx

@@ -141,6 +141,18 @@ void ScratchFile::CopyRange(std::uint64_t begin, std::uint64_t end, FileWriter& 
   }
 }
 
+int ScratchFile::DescriptorForReading() {
+  writer_.Flush();
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) FailWithSystemError(writer_.diag(), kGpxOutputFailure, writer_.shown_name(), errno);
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    const int os_error = errno;
+    ::close(fd);
+    FailWithSystemError(writer_.diag(), kGpxOutputFailure, writer_.shown_name(), os_error);
+  }
+  return fd;
+}
+
 void ScratchFile::CommitAs(const std::string& target, bool replace) {
   // From here on a file may have a temporary name: an interrupt removes it
   // before the process ends by the signal.

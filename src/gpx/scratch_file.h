@@ -78,6 +78,10 @@ class ScratchFile {
   // Appends bytes [begin, end) of this file to `to`.
   void CopyRange(std::uint64_t begin, std::uint64_t end, FileWriter& to);
 
+  // A descriptor of its own for reading the whole file, at its start; the
+  // caller closes it. The file lives on through it once this one is gone.
+  int DescriptorForReading();
+
   // Makes this file `target`, which must lie in the folder given at
   // creation. An existing target is replaced only when `replace`: otherwise
   // Fail(kGpxOutputExists) and the target stays as it was. A file about to

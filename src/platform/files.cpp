@@ -20,6 +20,34 @@
 
 namespace wegplot {
 
+std::string DirectoryOf(const std::string& name) {
+  std::string::size_type slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+// The kernel follows at most this many symbolic links in one lookup.
+constexpr int kMaxLinkHops = 40;
+
+std::string LastLinkTarget(const std::string& name) {
+  std::string path = name;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) break;
+    std::string next(target, static_cast<std::size_t>(length));
+    // A relative target is read from the directory that holds the link.
+    if (next[0] != '/' && path.find('/') != std::string::npos) {
+      next = DirectoryOf(path) + "/" + next;
+    }
+    path = std::move(next);
+  }
+  return path;
+}
+
 namespace {
 
 // Files a run creates get these permission bits before the umask.
@@ -30,6 +58,9 @@ constexpr mode_t kCreateMode = 0666;
 constexpr const char* kTemporarySuffix = ".XXXXXX";
 // Tries at a free name for an unnamed file before giving up.
 constexpr int kNameTries = 100;
+// The pattern of a file that is to have no name, where every file must
+// have one at first.
+constexpr const char* kHiddenNamePattern = ".wegplot-XXXXXX";
 
 FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
@@ -49,41 +80,9 @@ std::int64_t FileSizeLimit() {
 // The path through which an unnamed file can be linked to a name.
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// "dir/WEG.DAT" -> "dir"; "WEG.DAT" -> "."; "/WEG.DAT" -> "/".
-std::string DirectoryOf(const std::string& name) {
-  std::string::size_type slash = name.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The kernel follows at most this many symbolic links in one lookup.
-constexpr int kMaxLinkHops = 40;
-
-// Where a name finally leads when its chain of symbolic links ends in
-// nothing: WEG.DAT -> "nodir/WEG.DAT" gives "nodir/WEG.DAT"; in "sub", a
-// link to "../x" gives "sub/../x"; a name that is no link is itself.
-std::string LastLinkTarget(const std::string& name) {
-  std::string path = name;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) break;
-    std::string next(target, static_cast<std::size_t>(length));
-    // A relative target is read from the directory that holds the link.
-    if (next[0] != '/' && path.find('/') != std::string::npos) {
-      next = DirectoryOf(path) + "/" + next;
-    }
-    path = std::move(next);
-  }
-  return path;
 }
 
 // A missing file under a missing directory is a missing path, also at the
@@ -240,9 +239,6 @@ int ErrorCodeForErrno(int os_error, FileOperation operation) {
   }
 }
 
-namespace {
-
-// A descriptor of the named file, open for reading.
 int OpenForReading(const std::string& name) {
   int fd;
   while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
@@ -259,10 +255,17 @@ int OpenForReading(const std::string& name) {
   return fd;
 }
 
-}  // namespace
-
 InputFile::InputFile(const std::string& name, InputBytes form)
     : InputFile(OpenForReading(name), form) {}
+
+InputFile::InputFile(FromDescriptor, int fd, std::string_view head, InputBytes form)
+    : InputFile(fd, form) {
+  if (head.empty()) return;
+  len_ = std::min(head.size(), kReadChunk);
+  std::memcpy(buffer_.get(), head.data(), len_);
+  CutAtCtrlZ();
+  ApplyForm();
+}
 
 InputFile::InputFile(ReadBack, OutputFile& written, InputBytes form)
     : InputFile(written.Release(), form) {
@@ -288,6 +291,18 @@ InputFile::InputFile(int fd, InputBytes form) : fd_(fd), form_(form) {
 FileIdentity InputFile::identity() const {
   struct stat info;
   if (fd_ < 0 || ::fstat(fd_, &info) != 0) return {};
+  return IdentityOf(info);
+}
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return IdentityOf(info);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return std::nullopt;
   return IdentityOf(info);
 }
 
@@ -400,18 +415,37 @@ void InputFile::ApplyForm() {
 }
 
 OutputFile::OutputFile(const std::string& name, const char* never_overwrite, OutputKind kind)
+    : OutputFile(name,
+                 never_overwrite != nullptr ? IdentityOf(std::string(never_overwrite)) : std::nullopt,
+                 kind) {}
+
+OutputFile::OutputFile(const std::string& name, std::optional<FileIdentity> never_overwrite,
+                       OutputKind kind)
     : size_limit_(FileSizeLimit()) {
   if (kind == OutputKind::kWhenComplete && OpenReplacement(name, never_overwrite)) return;
   OpenInPlace(name, never_overwrite, kind);
 }
 
+OutputFile::OutputFile(Unnamed, const std::string& folder) : size_limit_(FileSizeLimit()) {
+  int fd = Retrying([&] {
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kCreateMode);
+  });
+  // File systems without unnamed files say so in one of these ways; there
+  // a hidden file of a unique name loses its name at once.
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    std::string name = folder + "/" + kHiddenNamePattern;
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+  }
+  if (fd < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
+  fd_ = fd;
+}
+
 namespace {
 
-// Whether the opened file is the one never_overwrite names (null: none).
-bool IsProtected(const struct stat& opened, const char* never_overwrite) {
-  struct stat kept;
-  return never_overwrite != nullptr && ::stat(never_overwrite, &kept) == 0 &&
-         kept.st_dev == opened.st_dev && kept.st_ino == opened.st_ino;
+// Whether the opened file is never_overwrite (none: no file is).
+bool IsProtected(const struct stat& opened, const std::optional<FileIdentity>& never_overwrite) {
+  return never_overwrite && IdentityOf(opened) == *never_overwrite;
 }
 
 // The permission bits a new file gets: kCreateMode less the umask.
@@ -423,8 +457,8 @@ mode_t CreatedMode() {
 
 }  // namespace
 
-void OutputFile::OpenInPlace(const std::string& name, const char* never_overwrite,
-                             OutputKind kind) {
+void OutputFile::OpenInPlace(const std::string& name,
+                             const std::optional<FileIdentity>& never_overwrite, OutputKind kind) {
   // Opened without O_TRUNC: the file is cut only once it is known not to
   // be never_overwrite. The check and the cut work on the same descriptor,
   // so what is cut is the very file that was checked.
@@ -460,7 +494,8 @@ void OutputFile::OpenInPlace(const std::string& name, const char* never_overwrit
   fd_ = fd;
 }
 
-bool OutputFile::OpenReplacement(const std::string& name, const char* never_overwrite) {
+bool OutputFile::OpenReplacement(const std::string& name,
+                                 const std::optional<FileIdentity>& never_overwrite) {
   // The file the name leads to; a link that leads nowhere leads to the
   // name it gives.
   const std::string target = LastLinkTarget(name);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,19 @@ struct FileIdentity {
   std::uint64_t inode = 0;
   bool operator==(const FileIdentity&) const = default;
 };
+
+// The identity of an open file, or of the file a name leads to (links
+// followed); nullopt when there is none.
+std::optional<FileIdentity> IdentityOf(int fd);
+std::optional<FileIdentity> IdentityOf(const std::string& name);
+
+// Where a name finally leads when its chain of symbolic links ends in
+// nothing: WEG.DAT -> "nodir/WEG.DAT" gives "nodir/WEG.DAT"; in "sub", a
+// link to "../x" gives "sub/../x"; a name that is no link is itself.
+std::string LastLinkTarget(const std::string& name);
+
+// "dir/WEG.DAT" -> "dir"; "WEG.DAT" -> "."; "/WEG.DAT" -> "/".
+std::string DirectoryOf(const std::string& name);
 
 // Whether `name` itself (a symbolic link not followed) is the file `file`.
 //   NameIsFile("WEGPLOT.$$$", written) -> false once another file took the name
@@ -88,6 +102,13 @@ class InputFile {
   struct ReadBack {};
   static constexpr ReadBack kReadBack{};
   InputFile(ReadBack, OutputFile& written, InputBytes form = InputBytes::kAsStored);
+  // An open descriptor that the file takes over (and closes). `head` holds
+  // bytes already read from it, at most kReadChunk: they are read first, by
+  // the same rules, as if they had never left the file. A head of fewer
+  // than three bytes may be followed only by the end of the file.
+  //   InputFile(FromDescriptor{}, 0, "T  N3", InputBytes::kLfLineEnds)
+  struct FromDescriptor {};
+  InputFile(FromDescriptor, int fd, std::string_view head, InputBytes form = InputBytes::kAsStored);
   // Bytes already in memory, read by the same rules (no file behind them).
   struct FromMemory {};
   InputFile(FromMemory, std::string_view bytes, InputBytes form = InputBytes::kAsStored);
@@ -199,6 +220,16 @@ class OutputFile {
   //   WEG.DXF -> WEG.DAT: OutputFile("WEG.DXF", "WEG.DAT") -> Failure{75}
   explicit OutputFile(const std::string& name, const char* never_overwrite = nullptr,
                       OutputKind kind = OutputKind::kInPlace);
+  // The same with the file never to overwrite known by its identity (an
+  // input read through a descriptor, standard input included); none: any.
+  OutputFile(const std::string& name, std::optional<FileIdentity> never_overwrite,
+             OutputKind kind);
+  // A new file without a name in `folder` (O_TMPFILE), readable as well
+  // (InputFile::kReadBack); where the file system has none, a hidden file
+  // of a unique name (".wegplot-XXXXXX") whose name is removed at once.
+  // Either way nothing of it is left once it is closed.
+  struct Unnamed {};
+  OutputFile(Unnamed, const std::string& folder);
   // Writes out what is buffered (ignoring failures) and closes; a
   // kWhenComplete file not yet closed is dropped instead, and the earlier
   // file stays.
@@ -247,9 +278,11 @@ class OutputFile {
  private:
   friend class InputFile;
   // Opens name where it leads, as kInPlace or kOwnFile.
-  void OpenInPlace(const std::string& name, const char* never_overwrite, OutputKind kind);
+  void OpenInPlace(const std::string& name, const std::optional<FileIdentity>& never_overwrite,
+                   OutputKind kind);
   // Sets up a kWhenComplete file; false when it is to be written straight.
-  bool OpenReplacement(const std::string& name, const char* never_overwrite);
+  bool OpenReplacement(const std::string& name,
+                       const std::optional<FileIdentity>& never_overwrite);
   // Writes out what is buffered, the unused reservation given back, and
   // gives up the descriptor without closing it.
   int Release();
@@ -308,6 +341,10 @@ int Retrying(Call call) {
   } while (result < 0 && errno == EINTR);
   return result;
 }
+
+// Opens the named file for reading as InputFile does, with its failures
+// (53, 76, 75 for a directory, ...); the caller owns the descriptor.
+int OpenForReading(const std::string& name);
 
 // Deletes the named file: 53 when it does not exist, 75 when it may not be
 // deleted. With `only`, a name that leads to another file is left as it is.

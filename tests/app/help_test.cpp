@@ -19,12 +19,19 @@ namespace {
 
 // The whole usage text: a change to it is a change to what users are told.
 const std::string kExpectedUsage =
-      "Usage: wegplot [UNITS=unit] [SCALE=N] [PLOTMODE=mark] [LINE=OFF]\n"
+      "Usage: wegplot [OPTION]... [KEYWORD]...\n"
       "       wegplot --help | -h | /?   this text\n"
       "       wegplot --version          the version\n"
       "\n"
       "Converts the GPS receiver dump WEG.DAT in the current folder into the DXF\n"
-      "drawing WEG.DXF. Keywords may be given in any case and in any order.\n"
+      "drawing WEG.DXF, or the files the options name. Options and keywords may\n"
+      "be given in any order, keywords in any case.\n"
+      "\n"
+      "  -i FILE, --input=FILE   read FILE instead of WEG.DAT; - reads standard\n"
+      "                          input. A GPX file (an XML document whose root\n"
+      "                          element is gpx, whatever its name) is read as\n"
+      "                          gpx2weg reads it and drawn in the same run\n"
+      "  -o FILE, --output=FILE  write the drawing to FILE instead of WEG.DXF\n"
       "\n"
       "  UNITS=     distance unit: KM kilometres, NM nautical miles, FT feet,\n"
       "             SM statute miles (default SM)\n"
@@ -34,9 +41,10 @@ const std::string kExpectedUsage =
       "  PLOTMODE=  mark of each track point: POINT, CIRCLE or CROSS (default POINT)\n"
       "  LINE=OFF   do not join consecutive track points (default: joined)\n"
       "\n"
-      "WEG.DAT may end its lines in CR LF or in LF alone.\n"
+      "An option's value is never read for keywords. WEG.DAT may end its lines in\n"
+      "CR LF or in LF alone.\n"
       "\n"
-      "Files, all in the current folder:\n"
+      "Files without -i or -o, all in the current folder:\n"
       "  WEG.DAT      input; never written: an output file that links to it is\n"
       "               refused with error 75\n"
       "  WEG.DXF      output drawing, replaced by each run that has data, and only\n"
@@ -52,24 +60,26 @@ const std::string kExpectedUsage =
       "(Permission denied), says why on standard error and touches no file.\n"
       "Ctrl-C removes WEGPLOT.$$$ and leaves an earlier WEG.DXF as it was.\n"
       "\n"
+      "With -i or -o, no other name of the folder is used and no lock is taken:\n"
+      "the point file has no name, the drawing (WEG.DXF without -o) replaces the\n"
+      "output only when complete, and the error report goes beside the output,\n"
+      "named after it with the extension .err (trip.dxf -> trip.err). Runs on\n"
+      "different outputs may share a folder.\n"
+      "\n"
       "Exit status:\n"
-      "  0      WEG.DXF was written, or this text or the version was printed\n"
+      "  0      the drawing was written, or this text or the version was printed\n"
       "  1      an error ended the run, with or without the report, or a failure\n"
       "         was shown as a bare message (SCALE=5.5% gives Type mismatch,\n"
-      "         SCALE=1E400 Overflow)\n"
-      "  2      the scale range error\n"
+      "         SCALE=1E400 Overflow), or a GPX input is malformed\n"
+      "  2      the scale range error, or a usage error (an unknown option, or\n"
+      "         one without its value)\n"
       "  3      no valid data: no drawing\n"
       "  128+N  stopped by signal N (130 for Ctrl-C)\n";
 
-TEST(HelpText, OnlyAnExactTailAsksForHelpOrVersion) {
-  for (const char* tail : {"--help", "-h", "/?"}) {
-    EXPECT_EQ(HelpText(tail), kExpectedUsage) << tail;
-  }
-  EXPECT_EQ(HelpText("--version"),
+TEST(HelpText, UsageAndVersion) {
+  EXPECT_EQ(UsageText(), kExpectedUsage);
+  EXPECT_EQ(VersionText(),
             "wegplot " + testing::ProjectVersion() + "\nWritten by the WEGPLOT developers.\n");
-  for (const char* tail : {"", "--HELP", "-H", "--help LINE=OFF", " --help", "--version x"}) {
-    EXPECT_FALSE(HelpText(tail).has_value()) << tail;
-  }
 }
 
 // The screen's and the drawing's version texts are fixed texts of their
@@ -86,8 +96,9 @@ TEST(HelpText, TheBinaryPrintsItAndTouchesNoFile) {
     const testing::CommandResult run =
         testing::RunCommand(std::string(WEGPLOT_BINARY) + " " + args + " 2>&1");
     EXPECT_EQ(run.status, 0) << args;
-    const std::string tail = std::string(args) == "'/?'" ? "/?" : args;
-    EXPECT_EQ(run.output, HelpText(tail).value_or("")) << args;
+    EXPECT_EQ(run.output, std::string(args) == "--version" ? VersionText()
+                                                           : std::string(UsageText()))
+        << args;
   }
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {

@@ -88,13 +88,13 @@ TEST(SecondErrorTrap, EmptyRecordLineGivesEmptyRowAndEmptyReportLine) {
 }
 
 TEST(ErrorTraps, AFailureInsideATrapEndsWithTheStandardMessage) {
-  using Trap = void (*)(int, const Pass1State&, Screen&);
+  using Trap = void (*)(int, const Pass1State&, Screen&, const ReportPlace&);
   for (Trap trap : {&FirstErrorTrap, &SecondErrorTrap}) {
     ScratchDir dir;
     std::filesystem::create_directory(kErrorReportName);
     Console console;
     Screen screen(console);
-    trap(kInputPastEndOfFile, Pass1State{}, screen);
+    trap(kInputPastEndOfFile, Pass1State{}, screen, ReportPlace{});
     EXPECT_EQ(TrimmedRow(console, 6), "Path/File access error");
     EXPECT_EQ(console.row(), 7);
     EXPECT_TRUE(std::filesystem::is_directory(kErrorReportName));

@@ -112,6 +112,23 @@ TEST(Screen, TheStandardFailureMessageStandsOnALineOfItsOwn) {
   EXPECT_EQ(console.column(), 1);
 }
 
+// The closing notice names the fixed files only when the run uses them: a
+// run on named files says where its files are instead.
+TEST(Screen, ClosingNoticeSaysWhereTheFilesAre) {
+  for (const bool named : {false, true}) {
+    Console console;
+    Screen screen(console);
+    if (named) screen.NameFiles("trip.gpx", "trip.dxf");
+    screen.ShowClosingBanner();
+    EXPECT_EQ(TrimmedRow(console, 20), named ? kNamedClosingNoticeLine1 : kClosingNoticeLine1);
+    EXPECT_EQ(TrimmedRow(console, 21), named ? kNamedClosingNoticeLine2 : kClosingNoticeLine2);
+    EXPECT_EQ(TrimmedRow(console, 22), "WEGPLOT Ver. 1.1");
+    for (const auto line : {kNamedClosingNoticeLine1, kNamedClosingNoticeLine2}) {
+      EXPECT_LE(line.size(), 80u);
+    }
+  }
+}
+
 // What a screen call sequence leaves: every cell, the cursor and the bells.
 struct Shown {
   ScreenCells cells;

@@ -463,13 +463,23 @@ TEST(Gpx2WegCommandLine, UsageHelpVersionAndATrackBeyondTheInputs) {
   EXPECT_EQ(Gpx2Weg({"--version"}).out, "gpx2weg (WEGPLOT) " + wegplot::testing::ProjectVersion() + "\n");
   EXPECT_TRUE(Names().empty());
 
+  // Only the inputs tell that --track goes beyond them, yet it is a usage
+  // error all the same, found before a byte is written: an existing output
+  // stays, with --force too, and standard output gets nothing.
   Fixture("round_trip.gpx");
-  const RunResult beyond = Gpx2Weg({"--track=3", "round_trip.gpx"});
-  EXPECT_EQ(beyond.status, kExitSuccess);
-  EXPECT_EQ(beyond.err,
-            "gpx2weg: --track 3: the inputs hold only 2 tracks; no track point written\n"
-            "gpx2weg: WEG.DAT: 3 waypoints, 0 track points, 2 routes with 3 route points; "
-            "0 points skipped\n");
+  WriteFile("WEG.DAT", "irreplaceable receiver dump\r\n");
+  for (const Args& args : {Args{"--track=3", "--force", "round_trip.gpx"},
+                           Args{"--track=3", "-o", "-", "round_trip.gpx"}}) {
+    const RunResult beyond = Gpx2Weg(args);
+    EXPECT_EQ(beyond.status, kExitUsage);
+    EXPECT_EQ(beyond.out, "");
+    EXPECT_EQ(beyond.err,
+              "gpx2weg: --track 3: the inputs hold only 2 tracks\n"
+              "Try 'gpx2weg --help' for more information.\n");
+  }
+  EXPECT_EQ(ReadFile("WEG.DAT"), "irreplaceable receiver dump\r\n");
+  EXPECT_EQ(Names(), (std::set<std::string>{"WEG.DAT", "round_trip.gpx"}));
+  EXPECT_EQ(Gpx2Weg({"--track=2", "--force", "round_trip.gpx"}).status, kExitSuccess);
 }
 
 }  // namespace

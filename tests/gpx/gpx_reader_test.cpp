@@ -221,6 +221,33 @@ TEST(GpxReader, ReadsFromAPipe) {
   EXPECT_EQ(recorder.events, Events{"wpt@1 1,2 ||||"});
 }
 
+// Bytes already taken from a pipe (to tell what it holds) come first; the
+// events and the failure positions are those of the whole file, wherever
+// the head ends, a split character or tag included.
+TEST(GpxReader, ReadsADescriptorWhoseHeadWasTakenAlready) {
+  const std::string document = std::string(kHead11) +
+                               "\n<wpt lat=\"1\" lon=\"2\"><name>St\xC3\xA9</name></wpt>\n"
+                               "<wpt lat=\"3\" lon=\"4\"></trk></gpx>";
+  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{70}, std::size_t{90},
+                          document.size()}) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string rest = document.substr(cut);
+    ASSERT_EQ(::write(ends[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    ::close(ends[1]);
+    Recorder recorder;
+    Diagnostics diag;
+    const int code = testing::CodeOf([&] {
+      ReadGpxDescriptor(ends[0], "standard input", std::string_view(document).substr(0, cut),
+                        recorder, diag);
+    });
+    ::close(ends[0]);
+    EXPECT_EQ(code, kGpxMalformed) << cut;
+    EXPECT_EQ(diag.failure_text, "standard input:3:24: mismatched tag") << cut;
+    EXPECT_EQ(recorder.events, Events{"wpt@2 1,2 St\xC3\xA9||||"}) << cut;
+  }
+}
+
 TEST(GpxReader, AFailureOfTheEventsPassesThroughUnchanged) {
   ScratchDir dir;
   WriteFile("in.gpx", "<gpx><wpt lat=\"1\" lon=\"2\"/><wpt lat=\"3\" lon=\"4\"/><wpt/></gpx>");

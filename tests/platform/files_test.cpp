@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -320,6 +321,29 @@ TEST(InputFile, ByteOrderMarkArrivingInPiecesIsPassedOver) {
   EXPECT_EQ(read, "W\r\n");
 }
 
+// A head taken from the descriptor first reads as if it had never left:
+// the opening mark, a lone LF at the seam and a Ctrl-Z in the head alike.
+TEST(InputFile, HeadFromADescriptorReadsAsTheWholeFile) {
+  const std::string whole = "\xEF\xBB\xBFW  A\nT  N\r\n\nX" + std::string(3 * InputFile::kReadChunk, 'y') +
+                            "\n\x1a" "after";
+  for (std::size_t cut : {std::size_t{3}, std::size_t{4}, std::size_t{7}, std::size_t{9},
+                          std::size_t{12}, InputFile::kReadChunk}) {
+    ScratchDir dir;
+    WriteFile("in", whole.substr(cut));
+    for (InputBytes form : {InputBytes::kAsStored, InputBytes::kLfLineEnds}) {
+      InputFile in(InputFile::FromDescriptor{}, ::open("in", O_RDONLY | O_CLOEXEC),
+                   std::string_view(whole).substr(0, cut), form);
+      const std::string expected = form == InputBytes::kLfLineEnds
+                                       ? WithLfLineEnds(whole)
+                                       : whole.substr(0, whole.find('\x1a'));
+      EXPECT_EQ(ReadAll(in), expected) << cut;
+    }
+  }
+  InputFile ended(InputFile::FromDescriptor{}, ::open("/dev/null", O_RDONLY | O_CLOEXEC),
+                  "A\x1a", InputBytes::kAsStored);
+  EXPECT_EQ(ReadAll(ended), "A");
+}
+
 TEST(InputFile, ClosedFileReadsAsEnded) {
   ScratchDir dir;
   WriteFile("a", "abc");
@@ -355,6 +379,45 @@ TEST(OutputFile, WritesEveryByteInOrderAndReplacesAnEarlierFile) {
 
 // Buffers whose space is reserved reach the disk a stage at a time; at
 // Close the file holds exactly what was written and keeps no reserved space.
+// An unnamed file shows in no folder, reads back what was written, and is
+// gone with its last descriptor; a missing folder is a missing path.
+TEST(OutputFile, UnnamedFileLeavesNoName) {
+  ScratchDir dir;
+  {
+    OutputFile out(OutputFile::Unnamed{}, ".");
+    out.Write(Pattern(0, 3 * OutputFile::kStageSize));
+    EXPECT_TRUE(testing::DirectoryListing().empty());
+    InputFile in(InputFile::kReadBack, out);
+    EXPECT_EQ(ReadAll(in), Pattern(0, 3 * OutputFile::kStageSize));
+  }
+  EXPECT_TRUE(testing::DirectoryListing().empty());
+  EXPECT_EQ(CodeOf([] { OutputFile out(OutputFile::Unnamed{}, "nodir"); }), kPathNotFound);
+}
+
+// The file never to overwrite, known by its identity: refused through a
+// hard or a symbolic link, whatever the kind, and left as it was.
+TEST(OutputFile, NeverOverwritesTheFileOfAnIdentity) {
+  ScratchDir dir;
+  WriteFile("input", "keep");
+  std::filesystem::create_hard_link("input", "hard");
+  std::filesystem::create_symlink("input", "soft");
+  const std::optional<FileIdentity> input = IdentityOf(std::string("input"));
+  ASSERT_TRUE(input.has_value());
+  for (OutputKind kind : {OutputKind::kInPlace, OutputKind::kWhenComplete}) {
+    for (const char* name : {"input", "hard", "soft"}) {
+      EXPECT_EQ(CodeOf([&] { OutputFile out(name, input, kind); }), kPathFileAccessError) << name;
+    }
+  }
+  EXPECT_EQ(ReadFile("input"), "keep");
+  {
+    OutputFile other("other", input, OutputKind::kWhenComplete);
+    other.Write("new");
+    other.Close();
+  }
+  EXPECT_EQ(ReadFile("other"), "new");
+  EXPECT_EQ(testing::DirectoryListing(), (std::vector<std::string>{"hard", "input", "other", "soft"}));
+}
+
 TEST(OutputFile, ReservedBuffersReachTheDiskInStagesAndCloseGivesSpaceBack) {
   ScratchDir dir;
   OutputFile out("out");

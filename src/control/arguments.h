@@ -1,0 +1,45 @@
+// wegplot's command line: options and keywords in any order. A word that
+// begins with "-" is an option; every other word is keyword text, and the
+// keywords are looked up (control/parameters.h) in those words alone,
+// joined by single blanks. An option's value is never keyword text.
+//
+//   {"units=km", "-i", "trip.gpx"}       -> input trip.gpx, keywords "units=km"
+//   {"--output=units=km.dxf"}            -> output "units=km.dxf", no keywords
+//   {"-i", "-", "-o", "t.dxf"}           -> input standard input, output t.dxf
+//   {"--help"} / {"/?"} / {"--version"}  -> the help or version text
+//   {"-x"}                               -> usage error "unrecognized option '-x'"
+//   {"-o"}                               -> usage error "option '-o' requires a file name"
+//
+// New options go into kValueOptions (arguments.cpp) with a field here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wegplot {
+
+// The input name that reads standard input.
+inline constexpr std::string_view kStandardInputName = "-";
+
+struct CommandLine {
+  enum class Action { kConvert, kHelp, kVersion, kUsageError };
+  Action action = Action::kConvert;
+  // The words that are no options, joined by single blanks: the raw command
+  // tail the keyword rules read.
+  std::string keyword_tail;
+  // -i FILE / --input=FILE and -o FILE / --output=FILE.
+  std::optional<std::string> input;
+  std::optional<std::string> output;
+  // For kUsageError: one line, without the program name.
+  std::string usage_error;
+
+  // True when a file was named: the run then works on named files only.
+  bool NamesFiles() const { return input.has_value() || output.has_value(); }
+};
+
+// `words`: the arguments without the program name.
+CommandLine ParseCommandLine(const std::vector<std::string>& words);
+
+}  // namespace wegplot

@@ -1,0 +1,339 @@
+// Runs with -i and -o, through the binary: which files a run reads and
+// leaves, its exit status, standard error, and drawings that must be byte
+// for byte those of the fixed names or of gpx2weg followed by wegplot.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/folder_lock.h"
+#include "support/background_run.h"
+#include "support/command.h"
+#include "support/scratch_dir.h"
+
+namespace wegplot {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DirectoryListing;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+using Names = std::vector<std::string>;
+
+const std::string kData =
+    "a comment\r\n"
+    "W  CAMP   N36 06.000 W115 09.000 Camp\r\n"
+    "T  N36 00.000 W115 18.000 first\r\n"
+    "N36 12.000 W115 00.000 second\r\n"
+    "Route Data\r\n"
+    "R  07 DESERT RUN\r\n"
+    "W  START  N36 00.000 W115 18.000 x\r\n"
+    "E  END\r\n";
+
+struct Outcome {
+  int status = -1;
+  std::string out;  // the screen, as plain lines
+  std::string err;
+};
+
+// A shell command line, in the current folder; standard error goes to a
+// memory file, so the folder holds only what the programs leave.
+Outcome Shell(const std::string& command) {
+  const int err = ::memfd_create("err", 0);
+  const testing::CommandResult run =
+      testing::RunCommand("(" + command + ") 2>&" + std::to_string(err));
+  Outcome outcome{run.status, run.output, {}};
+  ::lseek(err, 0, SEEK_SET);
+  outcome.err = testing::ReadToEnd(err);
+  ::close(err);
+  return outcome;
+}
+
+Outcome Wegplot(const std::string& args) { return Shell(std::string(WEGPLOT_BINARY) + " " + args); }
+
+// The drawing of the fixed names for `data` and `keywords`, made in a
+// folder of its own.
+std::string FixedDrawing(const std::string& data, const std::string& keywords) {
+  ScratchDir other;
+  WriteFile("WEG.DAT", data);
+  EXPECT_EQ(Wegplot(keywords).status, 0) << keywords;
+  return ReadFile("WEG.DXF");
+}
+
+std::string Fixture(const std::string& name) {
+  return ReadFile(std::string(WEGPLOT_SOURCE_DIR) + "/tests/gpx/" + name);
+}
+
+TEST(NamedFiles, OptionsAmongKeywordsGiveTheFixedNamesDrawing) {
+  struct Case {
+    std::string args;
+    std::string keywords;  // of the same drawing by the fixed names
+    std::string drawing;   // the file it is written to
+    bool from_standard_input = false;
+  } cases[] = {
+      {"-i trip.dat", "", "WEG.DXF"},
+      {"-i trip.dat units=km", "units=km", "WEG.DXF"},
+      {"units=km -i trip.dat scale=500", "units=km scale=500", "WEG.DXF"},
+      {"units=km plotmode=cross -o t.dxf", "units=km plotmode=cross", "t.dxf"},
+      {"-o t.dxf units=ft -i trip.dat line=off", "units=ft line=off", "t.dxf"},
+      {"--input=trip.dat --output=t.dxf plotmode=circle", "plotmode=circle", "t.dxf"},
+      {"--input trip.dat --output t.dxf", "", "t.dxf"},
+      {"-itrip.dat -ot.dxf units=nm", "units=nm", "t.dxf"},
+      // A value is no keyword text.
+      {"-o units=km.dxf", "", "units=km.dxf"},
+      {"-i - -o t.dxf units=km", "units=km", "t.dxf", true},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = FixedDrawing(kData, c.keywords);
+    ScratchDir dir;
+    WriteFile("WEG.DAT", kData);
+    WriteFile("trip.dat", kData);
+    const Outcome run =
+        c.from_standard_input ? Shell("cat trip.dat | " + std::string(WEGPLOT_BINARY) + " " + c.args)
+                              : Wegplot(c.args);
+    EXPECT_EQ(run.status, 0) << c.args << "\n" << run.out << run.err;
+    EXPECT_EQ(ReadFile(c.drawing), expected) << c.args;
+    EXPECT_EQ(run.err, "") << c.args;
+    EXPECT_NE(run.out.find("Writing output file (" + c.drawing + ")... completed!"),
+              std::string::npos)
+        << c.args << "\n" << run.out;
+    Names left = {"WEG.DAT", "trip.dat", c.drawing};
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    EXPECT_EQ(DirectoryListing(), left) << c.args;
+    EXPECT_EQ(ReadFile("trip.dat"), kData);
+  }
+}
+
+// A usage error opens nothing: no screen, no file, one message and the hint.
+TEST(NamedFiles, UsageErrorsOpenNothing) {
+  struct Case {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"-x units=km", "unrecognized option '-x'"},
+      {"--output=t.dxf --units=km", "unrecognized option '--units=km'"},
+      {"units=km -o", "option '-o' requires a file name"},
+      {"-i trip.dat -i trip.dat", "option '-i' given twice"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile("trip.dat", kData);
+    const Outcome run = Wegplot(c.args);
+    EXPECT_EQ(run.status, 2) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_EQ(run.err, "wegplot: " + c.message + "\nTry 'wegplot --help' for more information.\n");
+    EXPECT_EQ(DirectoryListing(), Names{"trip.dat"}) << c.args;
+  }
+}
+
+// Whatever the file is called, a GPX document is drawn as gpx2weg's
+// WEG.DAT of it is, with gpx2weg's summary on standard error; from a pipe
+// too. A document out of gpx2weg's order, rebuilt, included.
+TEST(NamedFiles, GpxByContentDrawsWhatTheTwoStepsDraw) {
+  struct Case {
+    const char* fixture;
+    const char* name;
+    const char* summary;
+  } cases[] = {
+      {"round_trip.gpx", "ride.gpx",
+       "3 waypoints, 5 track points, 2 routes with 3 route points; 0 points skipped"},
+      {"round_trip.gpx", "ride.txt",
+       "3 waypoints, 5 track points, 2 routes with 3 route points; 0 points skipped"},
+      {"hostile.gpx", "old.gpx", nullptr},  // GPX 1.0
+      {"mixed_order.gpx", "mixed", nullptr},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile(c.name, Fixture(c.fixture));
+    const Outcome two_steps = Shell(std::string(GPX2WEG_BINARY) + " " + c.name + " -o X.dat && " +
+                                    WEGPLOT_BINARY + " -i X.dat -o two.dxf units=km scale=10");
+    ASSERT_EQ(two_steps.status, 0) << c.name << two_steps.err;
+    const Outcome one_step = Wegplot(std::string("units=km -i ") + c.name + " scale=10 -o one.dxf");
+    EXPECT_EQ(one_step.status, 0) << c.name << one_step.err;
+    EXPECT_EQ(ReadFile("one.dxf"), ReadFile("two.dxf")) << c.name;
+    // gpx2weg's lines, with the input named where gpx2weg names its output.
+    std::string expected_err = two_steps.err;
+    for (std::string::size_type at; (at = expected_err.find("gpx2weg: X.dat:")) != std::string::npos;) {
+      expected_err.replace(at, 15, std::string("gpx2weg: ") + c.name + ":");
+    }
+    for (std::string::size_type at; (at = expected_err.find("gpx2weg: ")) != std::string::npos;) {
+      expected_err.replace(at, 9, "wegplot: ");
+    }
+    EXPECT_EQ(one_step.err, expected_err) << c.name;
+    if (c.summary != nullptr) {
+      EXPECT_EQ(one_step.err, std::string("wegplot: ") + c.name + ": " + c.summary + "\n");
+    }
+    const Outcome piped = Shell(std::string("cat ") + c.name + " | " + WEGPLOT_BINARY +
+                                " -i - -o piped.dxf units=km scale=10");
+    EXPECT_EQ(piped.status, 0) << c.name << piped.err;
+    EXPECT_EQ(ReadFile("piped.dxf"), ReadFile("two.dxf")) << c.name;
+    Names left = {"X.dat", c.name, "one.dxf", "piped.dxf", "two.dxf"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(DirectoryListing(), left)
+        << c.name;
+  }
+}
+
+// A malformed GPX stops the run before any output is touched: gpx2weg's
+// message, status 1, the old drawing as it was, no report.
+TEST(NamedFiles, MalformedGpxTouchesNoOutput) {
+  ScratchDir dir;
+  WriteFile("bad.gpx", Fixture("malformed.gpx"));
+  WriteFile("old.dxf", "an earlier drawing");
+  const Outcome gpx2weg = Shell(std::string(GPX2WEG_BINARY) + " bad.gpx -o X.dat");
+  ASSERT_EQ(gpx2weg.status, 1);
+  ASSERT_EQ(gpx2weg.err.rfind("gpx2weg: bad.gpx:", 0), 0u) << gpx2weg.err;
+  for (const char* args : {"-i bad.gpx -o old.dxf", "-o old.dxf -i - < bad.gpx"}) {
+    const Outcome run = Wegplot(args);
+    EXPECT_EQ(run.status, 1) << args;
+    std::string expected = "wegplot: " + gpx2weg.err.substr(9);
+    if (std::string(args).find("-i -") != std::string::npos) {
+      expected.replace(expected.find("bad.gpx"), 7, "standard input");
+    }
+    EXPECT_EQ(run.err, expected) << args;
+    EXPECT_EQ(ReadFile("old.dxf"), "an earlier drawing") << args;
+    EXPECT_EQ(DirectoryListing(), (Names{"bad.gpx", "old.dxf"})) << args;
+  }
+}
+
+// Without options a GPX in WEG.DAT's place is read as a receiver dump, and
+// the user is told how to draw it.
+TEST(NamedFiles, GpxInWegDatGetsAHint) {
+  ScratchDir dir;
+  WriteFile("WEG.DAT", Fixture("round_trip.gpx"));
+  const Outcome run = Wegplot("units=km");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_NE(run.out.find("No valid data present - processing halted."), std::string::npos);
+  EXPECT_EQ(run.err, "wegplot: WEG.DAT holds a GPX file; draw it with: wegplot -i WEG.DAT\n");
+  WriteFile("WEG.DAT", "a comment\r\n");
+  EXPECT_EQ(Wegplot("").err, "");
+}
+
+// Named runs take no folder lock: they run while another run holds it, and
+// side by side with each other, each on its own output, leaving only the
+// drawings.
+TEST(NamedFiles, RunsSideBySideInOneFolder) {
+  std::string data;
+  for (int i = 0; i < 100000; ++i) {
+    data += "T  N36 " + std::to_string(10 + i % 50) + ".000 W115 18." +
+            std::to_string(100 + i % 900) + " x\r\n";
+  }
+  const std::string km = FixedDrawing(data, "units=km");
+  const std::string feet = FixedDrawing(data, "units=ft plotmode=cross");
+  ScratchDir dir;
+  WriteFile("trip.dat", data);
+  FolderLock held(".");
+  const std::string binary = WEGPLOT_BINARY;
+  const Outcome both = Shell(binary + " -i trip.dat -o a.dxf units=km > /dev/null & " + binary +
+                             " -i - -o b.dxf units=ft plotmode=cross < trip.dat > /dev/null & " +
+                             "wait %1 && wait %2");
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(ReadFile("a.dxf"), km);
+  EXPECT_EQ(ReadFile("b.dxf"), feet);
+  EXPECT_EQ(DirectoryListing(), (Names{"a.dxf", "b.dxf", "trip.dat"}));
+}
+
+// Ctrl-C while a GPX file streams in from a pipe that stalls: the run ends
+// by the signal, with nothing left behind and no output touched.
+TEST(NamedFiles, AnInterruptWhileGpxStreamsInLeavesNothing) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo("feed", 0600), 0);
+  WriteFile("old.dxf", "an earlier drawing");
+  testing::BackgroundRun run(std::string("exec ") + WEGPLOT_BINARY + " -i - -o old.dxf < feed");
+  const int feed = ::open("feed", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(feed, 0);
+  std::string head =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" "
+      "xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><trkseg>\n";
+  // Enough for the converted lines to reach the scratch file.
+  for (int i = 0; i < 5000; ++i) head += "<trkpt lat=\"1\" lon=\"2\"/>\n";
+  ASSERT_EQ(::write(feed, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  EXPECT_TRUE(testing::WaitUntil([&] { return testing::WritesUnnamedFile(run.pid()); }));
+  ::kill(run.pid(), SIGINT);
+  EXPECT_TRUE(testing::EndedBy(run.Wait(), SIGINT)) << run.output();
+  ::close(feed);
+  EXPECT_EQ(DirectoryListing(), (Names{"feed", "old.dxf"}));
+  EXPECT_EQ(ReadFile("old.dxf"), "an earlier drawing");
+}
+
+// Failures with named files: the first trap's messages name the input, a
+// report goes beside the output with the extension .err, an earlier
+// drawing stays, and no point file or other file is left.
+TEST(NamedFiles, FailuresReportBesideTheOutput) {
+  struct Case {
+    const char* name;
+    std::string args;
+    std::function<void()> setup;
+    std::string shown;
+    Names left;           // besides trip.dat and out/, in the folder
+    Names left_in_out;    // in out/
+    std::string report;   // the first line of out/trip.err, if one is written
+  } cases[] = {
+      {"missing input", "-i nofile.dat -o out/trip.dxf", [] {},
+       "Error:  Input data file nofile.dat not found.", {}, {"trip.dxf"}, ""},
+      {"input a directory", "-i sub -o out/trip.dxf", [] { fs::create_directory("sub"); },
+       "Error:  Path and/or File access error (sub).", {"sub"}, {"trip.dxf"}, ""},
+      {"first trap with report", "-i loop.dat -o out/trip.dxf",
+       [] { fs::create_symlink("loop.dat", "loop.dat"); }, "Error:  Error Code:  76",
+       {"loop.dat"}, {"trip.dxf", "trip.err"}, "Handler 1"},
+      {"second trap", "-i empty.dat -o out/trip.dxf", [] { WriteFile("empty.dat", ""); },
+       "Error file written.", {"empty.dat"}, {"trip.dxf", "trip.err"}, "Handler 2"},
+      {"route block unended", "-o out/trip.dxf -i unended.dat",
+       [] { WriteFile("unended.dat", "Route Data\r\nR  01 A\r\n"); }, "Error Code: 62",
+       {"unended.dat"}, {"trip.dxf", "trip.err"}, "Handler 2"},
+      {"output is the input", "-i trip.dat -o out/trip.dxf",
+       [] {
+         fs::remove("out/trip.dxf");
+         fs::create_hard_link("trip.dat", "out/trip.dxf");
+       },
+       "Error Code: 75", {},
+       {"trip.dxf", "trip.err"}, "Handler 2"},
+      {"output links to the input", "-i out/../trip.dat -o out/trip.dxf",
+       [] {
+         fs::remove("out/trip.dxf");
+         fs::create_symlink("../trip.dat", "out/trip.dxf");
+       },
+       "Error Code: 75", {}, {"trip.dxf", "trip.err"}, "Handler 2"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile("trip.dat", kData);
+    fs::create_directory("out");
+    WriteFile("out/trip.dxf", "an earlier drawing");
+    c.setup();
+    const Outcome run = Wegplot(c.args);
+    EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << c.name << "\n" << run.out;
+    Names left = c.left;
+    left.push_back("out");
+    left.push_back("trip.dat");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(DirectoryListing(), left) << c.name;
+    fs::current_path("out");
+    EXPECT_EQ(DirectoryListing(), c.left_in_out) << c.name;
+    fs::current_path("..");
+    if (fs::is_regular_file("out/trip.dxf") && !fs::is_symlink("out/trip.dxf")) {
+      EXPECT_EQ(ReadFile("out/trip.dxf"),
+                c.name == std::string("output is the input") ? kData : "an earlier drawing")
+          << c.name;
+    }
+    EXPECT_EQ(ReadFile("trip.dat"), kData) << c.name;
+    if (!c.report.empty()) {
+      EXPECT_EQ(ReadFile("out/trip.err").rfind(c.report + "\r\n", 0), 0u) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace wegplot
