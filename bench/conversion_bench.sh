@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Whole-conversion benchmark. For each size it makes a WEG.DAT (20 waypoints,
-# N track points, two routes) and measures, interleaved and in one folder:
+# Whole-conversion benchmark. For each kind of track and each size it makes a
+# WEG.DAT (20 waypoints, N track points of that kind, two routes; kinds as
+# bench/make_weg_dat.py --kind has them: walk, trip, globe, real) and
+# measures, interleaved and in one folder:
 #   - wegplot with its output redirected: wall time;
 #   - the two-pass floor: read WEG.DAT; write and read back a file the size of
 #     the point file; write a file the size of WEG.DXF; all with dd bs=64K;
@@ -17,7 +19,11 @@
 # progress with every run's time on standard error.
 #
 # Usage: bench/conversion_bench.sh BUILD_DIR [RUNS]     (RUNS defaults to 5)
-#   SIZES="10000 1000000" bench/conversion_bench.sh build-release 3
+#   SIZES="10000 1000000" KINDS="trip globe" bench/conversion_bench.sh build-release 3
+# The kind "real" repeats the recordings in REAL_DATA (default
+# ../shared/data/weg beside the repository) and is left out without them.
+# With BENCH_DATA set, the generated files are kept in that folder and taken
+# from there by later runs, so two builds can be measured on the same data.
 # Build with -DCMAKE_BUILD_TYPE=Release. Scratch files go to a folder under
 # $TMPDIR (default /tmp), removed at the end: about 4 GB at 10,000,000 points.
 set -euo pipefail
@@ -27,6 +33,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 runs=${2:-5}
 sizes=${SIZES:-10000 1000000 10000000}
+kinds=${KINDS:-walk trip globe real}
+real_data=${REAL_DATA:-$root/../shared/data/weg}
+data_cache=${BENCH_DATA:-}
 readonly peer_size=1000000
 readonly pty_rows=25 pty_cols=80
 python=/usr/bin/python3  # Debian's: it has the GDAL bindings the peer needs
@@ -92,25 +101,46 @@ write_union_vrt() {
 dd_write() { echo "dd if=/dev/zero of=$2 bs=64K count=$1 iflag=count_bytes status=none"; }
 dd_read() { echo "dd if=$1 of=/dev/null bs=64K status=none"; }
 
-files_table="| points | WEG.DAT MiB | point file MiB | WEG.DXF MiB | records | operator new | new per record | peak RSS MiB |
-|---:|---:|---:|---:|---:|---:|---:|---:|"
-time_table="| points | wegplot s | two-pass floor s | × two-pass | one-pass floor s | × one-pass | ${pty_cols}×$pty_rows pty s | pty × redirected | × two-pass, paired | pty × redirected, paired |
-|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-peer_table="| points | ogr2ogr s | ogr2ogr peak RSS MiB | ogr2ogr DXF MiB | × wegplot |
-|---:|---:|---:|---:|---:|"
-peaks=()
+files_table="| kind | points | WEG.DAT MiB | point file MiB | WEG.DXF MiB | records | operator new | new per record | peak RSS MiB |
+|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+time_table="| kind | points | wegplot s | two-pass floor s | × two-pass | one-pass floor s | × one-pass | ${pty_cols}×$pty_rows pty s | pty × redirected | × two-pass, paired | pty × redirected, paired |
+|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+peer_table="| kind | points | ogr2ogr s | ogr2ogr peak RSS MiB | ogr2ogr DXF MiB | × wegplot |
+|---|---:|---:|---:|---:|---:|"
+spread_table="| kind | peak RSS MiB, lowest | highest | spread MiB | 10,000,000 ÷ 1,000,000 time |
+|---|---:|---:|---:|---:|"
 
+for kind in $kinds; do
+kind_option=(--kind "$kind")
+if [[ $kind == real ]]; then
+  if [[ ! -d $real_data ]]; then note "no $real_data: kind real left out"; continue; fi
+  kind_option+=(--real "$real_data")
+fi
+peaks=()
+declare -A walls=()
 for n in $sizes; do
-  dir=$scratch/$n
+  dir=$scratch/$kind-$n
   mkdir "$dir"
   cd "$dir"
   peer=false
   if [[ $n == "$peer_size" && $have_peer == true ]]; then peer=true; fi
 
-  note "$(grouped "$n") points: generating"
   gpx_option=()
   if $peer; then gpx_option=(--gpx WEG.GPX); fi
-  "$python" "$root/bench/make_weg_dat.py" "$n" WEG.DAT "${gpx_option[@]}"
+  cached=${data_cache:+$data_cache/$kind-$n}
+  if [[ -n $cached && -f $cached.dat && ( $peer == false || -f $cached.gpx ) ]]; then
+    note "$kind, $(grouped "$n") points: data from $cached"
+    ln -s "$cached.dat" WEG.DAT
+    if $peer; then ln -s "$cached.gpx" WEG.GPX; fi
+  else
+    note "$kind, $(grouped "$n") points: generating"
+    "$python" "$root/bench/make_weg_dat.py" "$n" WEG.DAT "${kind_option[@]}" "${gpx_option[@]}"
+    if [[ -n $cached ]]; then
+      mkdir -p "$data_cache"
+      mv WEG.DAT "$cached.dat" && ln -s "$cached.dat" WEG.DAT
+      if $peer; then mv WEG.GPX "$cached.gpx" && ln -s "$cached.gpx" WEG.GPX; fi
+    fi
+  fi
 
   # A first run checks that every generated track point is read as one and
   # gives the size of WEG.DXF.
@@ -137,7 +167,7 @@ for n in $sizes; do
   one_pass="$(dd_read WEG.DAT) && $(dd_write "$dxf_bytes" FLOOR.DXF)"
   if $peer; then write_union_vrt WEG.GPX >union.vrt; fi
 
-  note "$(grouped "$n") points: $runs timed runs"
+  note "$kind, $(grouped "$n") points: $runs timed runs"
   : >wegplot.t; : >two_pass.t; : >one_pass.t; : >pty.t; : >peer.t
   # The order turns by one each round, so that each command follows each
   # other one as often: a run pays for part of the writeback of the one
@@ -161,6 +191,7 @@ for n in $sizes; do
     if [[ -s $t.t ]]; then note "  $t runs: $(sort -g $t.t | xargs printf '%.3g ')"; fi
   done
   wall=$(median <wegplot.t)
+  walls[$n]=$wall
   two=$(median <two_pass.t)
   one=$(median <one_pass.t)
   pty=$(median <pty.t)
@@ -169,10 +200,10 @@ for n in $sizes; do
   read -r new_calls peak_kib <<<"$stats"
   peaks+=("$peak_kib")
   files_table+="
-| $(grouped "$n") | $(mib "$(stat -c %s WEG.DAT)") | $(mib "$points_bytes") | $(mib "$dxf_bytes") \
+| $kind | $(grouped "$n") | $(mib "$(stat -L -c %s WEG.DAT)") | $(mib "$points_bytes") | $(mib "$dxf_bytes") \
 | $(grouped "$records") | $(grouped "$new_calls") | $(ratio "$new_calls" "$records" 3) | $(kib_to_mib "$peak_kib") |"
   time_table+="
-| $(grouped "$n") | $(secs "$wall") | $(secs "$two") | $(ratio "$wall" "$two") | $(secs "$one") \
+| $kind | $(grouped "$n") | $(secs "$wall") | $(secs "$two") | $(ratio "$wall" "$two") | $(secs "$one") \
 | $(ratio "$wall" "$one") | $(secs "$pty") | $(ratio "$pty" "$wall" 3) \
 | $(ratio "$(paired_ratio wegplot.t two_pass.t)" 1) | $(ratio "$(paired_ratio pty.t wegplot.t)" 1 3) |"
 
@@ -181,14 +212,24 @@ for n in $sizes; do
     stats=$(run_stats ogr2ogr -f DXF PEER2.DXF union.vrt)
     read -r _ peer_kib <<<"$stats"
     peer_table+="
-| $(grouped "$n") | $(secs "$peer_time") | $(kib_to_mib "$peer_kib") | $(mib "$(stat -c %s PEER.DXF)") \
+| $kind | $(grouped "$n") | $(secs "$peer_time") | $(kib_to_mib "$peer_kib") | $(mib "$(stat -c %s PEER.DXF)") \
 | $(ratio "$peer_time" "$wall" 1) |"
   fi
   cd "$scratch"
   rm -rf "$dir"
 done
+low=$(printf '%s\n' "${peaks[@]}" | sort -n | head -1)
+high=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
+growth="-"
+if [[ -n ${walls[1000000]:-} && -n ${walls[10000000]:-} ]]; then
+  growth=$(ratio "${walls[10000000]}" "${walls[1000000]}" 1)
+fi
+spread_table+="
+| $kind | $(kib_to_mib "$low") | $(kib_to_mib "$high") | $(kib_to_mib $((high - low))) | $growth |"
+unset walls
+done
 
-echo "Commit $(git -C "$root" rev-parse --short HEAD), $(nproc) cores:" \
+echo "Commit $(git -C "$root" rev-parse --short HEAD), $(nproc) cores, WEGPLOT_THREADS=${WEGPLOT_THREADS:-unset}:" \
   "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)." \
   "Times: median of $runs runs, seconds."
 echo
@@ -196,10 +237,7 @@ echo "$time_table"
 echo
 echo "$files_table"
 echo
-low=$(printf '%s\n' "${peaks[@]}" | sort -n | head -1)
-high=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
-echo "Peak RSS across sizes: $(kib_to_mib "$low") to $(kib_to_mib "$high") MiB" \
-  "(spread $(kib_to_mib $((high - low))) MiB)."
+echo "$spread_table"
 if [[ $have_peer != true ]]; then
   echo
   echo "ogr2ogr is not installed: no peer figures."

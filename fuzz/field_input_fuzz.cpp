@@ -220,50 +220,6 @@ std::string PointFileTrace(std::string_view bytes, bool by_rules) {
   return trace;
 }
 
-// The position of a line by one reading, or its failure.
-struct LineOutcome {
-  std::uint64_t latitude = 0;
-  std::uint64_t longitude = 0;
-  int code = 0;
-  bool operator==(const LineOutcome&) const = default;
-};
-
-template <typename Parse>
-LineOutcome OutcomeOf(Parse parse) {
-  LineOutcome outcome;
-  try {
-    const PointRecord record = parse();
-    outcome.latitude = std::bit_cast<std::uint64_t>(record.latitude);
-    outcome.longitude = std::bit_cast<std::uint64_t>(record.longitude);
-  } catch (const Failure& failure) {
-    outcome.code = failure.code();
-  }
-  return outcome;
-}
-
-void CheckTrackPointLine(std::string_view bytes) {
-  std::string line(bytes.substr(0, bytes.find_first_of("\r\n")));
-  line.insert(0, "T  ");
-  PositionMemo latitudes;
-  PositionMemo longitudes;
-  PointRecord fixed;
-  PositionHashes hashes;
-  bool took = false;
-  const LineOutcome by_columns = OutcomeOf([&] {
-    took = ParseTrackPointInFixedColumns(line, latitudes, longitudes, fixed, hashes);
-    return fixed;
-  });
-  if (!took && by_columns.code == 0) return;
-  PositionMemo scanned_latitudes;
-  PositionMemo scanned_longitudes;
-  const LineOutcome by_scan = OutcomeOf([&] {
-    SpacePositions spaces;
-    ScanSpaces(line, spaces, kTrackPointSpaces);
-    return ParseTrackPoint(line, spaces, scanned_latitudes, scanned_longitudes);
-  });
-  FuzzCheck(by_columns == by_scan, "a line in the receivers' columns reads as the scan reads it");
-}
-
 }  // namespace
 
 void FuzzInput(std::string_view input) {
@@ -274,7 +230,6 @@ void FuzzInput(std::string_view input) {
   CheckReads(choices, bytes);
   FuzzCheck(PointFileTrace(bytes, false) == PointFileTrace(bytes, true),
             "a point file reads alike with and without the shortcuts");
-  CheckTrackPointLine(bytes);
 
   std::string text;
   for (const char c : bytes) {

@@ -16,6 +16,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "platform/workers.h"
 
 namespace wegplot {
 
@@ -54,13 +55,13 @@ DrawingStyle DrawingStyleFor(const Settings& settings) {
 }  // namespace
 
 void RunSecondPass(const Settings& settings, const Extents& extents, InputFile& point_file,
-                   Screen& screen, UnfinishedFiles& unfinished) {
+                   Screen& screen, UnfinishedFiles& unfinished, int threads) {
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
   OutputFile drawing(kDrawingFileName, kDataFileName, OutputKind::kWhenComplete);
   PointFileReader points(point_file);
-  WriteDrawing(points, projection, DrawingStyleFor(settings), drawing);
+  WriteDrawing(points, projection, DrawingStyleFor(settings), drawing, threads);
   const FileIdentity written = point_file.identity();
   point_file.Close();
   drawing.Close();
@@ -125,7 +126,8 @@ int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::st
 
     // Pass 1 to the closing banner: the second trap.
     try {
-      RunPass1(files->data, files->point_file, state, screen);
+      const int threads = ThreadsForRun();
+      RunPass1(files->data, files->point_file, state, screen, threads);
       files->data.Close();
       InputFile points(InputFile::kReadBack, files->point_file);
       files.reset();
@@ -142,7 +144,7 @@ int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::st
         unfinished.Finished(kPointFileName);
         status = kStatusDrawingWritten;
       } else if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunSecondPass(settings, state.extents, points, screen, unfinished);
+        RunSecondPass(settings, state.extents, points, screen, unfinished, threads);
         status = kStatusDrawingWritten;
       } else {
         // The point file stays, as it is when there is nothing to draw.
@@ -217,13 +219,13 @@ NamedFiles NameFiles(const CommandLine& command) {
 // it, built beside the output and put in its place only when complete; an
 // output that is the input is refused (75) before the drawing is begun.
 void RunNamedSecondPass(const Settings& settings, const Extents& extents, InputFile& points,
-                        Screen& screen, const NamedFiles& files) {
+                        Screen& screen, const NamedFiles& files, int threads) {
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
   OutputFile drawing(files.output, files.report.never_overwrite, OutputKind::kWhenComplete);
   PointFileReader reader(points);
-  WriteDrawing(reader, projection, DrawingStyleFor(settings), drawing);
+  WriteDrawing(reader, projection, DrawingStyleFor(settings), drawing, threads);
   points.Close();
   drawing.Close();
   screen.ShowDrawingCompleted();
@@ -291,7 +293,8 @@ int RunNamed(const CommandLine& command, Console& console) {
 
     // Pass 1 to the closing banner: the second trap.
     try {
-      RunPass1(*data, *point_file, state, screen);
+      const int threads = ThreadsForRun();
+      RunPass1(*data, *point_file, state, screen, threads);
       data->Close();
       data.reset();
       InputFile points(InputFile::kReadBack, *point_file);
@@ -308,7 +311,7 @@ int RunNamed(const CommandLine& command, Console& console) {
                              place, state, screen, notes);
         status = kStatusDrawingWritten;
       } else if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunNamedSecondPass(settings, state.extents, points, screen, files);
+        RunNamedSecondPass(settings, state.extents, points, screen, files, threads);
         status = kStatusDrawingWritten;
       } else {
         screen.ShowNoValidData();

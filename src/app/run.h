@@ -38,6 +38,7 @@ inline constexpr int kStatusNoValidData = 3;
 // removes the files the run created and has not finished, leaves the
 // cursor at row 23, column 1, and gives kSignalStatusBase (128) + the
 // signal's number; the caller then ends the process by the signal itself.
+// The threads of both passes: ThreadsForRun (platform/workers.h).
 int RunWegplot(std::string_view raw_command_tail, Console& console);
 // The run of a command line: the keywords of its tail, on its files.
 int RunWegplot(const CommandLine& command, Console& console);
@@ -49,8 +50,9 @@ int RunWegplot(const CommandLine& command, Console& console);
 // closed, if that name still leads to point_file. WEG.DXF is never written
 // over WEG.DAT, and takes the place of an earlier one only once complete;
 // the point file is finished when it is deleted. A failure leaves the point
-// file, and the earlier WEG.DXF (or none), as they are.
+// file, and the earlier WEG.DXF (or none), as they are. `threads` as
+// WriteDrawing takes them.
 void RunSecondPass(const Settings& settings, const Extents& extents, InputFile& point_file,
-                   Screen& screen, UnfinishedFiles& unfinished);
+                   Screen& screen, UnfinishedFiles& unfinished, int threads = 1);
 
 }  // namespace wegplot

@@ -5,10 +5,15 @@
 #include <cstring>
 #include <memory>
 
+#include <string>
+#include <vector>
+
 #include "drawing/dxf_lines.h"
-#include "drawing/latitude_memo.h"
+#include "platform/failure.h"
 #include "platform/interrupts.h"
+#include "platform/workers.h"
 #include "textio/number_text.h"
+#include "textio/read_number.h"
 
 namespace wegplot {
 namespace {
@@ -30,6 +35,31 @@ struct PointLines {
   FreeLine x;
   FreeLine y;
 };
+
+// Where an entity's bytes go, a pointer of its own: a local one stays in
+// a register, where the count of the lines, which bytes stored through a
+// char pointer might overwrite as far as the compiler knows, would be
+// loaded and stored again around every copy. Unchecked: each put needs
+// room reserved, Piece::kCapacity bytes for a Piece.
+class Cursor {
+ public:
+  explicit Cursor(char* at) : at_(at) {}
+  void Put(const Piece& piece) {
+    const std::size_t size = piece.Size();
+    std::memcpy(at_, piece.Data(), Piece::kCapacity);
+    at_ += size;
+  }
+  template <std::size_t N>
+  void PutFixed(const char (&text)[N]) {
+    std::memcpy(at_, text, N - 1);
+    at_ += N - 1;
+  }
+  char* End() const { return at_; }
+
+ private:
+  char* at_;
+};
+
 
 // Collects the lines of a record and hands them to the file in one write,
 // the same bytes in the same order. Commit() must come before anything
@@ -75,30 +105,6 @@ class Lines {
     Begin();
   }
 
-  // Where an entity's bytes go, a pointer of its own: a local one stays in
-  // a register, where the count of the lines, which bytes stored through a
-  // char pointer might overwrite as far as the compiler knows, would be
-  // loaded and stored again around every copy. Unchecked: each put needs
-  // room reserved, Piece::kCapacity bytes for a Piece.
-  class Cursor {
-   public:
-    explicit Cursor(char* at) : at_(at) {}
-    void Put(const Piece& piece) {
-      const std::size_t size = piece.Size();
-      std::memcpy(at_, piece.Data(), Piece::kCapacity);
-      at_ += size;
-    }
-    template <std::size_t N>
-    void PutFixed(const char (&text)[N]) {
-      std::memcpy(at_, text, N - 1);
-      at_ += N - 1;
-    }
-    char* End() const { return at_; }
-
-   private:
-    char* at_;
-  };
-
   // Room for `bytes` more (at most kCapacity): what is collected goes to
   // the file first when they would not fit behind it.
   Cursor Reserve(std::size_t bytes) {
@@ -107,6 +113,13 @@ class Lines {
   }
   // What a cursor from Reserve put joins what is collected.
   void Close(const Cursor& cursor) { used_ = static_cast<std::size_t>(cursor.End() - base_); }
+  // Bytes put together elsewhere, handed to the file after what is
+  // collected.
+  void Pass(std::string_view bytes) {
+    Commit();
+    out_.Write(bytes);
+    Begin();
+  }
 
  private:
   // The record is put together straight in the file's buffer where it can
@@ -137,6 +150,33 @@ class Lines {
   char buffer_[kCapacity];
 };
 
+// The entities of track points put together on a worker, in the first
+// `used` bytes of a job's buffer, which only grows: Reserve and Close as
+// Lines has them, and Commit marks how far they are whole, for a failure to
+// leave the bytes before it.
+class GatheredLines {
+ public:
+  GatheredLines(std::string& buffer, std::size_t& used)
+      : buffer_(buffer), used_(used), committed_(used) {}
+  // Where the entity goes: past what is gathered, after what was committed
+  // (Finish drops anything after that).
+  Cursor Reserve(std::size_t bytes) {
+    if (buffer_.size() - used_ < bytes) buffer_.resize(2 * buffer_.size() + bytes);
+    return Cursor(buffer_.data() + used_);
+  }
+  void Close(const Cursor& cursor) {
+    used_ = static_cast<std::size_t>(cursor.End() - buffer_.data());
+  }
+  void Commit() { committed_ = used_; }
+  // What was committed stays gathered.
+  void Finish() { used_ = committed_; }
+
+ private:
+  std::string& buffer_;
+  std::size_t& used_;
+  std::size_t committed_;
+};
+
 // What Reserve needs for an entity of `pieces` Pieces and `fixed` lines of
 // four bytes ("20\r\n").
 constexpr std::size_t EntityRoom(std::size_t pieces, std::size_t fixed) {
@@ -159,29 +199,24 @@ struct LayerHeads {
 // With them the lines that every drawing repeats, made once.
 struct PassState {
   explicit PassState(const Projection& projection)
-      : latitudes(projection),
-        mark_size(projection.mark_size),
+      : mark_size(projection.mark_size),
         waypoint_radius(projection.waypoint_radius),
         label_height(projection.label_height) {}
   std::int64_t track_points_read = 0;
   std::int64_t route_waypoints_read = 0;
   PointLines previous;  // shared by track points and route waypoints
   LayerHeads track{"TRACK"};
+  NumberLine mark_size;
   LayerHeads waypoint{"WAYPOINT"};
   LayerHeads route{""};
-  LatitudeMemo latitudes;
-  NumberLine mark_size;
   NumberLine waypoint_radius;
   NumberLine label_height;
 };
 
-// A record's position in the plane with its value lines; the hash chooses
-// the latitude's memo slot.
-PointLines ProjectLines(PassState& state, const Projection& projection,
-                        const PointRecord& record, std::uint64_t latitude_hash) {
-  const LatitudeEntry& latitude = state.latitudes.Of(record.latitude, latitude_hash);
-  const float x = ProjectX(projection, record.longitude, latitude.cosine);
-  return {{x, latitude.y}, FreeLine(x), latitude.y_line};
+// A position in the plane with its value lines.
+PointLines ProjectLines(const Projection& projection, double latitude, double longitude) {
+  const PlanePoint point = ProjectPoint(projection, latitude, longitude);
+  return {point, FreeLine(point.x), FreeLine(point.y)};
 }
 
 // A value line of text read from WEG.DAT: each CR and LF in it becomes a
@@ -218,14 +253,15 @@ void AddHeader(Lines& out, const HeaderLimits& limits) {
 
 // The X value line (its 10 ends the head) and the Y group; needs room for
 // two Pieces and one fixed line.
-void PutPosition(Lines::Cursor& at, const PointLines& point) {
+void PutPosition(Cursor& at, const PointLines& point) {
   at.Put(point.x);
   at.PutFixed("20\r\n");
   at.Put(point.y);
 }
 
-void AddPoint(Lines& out, const LayerHeads& heads, const PointLines& point) {
-  Lines::Cursor at = out.Reserve(EntityRoom(3, 1));
+template <typename Out>
+void AddPoint(Out& out, const LayerHeads& heads, const PointLines& point) {
+  Cursor at = out.Reserve(EntityRoom(3, 1));
   at.Put(heads.point);
   PutPosition(at, point);
   out.Close(at);
@@ -233,9 +269,10 @@ void AddPoint(Lines& out, const LayerHeads& heads, const PointLines& point) {
 
 // An entity with a position and a size (group 40): a CIRCLE and its radius,
 // or the start of a TEXT and its height; room for `more` fixed lines after.
-void AddSized(Lines& out, const EntityHead& head, const PointLines& point,
+template <typename Out>
+void AddSized(Out& out, const EntityHead& head, const PointLines& point,
               const NumberLine& size, std::size_t more) {
-  Lines::Cursor at = out.Reserve(EntityRoom(4, 2 + more));
+  Cursor at = out.Reserve(EntityRoom(4, 2 + more));
   at.Put(head);
   PutPosition(at, point);
   at.PutFixed("40\r\n");
@@ -243,7 +280,8 @@ void AddSized(Lines& out, const EntityHead& head, const PointLines& point,
   out.Close(at);
 }
 
-void AddCircle(Lines& out, const LayerHeads& heads, const PointLines& centre,
+template <typename Out>
+void AddCircle(Out& out, const LayerHeads& heads, const PointLines& centre,
                const NumberLine& radius) {
   AddSized(out, heads.circle, centre, radius, 0);
 }
@@ -257,9 +295,10 @@ void AddLabel(Lines& out, const LayerHeads& heads, const PointLines& start,
   out.Add("7\r\nSTANDARD\r\n");
 }
 
-void AddLineEntity(Lines& out, const LayerHeads& heads, const PointLines& from,
+template <typename Out>
+void AddLineEntity(Out& out, const LayerHeads& heads, const PointLines& from,
                    const PointLines& to) {
-  Lines::Cursor at = out.Reserve(EntityRoom(5, 3));
+  Cursor at = out.Reserve(EntityRoom(5, 3));
   at.Put(heads.line);
   PutPosition(at, from);
   at.PutFixed("11\r\n");
@@ -272,18 +311,19 @@ void AddLineEntity(Lines& out, const LayerHeads& heads, const PointLines& from,
 // Two strokes through the point, 2 x MarkSize each way: horizontal first.
 // Each stroke is committed before the next one's ends are computed, as
 // computing them can fail.
-void AddCross(Lines& out, const PassState& state, const PointLines& point, float mark_size) {
+template <typename Out>
+void AddCross(Out& out, const LayerHeads& track, const PointLines& point, float mark_size) {
   const Extended x = point.point.x;
   const Extended y = point.point.y;
   const Extended size = mark_size;
   const PlanePoint left{StoreSingle(x - size * kCrossReach), point.point.y};
   const PlanePoint right{StoreSingle(size * kCrossReach + x), point.point.y};
-  AddLineEntity(out, state.track, {left, FreeLine(left.x), point.y},
+  AddLineEntity(out, track, {left, FreeLine(left.x), point.y},
                 {right, FreeLine(right.x), point.y});
   out.Commit();
   const PlanePoint bottom{point.point.x, StoreSingle(y - size * kCrossReach)};
   const PlanePoint top{point.point.x, StoreSingle(size * kCrossReach + y)};
-  AddLineEntity(out, state.track, {bottom, point.x, FreeLine(bottom.y)},
+  AddLineEntity(out, track, {bottom, point.x, FreeLine(bottom.y)},
                 {top, point.x, FreeLine(top.y)});
 }
 
@@ -295,26 +335,30 @@ void ConnectToPrevious(Lines& out, PassState& state, const LayerHeads& heads,
   state.previous = point;
 }
 
-void WriteTrackPoint(Lines& out, PassState& state, const Projection& projection,
-                     const DrawingStyle& style, const PointRecord& record,
-                     std::uint64_t latitude_hash) {
-  const PointLines point = ProjectLines(state, projection, record, latitude_hash);
-  ++state.track_points_read;
-  switch (style.track_symbol) {
-    case TrackSymbol::kPoint: AddPoint(out, state.track, point); break;
-    case TrackSymbol::kCircle: AddCircle(out, state.track, point, state.mark_size); break;
-    case TrackSymbol::kCross: AddCross(out, state, point, projection.mark_size); break;
-  }
-  if (style.connect_lines) {
-    ConnectToPrevious(out, state, state.track, state.track_points_read, point);
+// What the workers draw track points with, a copy of their own: what they
+// read must share no cache line with what the caller's thread writes.
+struct TrackLook {
+  TrackLook(const Projection& projection_in, const DrawingStyle& style_in)
+      : projection(projection_in), style(style_in), mark_size(projection_in.mark_size) {}
+  Projection projection;
+  DrawingStyle style;
+  LayerHeads track{"TRACK"};
+  NumberLine mark_size;
+};
+
+// A track point's mark by the style.
+template <typename Out>
+void AddTrackMark(Out& out, const TrackLook& look, const PointLines& point) {
+  switch (look.style.track_symbol) {
+    case TrackSymbol::kPoint: AddPoint(out, look.track, point); break;
+    case TrackSymbol::kCircle: AddCircle(out, look.track, point, look.mark_size); break;
+    case TrackSymbol::kCross: AddCross(out, look.track, point, look.projection.mark_size); break;
   }
 }
 
-void WriteWaypoint(Lines& out, PassState& state, const Projection& projection,
-                   const PointRecord& record, std::uint64_t latitude_hash) {
-  const PointLines point = ProjectLines(state, projection, record, latitude_hash);
+void WriteWaypoint(Lines& out, PassState& state, const PointLines& point, std::string_view name) {
   AddPoint(out, state.waypoint, point);
-  AddLabel(out, state.waypoint, point, state.label_height, record.text);
+  AddLabel(out, state.waypoint, point, state.label_height, name);
   AddCircle(out, state.waypoint, point, state.waypoint_radius);
 }
 
@@ -336,7 +380,7 @@ void SetRouteLayer(PassState& state, std::int16_t route_number) {
 // both coordinates in the N form. Its values are computed after its first
 // lines are handed over, as computing them can fail.
 void WriteRouteTitle(Lines& out, const PassState& state, const Projection& projection,
-                     const PointRecord& record) {
+                     std::string_view title) {
   const Extended x_low = projection.x_low;
   const Extended x_high = projection.x_high;
   out.Add(state.route.text.View());
@@ -350,51 +394,304 @@ void WriteRouteTitle(Lines& out, const PassState& state, const Projection& proje
       out, StoreSingle(Extended{projection.label_height} * kRouteTitleHeightFactor));
   out.Add("1\r\n");
   out.Add(kRouteTitlePrefix);
-  AddTextLine(out, record.text);
+  AddTextLine(out, title);
   out.Add("7\r\nSTANDARD\r\n");
 }
 
-void WriteRouteWaypoint(Lines& out, PassState& state, const Projection& projection,
-                        const PointRecord& record, std::uint64_t latitude_hash) {
-  const PointLines point = ProjectLines(state, projection, record, latitude_hash);
+void WriteRouteWaypoint(Lines& out, PassState& state, const PointLines& point,
+                        std::string_view name) {
   ++state.route_waypoints_read;
   AddCircle(out, state.route, point, state.mark_size);
-  AddLabel(out, state.route, point, state.label_height, record.text);
+  AddLabel(out, state.route, point, state.label_height, name);
   ConnectToPrevious(out, state, state.route, state.route_waypoints_read, point);
 }
+
+// A job goes to the workers once it holds this many records or this many
+// bytes of their texts, whichever comes first.
+constexpr std::size_t kJobRecords = 512;
+constexpr std::size_t kJobTextBytes = 32 * 1024;
+
+// One record of the point file as the caller read it. A track point taken
+// whole (PointFileReader::TakeTrackPoint) keeps its two number texts in the
+// job's texts, at text_at, for the worker to read; any other record its
+// values, read by the field rules, in the job's values, and its name or
+// title at text_at.
+struct DrawInput {
+  std::uint32_t text_at;
+  std::uint32_t text_length;  // a track point's: of its latitude text
+  std::uint32_t values;       // the index of its values
+  RecordKind kind;
+  bool from_texts;
+};
+
+struct ReadValues {
+  double latitude;
+  double longitude;
+  float route_number;
+  std::uint32_t longitude_length;  // a track point's: of its longitude text
+};
+
+// What a worker made of a record: the failure code or 0; the end of its
+// bytes in the job's bytes (a track point's entities, the part before its
+// failure included); and its point.
+struct DrawOutput {
+  std::uint32_t bytes_end = 0;
+  int failure = 0;
+  // A track point whose line back to the point before is the caller's to
+  // draw: the point before lies outside what the worker saw.
+  bool line_left = false;
+  PointLines point;
+};
+
+// A cache line of its own: the caller fills one job while workers work others.
+struct alignas(64) DrawJob {
+  std::vector<DrawInput> inputs;
+  std::vector<ReadValues> values;
+  std::string texts;
+  std::vector<DrawOutput> outputs;
+  // The track points' entities: the first bytes_used bytes.
+  std::string bytes;
+  std::size_t bytes_used = 0;
+
+  std::string_view Text(std::uint32_t at, std::uint32_t length) const {
+    return std::string_view(texts).substr(at, length);
+  }
+  // Appends text; gives where it stands.
+  std::uint32_t Keep(std::string_view text) {
+    const auto at = static_cast<std::uint32_t>(texts.size());
+    texts.append(text);
+    return at;
+  }
+  bool Full() const { return inputs.size() >= kJobRecords || texts.size() >= kJobTextBytes; }
+  void Clear() {
+    inputs.clear();
+    values.clear();
+    texts.clear();
+  }
+};
+
+bool HasPosition(RecordKind kind) {
+  return kind == RecordKind::kTrackPoint || kind == RecordKind::kWaypoint ||
+         kind == RecordKind::kRouteWaypoint;
+}
+
+// The numbers read and the positions projected for every record of the
+// job, and the entities of its track points put together, each joined to
+// the track point before it in the job; a record that fails keeps its code.
+void DrawJobOnWorker(DrawJob& job, const TrackLook& shared) {
+  const TrackLook look = shared;
+  job.outputs.resize(job.inputs.size());
+  job.bytes_used = 0;
+  // The point the next track point's line goes back to, when it is the
+  // track point just before it.
+  const PointLines* previous = nullptr;
+  for (std::size_t i = 0; i < job.inputs.size(); ++i) {
+    const DrawInput& input = job.inputs[i];
+    DrawOutput& output = job.outputs[i];
+    GatheredLines out(job.bytes, job.bytes_used);
+    output.failure = 0;
+    output.line_left = false;
+    const bool track_point = input.kind == RecordKind::kTrackPoint;
+    try {
+      if (HasPosition(input.kind)) {
+        double latitude;
+        double longitude;
+        if (input.from_texts) {
+          latitude = ReadNumber(job.Text(input.text_at, input.text_length));
+          longitude = ReadNumber(job.Text(input.text_at + input.text_length,
+                                          job.values[input.values].longitude_length));
+        } else {
+          latitude = job.values[input.values].latitude;
+          longitude = job.values[input.values].longitude;
+        }
+        output.point = ProjectLines(look.projection, latitude, longitude);
+      }
+      if (track_point) {
+        AddTrackMark(out, look, output.point);
+        if (look.style.connect_lines) {
+          if (previous != nullptr) {
+            AddLineEntity(out, look.track, output.point, *previous);
+          } else {
+            output.line_left = true;
+          }
+        }
+      }
+      out.Commit();
+    } catch (...) {
+      output.failure = CaughtFailureCode();
+    }
+    out.Finish();
+    output.bytes_end = static_cast<std::uint32_t>(job.bytes_used);
+    // Only a track point that drew its line, or left it, is one to go back to.
+    previous =
+        track_point && output.failure == 0 && look.style.connect_lines ? &output.point : nullptr;
+  }
+}
+
+// Pass 2 in two halves on the caller's thread, as pass 1: the reading of
+// the point file, which fills jobs record by record, and the drawing, which
+// hands each job's bytes to the file in file order and draws what the
+// workers leave (the lines that join jobs, waypoints, routes); workers read
+// the numbers, project and draw the track points between.
+class Drawing {
+ public:
+  Drawing(PointFileReader& points, const Projection& projection, const DrawingStyle& style,
+          Lines& out, int threads)
+      : points_(points),
+        projection_(projection),
+        style_(style),
+        out_(out),
+        state_(projection),
+        look_(projection, style),
+        workers_(threads - 1, [this](std::size_t slot) { DrawJobOnWorker(jobs_[slot], look_); }) {}
+
+  // Every record to the end of the point file. A failure of the reading
+  // comes after the records before it have been drawn.
+  void Run() {
+    try {
+      do {
+        PollInterrupt();
+        ReadRecord();
+      } while (!points_.AtEnd());
+    } catch (...) {
+      if (!draw_failed_) DrawAll();
+      throw;
+    }
+    DrawAll();
+  }
+
+ private:
+  DrawJob& Filling() { return jobs_[workers_.FillSlot()]; }
+
+  void ReadRecord() {
+    DrawJob& job = Filling();
+    DrawInput input{};
+    input.values = static_cast<std::uint32_t>(job.values.size());
+    std::string_view latitude;
+    std::string_view longitude;
+    if (points_.TakeTrackPoint(latitude, longitude)) {
+      input.kind = RecordKind::kTrackPoint;
+      input.from_texts = true;
+      input.text_at = job.Keep(latitude);
+      job.Keep(longitude);
+      input.text_length = static_cast<std::uint32_t>(latitude.size());
+      job.values.push_back({0, 0, 0, static_cast<std::uint32_t>(longitude.size())});
+    } else {
+      const PointRecord& read = points_.ReadByRules();
+      input.kind = read.kind;
+      input.text_at = job.Keep(read.text);
+      input.text_length = static_cast<std::uint32_t>(read.text.size());
+      job.values.push_back({read.latitude, read.longitude, read.route_number, 0});
+    }
+    job.inputs.push_back(input);
+    if (job.Full()) Submit();
+  }
+
+  void Submit() {
+    workers_.Submit();
+    if (workers_.Full()) DrawOldest();
+    Filling().Clear();
+  }
+
+  void DrawAll() {
+    if (!Filling().inputs.empty()) Submit();
+    while (!workers_.Empty()) DrawOldest();
+  }
+
+  void DrawOldest() {
+    const DrawJob& job = jobs_[workers_.WaitOldest()];
+    try {
+      Draw(job);
+    } catch (...) {
+      // Nothing after a failure is drawn.
+      draw_failed_ = true;
+      throw;
+    }
+    workers_.Release();
+  }
+
+  // The job's records in order. The bytes of track points go to the file
+  // in runs; whatever the caller draws itself comes between them.
+  void Draw(const DrawJob& job) {
+    const std::string_view bytes = std::string_view(job.bytes).substr(0, job.bytes_used);
+    std::uint32_t passed = 0;  // job bytes handed to the file
+    auto pass_to = [&](std::uint32_t end) {
+      out_.Pass(bytes.substr(passed, end - passed));
+      passed = end;
+    };
+    const PointLines* last_track_point = nullptr;
+    for (std::size_t i = 0; i < job.inputs.size(); ++i) {
+      const DrawInput& input = job.inputs[i];
+      const DrawOutput& output = job.outputs[i];
+      // An interrupt stops the drawing before the next record.
+      if (PendingInterrupt() != 0) {
+        pass_to(i == 0 ? 0 : job.outputs[i - 1].bytes_end);
+        RaiseInterruption();
+      }
+      if (input.kind == RecordKind::kTrackPoint) {
+        if (output.failure != 0) {
+          pass_to(output.bytes_end);
+          Raise(output.failure);
+        }
+        ++state_.track_points_read;
+        if (!style_.connect_lines) continue;
+        last_track_point = &output.point;
+        if (!output.line_left) continue;
+        pass_to(output.bytes_end);
+        // The first track point of the file only remembers itself.
+        if (state_.track_points_read != 1) {
+          AddLineEntity(out_, state_.track, output.point, state_.previous);
+          out_.Commit();
+        }
+        continue;
+      }
+      pass_to(output.bytes_end);
+      if (last_track_point != nullptr) state_.previous = *last_track_point;
+      last_track_point = nullptr;
+      DrawOther(input, output, job.Text(input.text_at, input.text_length),
+                job.values[input.values]);
+    }
+    pass_to(static_cast<std::uint32_t>(bytes.size()));
+    if (last_track_point != nullptr) state_.previous = *last_track_point;
+  }
+
+  // Any record but a track point, drawn here.
+  void DrawOther(const DrawInput& input, const DrawOutput& output, std::string_view text,
+                 const ReadValues& values) {
+    if (output.failure != 0) Raise(output.failure);
+    switch (input.kind) {
+      case RecordKind::kWaypoint: WriteWaypoint(out_, state_, output.point, text); break;
+      case RecordKind::kRouteHeader:
+        SetRouteLayer(state_, static_cast<std::int16_t>(values.route_number));
+        WriteRouteTitle(out_, state_, projection_, text);
+        break;
+      case RecordKind::kRouteWaypoint: WriteRouteWaypoint(out_, state_, output.point, text); break;
+      case RecordKind::kTrackPoint:
+      case RecordKind::kUnknown: break;
+    }
+    out_.Commit();
+  }
+
+  PointFileReader& points_;
+  const Projection& projection_;
+  const DrawingStyle& style_;
+  Lines& out_;
+  PassState state_;
+  alignas(64) const TrackLook look_;
+  bool draw_failed_ = false;
+  DrawJob jobs_[OrderedWorkers::kSlots];
+  // Last: its threads end before the jobs they work on.
+  OrderedWorkers workers_;
+};
 
 }  // namespace
 
 void WriteDrawing(PointFileReader& points, const Projection& projection,
-                  const DrawingStyle& style, OutputFile& drawing) {
+                  const DrawingStyle& style, OutputFile& drawing, int threads) {
   Lines out(drawing);
   AddHeader(out, ComputeHeaderLimits(projection));
   out.Commit();
-
-  PassState state(projection);
-  do {
-    PollInterrupt();
-    const PointRecord& record = points.Read();
-    const std::uint64_t latitude_hash = points.LatitudeHash();
-    // The next record's memo slots are fetched while this one is drawn.
-    if (std::uint64_t next_hash; points.LookAhead(next_hash)) state.latitudes.Prefetch(next_hash);
-    switch (record.kind) {
-      case RecordKind::kTrackPoint:
-        WriteTrackPoint(out, state, projection, style, record, latitude_hash);
-        break;
-      case RecordKind::kWaypoint: WriteWaypoint(out, state, projection, record, latitude_hash); break;
-      case RecordKind::kRouteHeader:
-        SetRouteLayer(state, static_cast<std::int16_t>(record.route_number));
-        WriteRouteTitle(out, state, projection, record);
-        break;
-      case RecordKind::kRouteWaypoint:
-        WriteRouteWaypoint(out, state, projection, record, latitude_hash);
-        break;
-      case RecordKind::kUnknown: break;
-    }
-    out.Commit();
-  } while (!points.AtEnd());
-
+  Drawing(points, projection, style, out, threads).Run();
   out.Add("0\r\nENDSEC\r\n0\r\nEOF\r\n");
   out.Commit();
 }

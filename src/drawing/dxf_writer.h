@@ -34,7 +34,12 @@ struct DrawingStyle {
 // point file, then "0","ENDSEC","0","EOF". Neither file is closed here. An
 // interrupt noted meanwhile stops it before the next record.
 //   "T, 36 ,-115 \r\n" (points, lines on) -> header, POINT on TRACK, end
+// With more than one of the `threads` (the caller's own among them, 1 to
+// kMaxThreads), the number reading and the projection of the records run
+// on workers, a job of records at a time, and the reading of the file and
+// the drawing stay on the caller's thread in file order: the same bytes and
+// the same first failure whatever the thread count.
 void WriteDrawing(PointFileReader& points, const Projection& projection,
-                  const DrawingStyle& style, OutputFile& drawing);
+                  const DrawingStyle& style, OutputFile& drawing, int threads = 1);
 
 }  // namespace wegplot

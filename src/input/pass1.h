@@ -4,6 +4,12 @@
 // of every count as it rises. An interrupt noted meanwhile stops it before
 // the next line or field.
 //
+// With more than one thread the parsing of the records runs on workers, a
+// job of lines at a time, and everything else stays on the caller's thread
+// in file order: the point file, the counts, the extents, the observer and
+// the failure, which is always the first in file order. Whatever the thread
+// count, every byte, count and failure is the same.
+//
 //   "N36 12.000 W115 18.000 ..."  -> "T  N36 ..." -> a track point
 //   "W  RIVER  N40 ..."           -> a waypoint
 //   "Route Data"                  -> route block up to a field "E  ..."
@@ -60,7 +66,8 @@ class CountObserver {
   ~CountObserver() = default;
 };
 
+// `threads`, the caller's own among them, from 1 to kMaxThreads.
 void RunPass1(InputFile& data, OutputFile& point_file, Pass1State& state,
-              CountObserver& observer);
+              CountObserver& observer, int threads = 1);
 
 }  // namespace wegplot

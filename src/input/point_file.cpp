@@ -1,13 +1,6 @@
 #include "input/point_file.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
-#include "textio/digit_words.h"
 #include "textio/number_text.h"
-#include "textio/number_text_digits.h"
 #include "textio/read_number.h"
 
 namespace wegplot {
@@ -26,114 +19,33 @@ constexpr char kSeparator = ',';
 constexpr std::string_view kSeparatorText = ",";
 constexpr std::string_view kLineEnd = "\r\n";
 
-// A number field: the number text and its blank.
-constexpr std::size_t kMaxNumberFieldLength = kMaxNumberTextLength + 1;
-// The head of a position record: its one-letter tag and a separator, the
-// two number fields with the separator between them, and then either a
-// separator or the line end.
-constexpr std::size_t kMaxPositionHeadLength = 2 + 2 * kMaxNumberFieldLength + 1 + kLineEnd.size();
-
-// The number texts of a position's latitude and longitude, as
-// FormatNumberText(char*, double) gives them.
-struct PlainPositionText {
-  std::size_t Latitude(char* out, double value) const { return FormatNumberText(out, value); }
-  std::size_t Longitude(char* out, double value) const { return FormatNumberText(out, value); }
-};
-
-struct MemoPositionText {
-  NumberTextMemo& latitudes;
-  NumberTextMemo& longitudes;
-  const PositionHashes& hashes;
-  std::size_t Latitude(char* out, double value) const {
-    return latitudes.Format(out, value, hashes.latitude);
-  }
-  std::size_t Longitude(char* out, double value) const {
-    return longitudes.Format(out, value, hashes.longitude);
-  }
-};
-
-// Appends a number field (the text of `length` at out, then its blank);
-// returns the new end.
-char* EndNumberField(char* out, std::size_t length) {
-  out += length;
-  *out++ = ' ';
-  return out;
-}
-
-char* PutText(char* out, std::string_view text) {
-  for (char c : text) *out++ = c;
-  return out;
-}
-
-// The tag, the latitude and longitude fields, then `after`: the line end of
-// a track point, or the separator before a name. One write.
-template <typename PositionText>
-void WritePositionHead(OutputFile& file, char tag, const PointRecord& record,
-                       std::string_view after, PositionText position_text) {
-  // Put together straight in the file's buffer where it can be.
-  static_assert(kMaxPositionHeadLength + kMaxNumberTextLength < OutputFile::kBufferSize);
-  char buffer[kMaxPositionHeadLength];
-  char* const room = file.Room();
-  char* const begin = room != nullptr ? room : buffer;
-  char* out = begin;
-  *out++ = tag;
-  *out++ = kSeparator;
-  out = EndNumberField(out, position_text.Latitude(out, record.latitude));
-  *out++ = kSeparator;
-  out = EndNumberField(out, position_text.Longitude(out, record.longitude));
-  out = PutText(out, after);
-  const auto size = static_cast<std::size_t>(out - begin);
-  if (room != nullptr) {
-    file.Wrote(size);
-  } else {
-    file.Write(std::string_view(buffer, size));
-  }
+// Appends a number field: the number text, then its blank.
+template <typename Number>
+void AppendNumberField(std::string& out, Number value) {
+  char text[kMaxNumberTextLength];
+  out.append(text, FormatNumberText(text, value));
+  out += ' ';
 }
 
 // A name or title and what follows it in its record.
-void WriteTextField(OutputFile& file, std::string_view text, std::string_view after) {
+void AppendTextField(std::string& out, std::string_view text, std::string_view after) {
   if (ReadsBackInPlace(text, after)) {
-    file.Write(text);
+    out += text;
   } else {
-    file.Put(kQuote);
-    for (char c : text) file.Put(c == kQuote ? kApostrophe : c);
-    file.Put(kQuote);
+    out += kQuote;
+    for (char c : text) out += c == kQuote ? kApostrophe : c;
+    out += kQuote;
   }
-  file.Write(after);
+  out += after;
 }
 
-template <typename PositionText>
-void WriteNamedPosition(OutputFile& file, char tag, const PointRecord& record,
-                        PositionText position_text) {
-  WritePositionHead(file, tag, record, kSeparatorText, position_text);
-  WriteTextField(file, record.text, kLineEnd);
-}
-
-void WriteRouteHeader(OutputFile& file, const PointRecord& record) {
-  file.Write(kRouteHeaderTag);
-  file.Write(kSeparatorText);
-  WriteTextField(file, record.text, kSeparatorText);
-  char buffer[kMaxNumberFieldLength + kLineEnd.size()];
-  char* out = EndNumberField(buffer, FormatNumberText(buffer, record.route_number));
-  out = PutText(out, kLineEnd);
-  file.Write(std::string_view(buffer, static_cast<std::size_t>(out - buffer)));
-}
-
-template <typename PositionText>
-void WriteRecord(OutputFile& file, const PointRecord& record, PositionText position_text) {
-  switch (record.kind) {
-    case RecordKind::kTrackPoint:
-      WritePositionHead(file, kTrackPointTag, record, kLineEnd, position_text);
-      break;
-    case RecordKind::kWaypoint:
-      WriteNamedPosition(file, kWaypointTag, record, position_text);
-      break;
-    case RecordKind::kRouteHeader: WriteRouteHeader(file, record); break;
-    case RecordKind::kRouteWaypoint:
-      WriteNamedPosition(file, kRouteWaypointTag, record, position_text);
-      break;
-    case RecordKind::kUnknown: break;
-  }
+// The tag, the latitude and longitude fields and their separators.
+void AppendPositionHead(std::string& out, char tag, const PointRecord& record) {
+  out += tag;
+  out += kSeparator;
+  AppendNumberField(out, record.latitude);
+  out += kSeparator;
+  AppendNumberField(out, record.longitude);
 }
 
 }  // namespace
@@ -157,36 +69,42 @@ bool ReadsBackInPlace(std::string_view text, std::string_view after) {
   return in.Available() == std::string_view(&kNextRecord, 1);
 }
 
-void WritePointRecord(OutputFile& file, const PointRecord& record) {
-  WriteRecord(file, record, PlainPositionText{});
+void AppendPointRecord(std::string& out, const PointRecord& record) {
+  switch (record.kind) {
+    case RecordKind::kTrackPoint:
+      AppendPositionHead(out, kTrackPointTag, record);
+      out += kLineEnd;
+      break;
+    case RecordKind::kWaypoint:
+    case RecordKind::kRouteWaypoint:
+      AppendPositionHead(
+          out, record.kind == RecordKind::kWaypoint ? kWaypointTag : kRouteWaypointTag, record);
+      out += kSeparator;
+      AppendTextField(out, record.text, kLineEnd);
+      break;
+    case RecordKind::kRouteHeader:
+      out += kRouteHeaderTag;
+      out += kSeparator;
+      AppendTextField(out, record.text, kSeparatorText);
+      AppendNumberField(out, record.route_number);
+      out += kLineEnd;
+      break;
+    case RecordKind::kUnknown: break;
+  }
 }
 
-void PointFileWriter::Write(const PointRecord& record, const PositionHashes& hashes) {
-  WriteRecord(file_, record, MemoPositionText{latitude_texts_, longitude_texts_, hashes});
+void WritePointRecord(OutputFile& file, const PointRecord& record) {
+  std::string bytes;
+  AppendPointRecord(bytes, record);
+  file.Write(bytes);
 }
 
 namespace {
 
 // Where the characters of a field that starts at `at` end: at the first
 // byte from the blank down or the comma, every one of which ends or may end
-// a field, or at the end of span. Eight bytes at a time while eight remain;
-// in a word, the lowest byte each test flags is always a true hit (a false
-// one only follows a true one, by a borrow), so the lowest of both is the
-// end.  ("-45.1 ,x", 0) -> 5;  ("ABC", 0) -> 3
+// a field, or at the end of span.  ("-45.1 ,x", 0) -> 5;  ("ABC", 0) -> 3
 std::size_t FieldCharactersEnd(std::string_view span, std::size_t at) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  constexpr std::uint64_t kPastBlank = kOnes * (' ' + 1);
-  constexpr std::uint64_t kSeparators = kOnes * static_cast<unsigned char>(kSeparator);
-  while (span.size() - at >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, span.data() + at, sizeof word);
-    const std::uint64_t separators = word ^ kSeparators;
-    const std::uint64_t hits =
-        (((word - kPastBlank) & ~word) | ((separators - kOnes) & ~separators)) & kHighBits;
-    if (hits != 0) return at + static_cast<std::size_t>(std::countr_zero(hits) / 8);
-    at += 8;
-  }
   while (at < span.size() && static_cast<unsigned char>(span[at]) > ' ' && span[at] != kSeparator) {
     ++at;
   }
@@ -212,148 +130,38 @@ bool TakeNumberField(std::string_view span, std::size_t& at, char separator,
   return true;
 }
 
-// A position number as this program writes it, at span[at]: an optional
-// "-", at most seven digits, and a point with at most fifteen digits after
-// it, or none; 19 digits in all at most, worth at most 2^53. It reads as
-// ReadNumber reads such a text, by one correctly rounded division of exact
-// operands. Gives the value and moves `at` to its end; false, leaving `at`
-// alone, for any other shape. Reads by whole words: span holds at least
-// kOwnNumberReach bytes from at.
-//   "-45.1 ,x" -> -45.1, at " ,x"     "1E5 ," -> 1, at "E5 ,"
-constexpr std::size_t kOwnNumberReach = 1 + 8 + 8 + 8;
-bool ReadOwnNumber(std::string_view span, std::size_t& at, double& value) {
-  constexpr int kMaxWholeDigits = 7;
-  constexpr int kMaxDigits = 19;
-  constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
-  const char* p = span.data() + at;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  const int whole = LeadingDigits(word);
-  if (whole > kMaxWholeDigits) return false;
-  std::uint64_t digits_value = LeadingDigitsValue(word, whole);
-  p += whole;
-  int fraction = 0;
-  if (*p == '.') {
-    ++p;
-    std::memcpy(&word, p, sizeof word);
-    int count = LeadingDigits(word);
-    digits_value = digits_value * kPowersOfTen[count] + LeadingDigitsValue(word, count);
-    fraction = count;
-    p += count;
-    if (count == 8) {
-      std::memcpy(&word, p, sizeof word);
-      count = LeadingDigits(word);
-      if (count == 8) return false;
-      digits_value = digits_value * kPowersOfTen[count] + LeadingDigitsValue(word, count);
-      fraction += count;
-      p += count;
-    }
-  }
-  const int digits = whole + fraction;
-  if (digits == 0 || digits > kMaxDigits || digits_value > kMaxExactMantissa) return false;
-  double result = static_cast<double>(digits_value);
-  // 10^15 at most, exact as a double.
-  if (fraction != 0) result /= static_cast<double>(kPowersOfTen[fraction]);
-  value = digits_value == 0 ? 0.0 : (negative ? -result : result);
-  at = static_cast<std::size_t>(p - span.data());
-  return true;
-}
-
-// What the word-wise reading of a track point reads at most: the tag and
-// separator, a blank, the longest latitude text and its end (" ,"), a
-// blank, and from there what finding and reading the longitude text reads.
-constexpr std::size_t kOwnTextReach = std::max(kOwnNumberReach, OwnNumberMemo::kKeyReach);
-constexpr std::size_t kOwnTrackPointReach =
-    2 + 1 + OwnNumberMemo::kMaxKeyLength + 2 + 1 + kOwnTextReach;
-
-// Where the number texts of a track point of the program's own shape stand
-// in span, with their memo keys: "T,", a blank or none, the latitude, " ,",
-// a blank or none, the longitude, " \r\n". Whether the texts read as own
-// numbers is left to their reading. Needs room to read every text by words.
-//   "T, 47.5 ,-8.25 \r\n" -> latitude "47.5" at 3, longitude "-8.25" at 10, end 17
-bool LocateOwnTrackPoint(std::string_view span, OwnTrackPoint& point) {
-  if (span.size() < kOwnTrackPointReach || span[0] != kTrackPointTag || span[1] != kSeparator) {
-    return false;
-  }
-  std::size_t at = span[2] == ' ' ? 3 : 2;
-  if (!OwnNumberMemo::KeyOf(span.data() + at, point.latitude)) return false;
-  point.latitude_at = at;
-  at += point.latitude.length;  // its blank
-  if (span[at + 1] != kSeparator) return false;
-  at += 2;
-  if (span[at] == ' ') ++at;
-  if (!OwnNumberMemo::KeyOf(span.data() + at, point.longitude)) return false;
-  point.longitude_at = at;
-  at += point.longitude.length;
-  if (span[at + 1] != kLineEnd[0] || span[at + 2] != kLineEnd[1]) return false;
-  point.end = at + 3;
-  return true;
-}
-
-// The value of the own number text at span[at] up to its key's blank, from
-// the memo or read and then kept; false when the text is not all an own
-// number.
-bool ReadOwnText(std::string_view span, std::size_t at, const OwnNumberMemo::Key& key,
-                 OwnNumberMemo& memo, double& value) {
-  if (const double* kept = memo.Find(key)) {
-    value = *kept;
-    return true;
-  }
-  std::size_t end = at;
-  if (!ReadOwnNumber(span, end, value) || end != at + key.length) return false;
-  memo.Keep(key, value);
-  return true;
-}
-
 }  // namespace
 
-bool PointFileReader::ReadOwnTrackPoint() {
-  const std::string_view span = file_.Available();
-  // What a look ahead found right here, with no read since.
-  const bool looked = looked_at_ != nullptr && span.data() == looked_at_;
-  looked_at_ = nullptr;
-  if (!looked && !LocateOwnTrackPoint(span, looked_)) return false;
-  double latitude;
-  double longitude;
-  if (!ReadOwnText(span, looked_.latitude_at, looked_.latitude, latitudes_, latitude) ||
-      !ReadOwnText(span, looked_.longitude_at, looked_.longitude, longitudes_, longitude)) {
-    return false;
-  }
-  record_ = PointRecord{};
-  record_.kind = RecordKind::kTrackPoint;
-  record_.latitude = latitude;
-  record_.longitude = longitude;
-  latitude_hash_ = looked_.latitude.hash;
-  file_.Consume(looked_.end);
-  return true;
-}
-
-bool PointFileReader::LookAhead(std::uint64_t& latitude_hash) {
-  const std::string_view span = file_.Buffered();
-  if (!LocateOwnTrackPoint(span, looked_)) {
-    looked_at_ = nullptr;  // what it found is partly overwritten
-    return false;
-  }
-  looked_at_ = span.data();
-  latitudes_.Prefetch(looked_.latitude);
-  longitudes_.Prefetch(looked_.longitude);
-  latitude_hash = looked_.latitude.hash;
-  return true;
-}
-
-bool PointFileReader::ReadTrackPointInPlace() {
-  const std::string_view span = file_.Available();
+bool PointFileReader::LocateTrackPoint(std::string_view span, std::string_view& latitude,
+                                       std::size_t& latitude_end, std::string_view& longitude,
+                                       std::size_t& end) {
   if (span.size() < 2 || span[0] != kTrackPointTag || span[1] != kSeparator) return false;
   std::size_t at = 2;
-  std::string_view latitude;
-  std::string_view longitude;
   if (!TakeNumberField(span, at, kSeparator, latitude)) return false;
-  const std::size_t latitude_end = at;
+  latitude_end = at;
   if (!TakeNumberField(span, at, kLineEnd[0], longitude) || at == span.size() ||
       span[at] != kLineEnd[1]) {
     return false;
+  }
+  end = at + 1;
+  return true;
+}
+
+bool PointFileReader::TakeTrackPoint(std::string_view& latitude, std::string_view& longitude) {
+  std::size_t latitude_end;
+  std::size_t end;
+  if (!LocateTrackPoint(file_.Available(), latitude, latitude_end, longitude, end)) return false;
+  file_.Consume(end);
+  return true;
+}
+
+const PointRecord& PointFileReader::Read() {
+  std::string_view latitude;
+  std::string_view longitude;
+  std::size_t latitude_end;
+  std::size_t end;
+  if (!LocateTrackPoint(file_.Available(), latitude, latitude_end, longitude, end)) {
+    return ReadByRules();
   }
   // Consumed field by field, so that a number that fails to read leaves the
   // file where the field rules leave it.
@@ -361,19 +169,12 @@ bool PointFileReader::ReadTrackPointInPlace() {
   record_.kind = RecordKind::kTrackPoint;
   file_.Consume(latitude_end);
   record_.latitude = ReadNumber(latitude);
-  file_.Consume(at + 1 - latitude_end);
+  file_.Consume(end - latitude_end);
   record_.longitude = ReadNumber(longitude);
-  latitude_hash_ = std::bit_cast<std::uint64_t>(record_.latitude);
-  return true;
-}
-
-const PointRecord& PointFileReader::Read() {
-  if (ReadOwnTrackPoint() || ReadTrackPointInPlace()) return record_;
-  return ReadByRules();
+  return record_;
 }
 
 const PointRecord& PointFileReader::ReadByRules() {
-  looked_at_ = nullptr;
   ReadStringField(file_, tag_);
   record_ = PointRecord{};
   if (tag_.size() == 1 && tag_[0] == kTrackPointTag) {
@@ -396,7 +197,6 @@ const PointRecord& PointFileReader::ReadByRules() {
   } else {
     record_.text = tag_;
   }
-  latitude_hash_ = std::bit_cast<std::uint64_t>(record_.latitude);
   return record_;
 }
 

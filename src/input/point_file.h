@@ -8,15 +8,12 @@
 //   {kRouteHeader, text "LAKE LOOP", 3}       -> "Title,LAKE LOOP, 3 \r\n"
 #pragma once
 
-#include <bit>
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "input/own_number_memo.h"
 #include "platform/files.h"
 #include "textio/field_input.h"
-#include "textio/number_text_memo.h"
 
 namespace wegplot {
 
@@ -39,18 +36,6 @@ struct PointRecord {
   float route_number = 0;
 };
 
-// Hashes of the texts a record's latitude and longitude were read from, for
-// memo tables to choose slots by before the values are known; any values
-// will do. PositionHashes::Of gives those of the values themselves.
-struct PositionHashes {
-  std::uint64_t latitude = 0;
-  std::uint64_t longitude = 0;
-  static PositionHashes Of(const PointRecord& record) {
-    return {std::bit_cast<std::uint64_t>(record.latitude),
-            std::bit_cast<std::uint64_t>(record.longitude)};
-  }
-};
-
 // Appends the record, one line (nothing for kUnknown).
 //
 // A name or title is written as it is unless reading it back as a string
@@ -64,30 +49,8 @@ struct PositionHashes {
 //   A,B -> "A,B"           "X -> "'X"                     "A"<sp>B -> "'A'<sp>B"
 // Names and titles come from reads, so they hold no NUL and no Ctrl-Z.
 void WritePointRecord(OutputFile& file, const PointRecord& record);
-
-// WritePointRecord for a run's stream of records: the same bytes in the same
-// writes (so a full disk is met at the same byte), with the number texts of
-// the positions kept in two memos, as a track repeats its latitudes and
-// longitudes. One a coordinate: the two tables together (512 KiB) miss less
-// than one table of twice the size that both share.
-//   writer.Write({kTrackPoint, -12.575, -45.1}) -> "T,-12.575 ,-45.1 \r\n"
-class PointFileWriter {
- public:
-  explicit PointFileWriter(OutputFile& file) : file_(file) {}
-  void Write(const PointRecord& record) { Write(record, PositionHashes::Of(record)); }
-  // The same, the memo slots chosen by the hashes.
-  void Write(const PointRecord& record, const PositionHashes& hashes);
-  // Asks for the memo slots of a record to come to be fetched: a hint.
-  void Prefetch(const PositionHashes& hashes) const {
-    latitude_texts_.Prefetch(hashes.latitude);
-    longitude_texts_.Prefetch(hashes.longitude);
-  }
-
- private:
-  OutputFile& file_;
-  NumberTextMemo latitude_texts_;
-  NumberTextMemo longitude_texts_;
-};
+// The same bytes appended to `out`, for a writer that gathers records.
+void AppendPointRecord(std::string& out, const PointRecord& record);
 
 // True when `text` followed by `after` (the CR LF after a name, the comma
 // after a title), read as one string field, ends exactly behind `after`,
@@ -96,16 +59,6 @@ class PointFileWriter {
 //                "A,B", "\"AB", "\"A\" B", "A\rB", "AB\n" -> false
 //   after ",":   "AB\n" -> true (a LF inside an unquoted field is dropped)
 bool ReadsBackInPlace(std::string_view text, std::string_view after);
-
-// Where the two number texts of a track point of the program's own shape
-// stand in the read buffer, with their memo keys.
-struct OwnTrackPoint {
-  OwnNumberMemo::Key latitude;
-  OwnNumberMemo::Key longitude;
-  std::size_t latitude_at = 0;
-  std::size_t longitude_at = 0;
-  std::size_t end = 0;  // past the line end
-};
 
 // Reads the records of an open point file in order, by the field rules.
 //   "X,junk\r\nT, 1 , 2 \r\n" -> {kUnknown "X"}, {kUnknown "junk"},
@@ -117,8 +70,8 @@ class PointFileReader {
   // Reads the tag and, for the four known tags, the rest of the record; an
   // unknown tag reads nothing more. The record is valid until the next Read.
   // A track point as this program writes it, "T,<number> ,<number> \r\n"
-  // whole in the read buffer, is parsed where it stands; anything else goes
-  // to ReadByRules.
+  // whole in the read buffer, is parsed where it stands (TakeTrackPoint);
+  // anything else goes to ReadByRules.
   const PointRecord& Read();
   // The same by the field rules alone: the one definition of what a record
   // reads as, and the reference Read is checked against. Both give the same
@@ -126,39 +79,25 @@ class PointFileReader {
   const PointRecord& ReadByRules();
   // True when no record is left (the end-of-file test of the field rules).
   bool AtEnd() { return AtEndOfFile(file_); }
-  // A hash of the last record's latitude, for memo tables keyed by the
-  // latitude: of its text when it was read in the program's own shape,
-  // else of its value. It only spreads: equal latitudes may hash apart.
-  std::uint64_t LatitudeHash() const { return latitude_hash_; }
-  // A look at the next record, when it looks like a track point of the
-  // program's own shape and is already in the read buffer: asks for the
-  // memo slots its numbers will need to be fetched, and gives the
-  // LatitudeHash its Read gives if it is of that shape (one that only
-  // looks so is read otherwise, and hashed by its value); false otherwise.
-  // Reads nothing from the file (so nothing before the first read) and
-  // consumes nothing; the next Read takes up what it found.
-  bool LookAhead(std::uint64_t& latitude_hash);
+  // A track point of the shape Read parses where it stands, taken whole:
+  // its two number texts as they stand (valid until the next read), which
+  // ReadNumber reads to the values Read gives, failures alike. False,
+  // nothing consumed, for any other record.
+  //   "T, 36.5 ,-115 \r\nW,..." -> "36.5", "-115", the file at "W,..."
+  bool TakeTrackPoint(std::string_view& latitude, std::string_view& longitude);
 
  private:
-  // Read's shortcuts: true when they took a whole track point. The first
-  // takes only the exact shape this program writes, by whole words; the
-  // second any blanks and any number text, read by ReadNumber.
-  bool ReadOwnTrackPoint();
-  bool ReadTrackPointInPlace();
+  // Where the fields of such a track point end in `span`: past the
+  // latitude's separator and past the line end; false for anything else.
+  static bool LocateTrackPoint(std::string_view span, std::string_view& latitude,
+                               std::size_t& latitude_end, std::string_view& longitude,
+                               std::size_t& end);
 
   InputFile& file_;
   std::string tag_;   // reused from record to record
   std::string text_;
   std::string number_;  // a number field's characters
   PointRecord record_;
-  std::uint64_t latitude_hash_ = 0;
-  // The last look ahead: where in the buffer, and what it found; looked_at_
-  // is null once any read has followed.
-  const char* looked_at_ = nullptr;
-  OwnTrackPoint looked_;
-  // The own-shape number texts read, one memo a coordinate.
-  OwnNumberMemo latitudes_;
-  OwnNumberMemo longitudes_;
 };
 
 }  // namespace wegplot

@@ -5,11 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <memory>
 
 #include "platform/failure.h"
-#include "textio/digit_words.h"
-#include "textio/memo_slot.h"
 #include "textio/read_number.h"
 
 namespace wegplot {
@@ -132,21 +129,7 @@ void ScanSpaces(std::string_view line, SpacePositions& spaces, int wanted) {
   // not recorded.
   const std::size_t last = line.empty() ? 0 : line.size() - 1;
   int count = 0;
-  std::size_t i = 0;
-  // Eight columns at a time: the word's blank flags, then one entry per
-  // flag.
-  for (; i + 8 <= last; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, line.data() + i, sizeof word);
-    std::uint64_t hits = BlankFlags(word);
-    while (hits != 0) {
-      const std::size_t column = i + static_cast<std::size_t>(std::countr_zero(hits) / 8) + 1;
-      spaces.entries[++count] = static_cast<std::int16_t>(column);
-      if (count == limit) return;
-      hits &= hits - 1;
-    }
-  }
-  for (; i < last; ++i) {
+  for (std::size_t i = 0; i < last; ++i) {
     if (line[i] != ' ') continue;
     spaces.entries[++count] = static_cast<std::int16_t>(i + 1);
     if (count == limit) return;
@@ -157,140 +140,6 @@ PointRecord ParseTrackPoint(std::string_view line, const SpacePositions& spaces)
   return CutPosition(line, spaces, RecordKind::kTrackPoint,
                      {kTrackHemisphereColumn, kTrackDegreesColumn, kTrackDegreesEndEntry},
                      PositionFromTexts, PositionFromTexts);
-}
-
-PointRecord ParseTrackPoint(std::string_view line, const SpacePositions& spaces,
-                            PositionMemo& latitudes, PositionMemo& longitudes) {
-  return CutPosition(
-      line, spaces, RecordKind::kTrackPoint,
-      {kTrackHemisphereColumn, kTrackDegreesColumn, kTrackDegreesEndEntry},
-      [&](std::string_view d, std::string_view m, bool negate) {
-        return latitudes.FromTexts(d, m, negate);
-      },
-      [&](std::string_view d, std::string_view m, bool negate) {
-        return longitudes.FromTexts(d, m, negate);
-      });
-}
-
-PositionMemo::PositionMemo() : slots_(std::make_unique_for_overwrite<Slot[]>(kSlots)) {
-  for (std::size_t i = 0; i < kSlots; ++i) slots_[i] = Slot{kEmptyKey, kEmptyKey, 0};
-}
-
-bool PositionMemo::Pack(std::string_view text, std::uint64_t& key) {
-  if (text.size() > kMaxKeyLength) return false;
-  key = text.size();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
-  }
-  return true;
-}
-
-std::size_t PositionMemo::SlotOf(std::uint64_t degrees_key, std::uint64_t minutes_key) {
-  return MemoSlot(HashOf(degrees_key, minutes_key), kSlotBits);
-}
-
-double PositionMemo::FromTexts(std::string_view degrees, std::string_view minutes, bool negate) {
-  std::uint64_t degrees_key;
-  std::uint64_t minutes_key;
-  if (!Pack(degrees, degrees_key) || !Pack(minutes, minutes_key)) {
-    return PositionFromTexts(degrees, minutes, negate);
-  }
-  return FromPacked(degrees_key, minutes_key, degrees, minutes, negate);
-}
-
-double PositionMemo::FromPacked(std::uint64_t degrees_key, std::uint64_t minutes_key,
-                                std::string_view degrees, std::string_view minutes, bool negate) {
-  Slot& slot = slots_[SlotOf(degrees_key, minutes_key)];
-  if (slot.degrees_key != degrees_key || slot.minutes_key != minutes_key) {
-    // Kept only once read: a failure leaves the slot as it was.
-    const double value = PositionFromTexts(degrees, minutes, false);
-    slot = Slot{degrees_key, minutes_key, value};
-  }
-  return negate ? -slot.value : slot.value;
-}
-
-namespace {
-
-std::uint64_t WordAt(std::string_view line, std::size_t at) {
-  std::uint64_t word;
-  std::memcpy(&word, line.data() + at, sizeof word);
-  return word;
-}
-
-// Where the texts of a track point line in the receivers' columns stand,
-// 0-based, and how long they are; and how long the line must be at least,
-// as column 26 must not be its last (the last column is never scanned).
-constexpr std::size_t kLatitudeDegrees = 4, kLatitudeMinutes = 7;
-constexpr std::size_t kLongitudeHemisphere = 14, kLongitudeDegrees = 15, kLongitudeMinutes = 19;
-constexpr std::size_t kDegreesLength[2] = {2, 3}, kMinutesLength = 6;
-constexpr std::size_t kMinLength = 27;
-
-// The packed key (PositionMemo::Pack) of the `length` characters at `at`,
-// from the word there.
-std::uint64_t KeyAt(std::string_view line, std::size_t at, std::size_t length) {
-  const std::uint64_t kept = (std::uint64_t{1} << (8 * length)) - 1;
-  return ((WordAt(line, at) & kept) << 8) | length;
-}
-
-// The packed keys (PositionMemo::Pack) of the four texts of a line in those
-// columns, from the words where they stand; the line holds kMinLength bytes.
-struct FixedColumnKeys {
-  std::uint64_t latitude_degrees, latitude_minutes, longitude_degrees, longitude_minutes;
-};
-FixedColumnKeys KeysInFixedColumns(std::string_view line) {
-  return {KeyAt(line, kLatitudeDegrees, kDegreesLength[0]),
-          KeyAt(line, kLatitudeMinutes, kMinutesLength),
-          KeyAt(line, kLongitudeDegrees, kDegreesLength[1]),
-          KeyAt(line, kLongitudeMinutes, kMinutesLength)};
-}
-PositionHashes HashesOf(const FixedColumnKeys& keys) {
-  return {PositionMemo::HashOf(keys.latitude_degrees, keys.latitude_minutes),
-          PositionMemo::HashOf(keys.longitude_degrees, keys.longitude_minutes)};
-}
-
-}  // namespace
-
-bool ParseTrackPointInFixedColumns(std::string_view line, PositionMemo& latitudes,
-                                   PositionMemo& longitudes, PointRecord& record,
-                                   PositionHashes& hashes) {
-  // The blanks at columns 2, 3, 7, 14, 19 and 26: the blank flags of bytes
-  // 0-7, 8-15, 16-23 and 24-25.
-  constexpr std::uint64_t kFirstBlanks = 0x0080000000808000;
-  constexpr std::uint64_t kSecondBlanks = 0x0000800000000000;
-  constexpr std::uint64_t kThirdBlanks = 0x0000000000800000;
-  constexpr std::uint64_t kFourthBlanks = 0x8000, kFourthMask = 0x8080;
-  if (line.size() < kMinLength || line[0] != 'T') return false;
-  if (BlankFlags(WordAt(line, 0)) != kFirstBlanks ||
-      BlankFlags(WordAt(line, 8)) != kSecondBlanks ||
-      BlankFlags(WordAt(line, 16)) != kThirdBlanks ||
-      (BlankFlags(WordAt(line, 19)) >> 40 & kFourthMask) != kFourthBlanks) {
-    return false;
-  }
-  const std::string_view latitude_degrees = line.substr(kLatitudeDegrees, kDegreesLength[0]);
-  const std::string_view latitude_minutes = line.substr(kLatitudeMinutes, kMinutesLength);
-  const std::string_view longitude_degrees = line.substr(kLongitudeDegrees, kDegreesLength[1]);
-  const std::string_view longitude_minutes = line.substr(kLongitudeMinutes, kMinutesLength);
-  const FixedColumnKeys keys = KeysInFixedColumns(line);
-  record = PointRecord{};
-  record.kind = RecordKind::kTrackPoint;
-  record.latitude = latitudes.FromPacked(keys.latitude_degrees, keys.latitude_minutes,
-                                         latitude_degrees, latitude_minutes,
-                                         line[kTrackHemisphereColumn - 1] == 'S');
-  record.longitude = longitudes.FromPacked(keys.longitude_degrees, keys.longitude_minutes,
-                                           longitude_degrees, longitude_minutes,
-                                           line[kLongitudeHemisphere] == 'W');
-  hashes = HashesOf(keys);
-  return true;
-}
-
-bool PrefetchTrackPointInFixedColumns(std::string_view ahead, const PositionMemo& latitudes,
-                                      const PositionMemo& longitudes, PositionHashes& hashes) {
-  if (ahead.size() < kMinLength) return false;
-  const FixedColumnKeys keys = KeysInFixedColumns(ahead);
-  latitudes.Prefetch(keys.latitude_degrees, keys.latitude_minutes);
-  longitudes.Prefetch(keys.longitude_degrees, keys.longitude_minutes);
-  hashes = HashesOf(keys);
-  return true;
 }
 
 PointRecord ParseWaypoint(std::string_view line, const SpacePositions& spaces) {

@@ -273,6 +273,8 @@ InputFile::InputFile(ReadBack, OutputFile& written, InputBytes form)
 }
 
 InputFile::InputFile(int fd, InputBytes form) : fd_(fd), form_(form) {
+  struct stat info;
+  may_wait_ = ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode);
   // The descriptor is this file's from here on, even if memory runs out.
   try {
     buffer_ = std::make_unique<unsigned char[]>(form == InputBytes::kLfLineEnds ? 2 * kReadChunk

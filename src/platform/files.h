@@ -151,6 +151,9 @@ class InputFile {
   void Consume(std::size_t n) { pos_ += n; }
 
   bool IsOpen() const { return fd_ >= 0; }
+  // A read may wait for its data: the file is no regular file (a pipe, a
+  // terminal), whose bytes come when a writer sends them.
+  bool MayWait() const { return may_wait_; }
   // Which file is open; only while it is.
   FileIdentity identity() const;
   // Closes the file; later reads meet the end of the data.
@@ -170,6 +173,7 @@ class InputFile {
   void ApplyForm();
 
   int fd_ = -1;
+  bool may_wait_ = false;
   InputBytes form_ = InputBytes::kAsStored;
   // No byte of the file has been read yet (a byte order mark may follow).
   bool at_start_ = true;

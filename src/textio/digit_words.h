@@ -1,8 +1,7 @@
-// Decimal digits read, and blanks found, eight at a time from a 64-bit word
+// Decimal digits read eight at a time from a 64-bit word
 // that holds eight characters in memory order, the first in the lowest byte
 // (so on a little-endian machine, a word loaded straight from the text).
 //
-//   BlankFlags("47.25 ,x")               -> 0x80 in byte 5 only
 //   LeadingDigits("47.25 ,x")            -> 2
 //   EightDigitsValue("12345678")         -> 12345678
 //   LeadingDigitsValue("47.25 ,x", 2)    -> 47
@@ -16,15 +15,6 @@ namespace wegplot {
 static_assert(std::endian::native == std::endian::little, "the first character is the lowest byte");
 
 inline constexpr std::uint64_t kEightZeroDigits = 0x3030303030303030;  // "00000000"
-
-// A byte of 0x80 for each blank and nothing else (exact in every byte: no
-// carry crosses from one byte into the next).
-inline std::uint64_t BlankFlags(std::uint64_t characters) {
-  constexpr std::uint64_t kBlanks = 0x2020202020202020;
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-  const std::uint64_t x = characters ^ kBlanks;
-  return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
 
 // A byte of 0x80 set for each character that is not a digit: exact for the
 // lowest such character, which meets no carry or borrow from below; above

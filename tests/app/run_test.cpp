@@ -724,6 +724,69 @@ TEST(Binary, OneRunPerFolder) {
   EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"WEG.DAT", "WEG.DXF"}));
 }
 
+// Runs of the binary over a file of many jobs' worth of records, under file
+// size limits from a few buffers to beyond the drawing, so that the disk
+// fills in pass 1 at many points, in pass 2 at many, or never: with 2 and 8
+// threads every run shows, keeps and reports what one thread does.
+TEST(Binary, TheThreadCountChangesNothingWhereverTheDiskFills) {
+  std::string input = "Track log\r\n";
+  int tracks = 0;
+  for (int i = 0; i < 6000; ++i) {
+    char line[96];
+    if (i % 500 == 7) {
+      std::snprintf(line, sizeof line, "W  WP%04d N%02d %06.3f W%03d 18.500 x\r\n", i, 30 + i % 20,
+                    (i % 6000) / 100.0, 100 + i % 50);
+    } else if (i % 1000 == 9) {
+      std::snprintf(line, sizeof line,
+                    "Route Data\r\nR  %02d TOUR\r\nW  R%04d  N36 01.000 W115 02.000 y\r\nE  END\r\n",
+                    i % 100, i);
+    } else {
+      ++tracks;
+      std::snprintf(line, sizeof line, "T  N%02d %07.4f W%03d %07.4f 2026 %d\r\n", 30 + i % 17,
+                    (i * 7 % 60000) / 1000.0, 100 + i % 23, (i * 13 % 60000) / 1000.0, i);
+    }
+    input += line;
+  }
+  struct Outcome {
+    int status;
+    std::string screen, drawing, points, report;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto run = [&](int kib, int threads) {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", input);
+    // A write beyond the limit fails as on a full disk.
+    const testing::CommandResult ran = testing::RunCommand(
+        "bash -c \"trap '' XFSZ; ulimit -f " + std::to_string(kib) + "; WEGPLOT_THREADS=" +
+        std::to_string(threads) + " exec " + WEGPLOT_BINARY + "\" 2>&1");
+    auto read = [](const char* name) { return fs::exists(name) ? ReadFile(name) : "(none)"; };
+    return Outcome{ran.status, ran.output, read("WEG.DXF"), read(kPoints), read(kReport)};
+  };
+  int failed_in_pass1 = 0;
+  int failed_in_pass2 = 0;
+  for (const int kib : {1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233, 300, 377, 450, 610, 800, 987, 1597}) {
+    SCOPED_TRACE(kib);
+    const Outcome one = run(kib, 1);
+    // A failure in pass 2 reports every track point counted.
+    if (one.status == kStatusFailed) {
+      (one.report.find("TrackLogRecord: " + std::to_string(tracks) + " ") == std::string::npos
+           ? failed_in_pass1
+           : failed_in_pass2)++;
+    }
+    for (const int threads : {2, 8}) {
+      SCOPED_TRACE(threads);
+      const Outcome many = run(kib, threads);
+      EXPECT_EQ(many.status, one.status);
+      EXPECT_EQ(many.screen, one.screen);
+      EXPECT_EQ(many.report, one.report);
+      EXPECT_TRUE(many.points == one.points) << many.points.size() << " " << one.points.size();
+      EXPECT_TRUE(many.drawing == one.drawing) << many.drawing.size() << " " << one.drawing.size();
+    }
+  }
+  EXPECT_GE(failed_in_pass1, 4);
+  EXPECT_GE(failed_in_pass2, 4);
+}
+
 // A signal while pass 1 waits for WEG.DAT: WEGPLOT.$$$ goes, the earlier
 // WEG.DXF and WEG.DAT stay, and the process ends by the signal (a shell
 // reports 128 + its number). A signal ignored from the start (nohup) stays

@@ -20,19 +20,23 @@ const std::string kGenerator = "/usr/bin/python3 " + std::string(WEGPLOT_SOURCE_
 
 // Its first line is a comment, not a phantom track point: the counts on the
 // screen are exactly what was generated, 3 comment lines among them.
+// So are the track points of every kind the tests can make (the real
+// recordings are not theirs to need).
 TEST(MakeWegDat, EveryRecordIsCountedAsItsKind) {
-  for (const int tracks : {1, 7}) {
-    SCOPED_TRACE(tracks);
-    ScratchDir dir;
-    ASSERT_EQ(RunCommand(kGenerator + std::to_string(tracks) + " WEG.DAT").status, 0);
-    Console console;
-    ASSERT_EQ(RunWegplot("", console), 0);
-    auto count = [&](int row) { return std::stoi(console.RowText(row).substr(21, 10)); };
-    EXPECT_EQ(count(7), 3);
-    EXPECT_EQ(count(9), 20);
-    EXPECT_EQ(count(11), tracks);
-    EXPECT_EQ(count(13), 50);
-    EXPECT_NE(console.RowText(17).find("completed!"), std::string::npos);
+  for (const char* kind : {"walk", "trip", "globe"}) {
+    for (const int tracks : {1, 7, 500}) {
+      SCOPED_TRACE(std::string(kind) + " " + std::to_string(tracks));
+      ScratchDir dir;
+      ASSERT_EQ(RunCommand(kGenerator + std::to_string(tracks) + " WEG.DAT --kind " + kind).status, 0);
+      Console console;
+      ASSERT_EQ(RunWegplot("", console), 0);
+      auto count = [&](int row) { return std::stoi(console.RowText(row).substr(21, 10)); };
+      EXPECT_EQ(count(7), 3);
+      EXPECT_EQ(count(9), 20);
+      EXPECT_EQ(count(11), tracks);
+      EXPECT_EQ(count(13), 50);
+      EXPECT_NE(console.RowText(17).find("completed!"), std::string::npos);
+    }
   }
 }
 

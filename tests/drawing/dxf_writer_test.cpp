@@ -65,6 +65,22 @@ class DrawingTest : public ::testing::Test {
     return ReadFile("out.dxf");
   }
 
+  // The same with `threads`, a failure caught: the drawing's bytes as far as
+  // they got, and the failure's code or 0.
+  std::pair<std::string, int> DrawWith(int threads, std::string_view point_file_bytes,
+                                       DrawingStyle style, const Projection& projection) {
+    WriteFile("points.txt", point_file_bytes);
+    int code = 0;
+    {
+      InputFile points("points.txt");
+      OutputFile drawing("out.dxf");
+      PointFileReader reader(points);
+      code = CodeOf([&] { WriteDrawing(reader, projection, style, drawing, threads); });
+      drawing.Close();
+    }
+    return {ReadFile("out.dxf"), code};
+  }
+
   testing::ScratchDir directory_;
 };
 
@@ -332,6 +348,72 @@ TEST_F(DrawingTest, PlaneValueBeyondSingleFailsWithOverflow) {
   EXPECT_EQ(dxf.find("inf"), std::string::npos);
   EXPECT_EQ(dxf.find("nan"), std::string::npos);
   EXPECT_EQ(dxf.find("LINE"), std::string::npos);
+}
+
+// Point files of many jobs' worth of records of every kind (track points
+// in the program's shape and not, unknown tags), whole or with a failure:
+// a value beyond a single, a cross whose second stroke overflows after its
+// first was written, and a projection failure before the file's end inside
+// a record (the first failure in file order counts). With 2 and 8 threads
+// every style gives the bytes and the failure of one thread.
+TEST_F(DrawingTest, TheThreadCountChangesNothing) {
+  std::string body;
+  for (int i = 0; i < 3000; ++i) {
+    const double latitude = 36.0 + (i % 997) * 0.0002;
+    const double longitude = -115.3 + (i % 1009) * 0.0003;
+    char text[96];
+    switch (i % 251) {
+      case 7: std::snprintf(text, sizeof text, "W, %.4f ,%.4f ,WP%d\r\n", latitude, longitude, i); break;
+      case 8: std::snprintf(text, sizeof text, "Title,ROUTE %d, %d \r\n", i, i % 50); break;
+      case 9:
+      case 10: std::snprintf(text, sizeof text, "R, %.4f ,%.4f ,R%d\r\n", latitude, longitude, i); break;
+      case 11: std::snprintf(text, sizeof text, "X,junk\r\n"); break;
+      case 12: std::snprintf(text, sizeof text, "T,%.4f,%.4f\r\n", latitude, longitude); break;
+      default: std::snprintf(text, sizeof text, "T, %.4f ,%.4f \r\n", latitude, longitude); break;
+    }
+    body += text;
+  }
+  // Y of about 2e38 at latitude 1: a cross's upper end there overflows.
+  Projection huge;
+  huge.polar_radius = 2e38 * 180 / M_PI;
+  huge.equatorial_radius = 1;
+  huge.mark_size = 1e38f;
+  std::string zeros;
+  for (int i = 0; i < 2000; ++i) zeros += "T, 0 , 0 \r\n";
+  const struct {
+    std::string points;
+    Projection projection;
+    int code;
+  } cases[] = {
+      {body, WorkedProjection(), 0},
+      {body.substr(0, 40000) + "T, 1D+300 ,-115 \r\n" + body, WorkedProjection(), kOverflow},
+      {body.substr(0, 40000) + "W, 1D+300 ,-115 ,A\r\n" + body + "T, 36 \r\n", WorkedProjection(),
+       kOverflow},
+      {body + "T, 36 \r\n", WorkedProjection(), kInputPastEndOfFile},
+      {zeros + "T, 1 , 0 \r\n" + body, huge, kOverflow},
+  };
+  for (const auto& [points, projection, code] : cases) {
+    for (const TrackSymbol symbol : {kPoint, kCircle, kCross}) {
+      for (const bool connect_lines : {true, false}) {
+        const DrawingStyle style{symbol, connect_lines};
+        const auto one = DrawWith(1, points, style, projection);
+        EXPECT_EQ(one.second, code);
+        // A cross at Y 2e38 ends the drawing with its first stroke.
+        if (projection.polar_radius == huge.polar_radius && symbol == kCross) {
+          EXPECT_EQ(one.first.substr(one.first.size() - 15), "\r\n21\r\n 2E+38 \r\n");
+        }
+        EXPECT_GT(one.first.size(), 40000u);
+        for (const int threads : {2, 8}) {
+          SCOPED_TRACE(::testing::Message() << threads << " threads, mark "
+                                            << static_cast<int>(symbol) << ", lines "
+                                            << connect_lines << ", code " << code);
+          const auto many = DrawWith(threads, points, style, projection);
+          EXPECT_EQ(many.second, one.second);
+          EXPECT_TRUE(many.first == one.first) << many.first.size() << " " << one.first.size();
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <iterator>
 #include <random>
 #include <string>
@@ -36,13 +37,13 @@ struct CountLog final : CountObserver {
 
 // Pass 1 over one WEG.DAT in a scratch directory.
 struct Pass1Run {
-  explicit Pass1Run(std::string_view data) {
+  explicit Pass1Run(std::string_view data, int threads = 1) {
     WriteFile(kDataFile, data);
     {
       InputFile in(kDataFile);
       OutputFile out(kPointFile);
       try {
-        RunPass1(in, out, state, counts);
+        RunPass1(in, out, state, counts, threads);
       } catch (const Failure& failure) {
         code = failure.code();
       }
@@ -342,6 +343,76 @@ TEST(RunPass1, LinesTakenInPlaceGiveWhatCopiedLinesGive) {
     } else if (mutated == 0 && *failing_end == '\0') {
       EXPECT_EQ(in_place.code, 0);
       EXPECT_GT(in_place.counts[2], 300);
+    }
+  }
+}
+
+// Files of many jobs' worth of lines of every kind, whole or ending in a
+// failure of the parsing or of the reading (the first one in file order
+// counts, so a parse failure comes before a read-past-end after it): with
+// 2 and with 8 threads pass 1 tells the same counts in the same order,
+// writes the same point file, keeps the same extents and record line and
+// fails alike as one thread does.
+TEST(RunPass1, TheThreadCountChangesNothing) {
+  std::mt19937_64 random(18);
+  auto body = [&](int lines) {
+    std::string data;
+    for (int i = 0; i < lines; ++i) {
+      char text[96];
+      const int kind = static_cast<int>(random() % 40);
+      if (kind == 0) {
+        std::snprintf(text, sizeof text, "W  WP%04d N%02d %06.3f W%03d %06.3f x\r\n", i,
+                      static_cast<int>(random() % 90), static_cast<double>(random() % 60000) / 1000,
+                      static_cast<int>(random() % 180), static_cast<double>(random() % 60000) / 1000);
+      } else if (kind == 1) {
+        std::snprintf(text, sizeof text, "comment %d\r\n", i);
+      } else if (kind == 2) {
+        std::snprintf(text, sizeof text,
+                      "Route Data\r\nR  %02d ROUTE %d\r\n  W  R%04d  S%02d 01.5 E%03d 02.25 y, z\r\n"
+                      "E  END\r\n", i % 100, i, i, i % 90, i % 180);
+      } else {
+        std::snprintf(text, sizeof text, "%sS%02d %07.4f E%03d %07.4f 2026 %d\r\n",
+                      kind % 2 == 0 ? "T  " : "", static_cast<int>(random() % 90),
+                      static_cast<double>(random() % 600000) / 10000, static_cast<int>(random() % 180),
+                      static_cast<double>(random() % 600000) / 10000, i);
+      }
+      data += text;
+    }
+    return data;
+  };
+  const std::string start = body(2600);
+  const std::string end = body(1400);
+  const std::string last_line = end.substr(end.rfind('\n', end.size() - 3) + 1);
+  const struct {
+    std::string data;
+    int code;
+    std::string record_line;
+  } cases[] = {
+      {start + end, 0, last_line.substr(0, last_line.size() - 2)},
+      {start + "T  N36 00.000 W115 18.000\r\n" + end, kIllegalFunctionCall,
+       "T  N36 00.000 W115 18.000"},  // a missing blank
+      {start + "W  BAD    N1D400 00.000 W001 00.000 x\r\n" + end, kOverflow,
+       "W  BAD    N1D400 00.000 W001 00.000 x"},
+      {start + "N36 00.000 W115\r\n" + end + "Route Data\r\nR  01 A\r\n",
+       kIllegalFunctionCall, "T  N36 00.000 W115"},  // and then past the end
+      {start + end + "Route Data\r\nR  01 A\r\n", kInputPastEndOfFile, "R  01 A"},
+  };
+  for (const auto& [data, code, record_line] : cases) {
+    const Pass1Run one(data, 1);
+    EXPECT_EQ(one.code, code);
+    EXPECT_EQ(one.state.record_line, record_line);
+    EXPECT_GT(one.state.counters.tracks, 2000);
+    for (const int threads : {2, 8}) {
+      SCOPED_TRACE(threads);
+      const Pass1Run many(data, threads);
+      EXPECT_EQ(many.code, one.code);
+      EXPECT_EQ(many.counts.told, one.counts.told);
+      EXPECT_EQ(many.points, one.points);
+      EXPECT_EQ(many.state.record_line, one.state.record_line);
+      EXPECT_EQ(many.state.extents.min_latitude, one.state.extents.min_latitude);
+      EXPECT_EQ(many.state.extents.max_latitude, one.state.extents.max_latitude);
+      EXPECT_EQ(many.state.extents.min_longitude, one.state.extents.min_longitude);
+      EXPECT_EQ(many.state.extents.max_longitude, one.state.extents.max_longitude);
     }
   }
 }

@@ -17,6 +17,7 @@
 #include "support/failure_code.h"
 #include "support/scratch_dir.h"
 #include "textio/field_input.h"
+#include "textio/read_number.h"
 
 namespace wegplot {
 namespace {
@@ -111,45 +112,6 @@ TEST(PointFileWrite, EachRecordKindHasItsExactBytes) {
     ScratchDir dir;
     EXPECT_EQ(Written([&](OutputFile& f) { WritePointRecord(f, c.record); }), c.bytes);
   }
-}
-
-// A run's writer keeps the position texts it formed; over records of every
-// kind whose positions come back, and values that take each other's slots,
-// it writes what WritePointRecord writes.
-TEST(PointFileWrite, TheRunsWriterWritesWhatWritePointRecordWrites) {
-  ScratchDir dir;
-  std::mt19937_64 random(5);
-  std::vector<double> positions = {0.0, -0.0, 0.5, -12.575, 1e16, -2.5e-300};
-  for (int i = 0; i < 3000; ++i) {
-    positions.push_back(static_cast<double>(random() % 3600000) / 10000.0 - 180.0);
-  }
-  std::vector<PointRecord> records;
-  for (int i = 0; i < 60000; ++i) {
-    const double latitude = positions[random() % positions.size()];
-    const double longitude = positions[random() % positions.size()];
-    switch (random() % 8) {
-      case 0: records.push_back(Named(RecordKind::kWaypoint, latitude, longitude, "A,B")); break;
-      case 1:
-        records.push_back(Named(RecordKind::kRouteWaypoint, latitude, longitude, "RIVER"));
-        break;
-      case 2: records.push_back(Header("LOOP", static_cast<float>(i % 100))); break;
-      default: records.push_back(Track(latitude, longitude)); break;
-    }
-  }
-  const std::string plain = Written([&](OutputFile& f) {
-    for (const PointRecord& record : records) WritePointRecord(f, record);
-  });
-  const std::string memoized = Written([&](OutputFile& f) {
-    PointFileWriter writer(f);
-    for (const PointRecord& record : records) writer.Write(record);
-  });
-  // Around the first difference only: a diff of the whole files is too big.
-  const std::size_t at = static_cast<std::size_t>(
-      std::mismatch(memoized.begin(), memoized.end(), plain.begin(), plain.end()).first -
-      memoized.begin());
-  const std::size_t from = at < 40 ? 0 : at - 40;
-  EXPECT_EQ(memoized.substr(from, 80), plain.substr(from, 80));
-  EXPECT_EQ(memoized.size(), plain.size());
 }
 
 // After a name comes CR LF, after a title the comma before its number.
@@ -330,25 +292,27 @@ TEST(PointFile, EveryNameAndTitleComesBackInItsRecord) {
   }
 }
 
+// The three readings of a point file: Read, ReadByRules, and a track point
+// taken whole (TakeTrackPoint) with its texts read as pass 2 reads them.
+enum class Reading { kRead, kByRules, kTaken };
+
 // Everything a reading shows: each record (numbers by their bits), where the
-// file stands after it, and the failure that ends the reading, if any. The
-// reading with the shortcuts also looks ahead before each record.
-std::string Trace(const std::string& name, bool by_rules) {
+// file stands after it, and the failure that ends the reading, if any.
+std::string Trace(const std::string& name, Reading reading) {
   InputFile file(name);
   PointFileReader reader(file);
   std::string trace;
   const int code = testing::CodeOf([&] {
     do {
-      // Read looks ahead before each record; what it sees must be what comes.
-      std::uint64_t looked_hash = 0;
-      const bool looked = !by_rules && reader.LookAhead(looked_hash);
-      const PointRecord& r = by_rules ? reader.ReadByRules() : reader.Read();
-      // (A record that only looks like the own shape is read otherwise and
-      // hashed by its value.)
-      if (looked && (r.kind != RecordKind::kTrackPoint ||
-                     (reader.LatitudeHash() != looked_hash &&
-                      reader.LatitudeHash() != std::bit_cast<std::uint64_t>(r.latitude)))) {
-        trace += "a look ahead that saw another record\n";
+      PointRecord r;
+      std::string_view latitude;
+      std::string_view longitude;
+      if (reading == Reading::kTaken && reader.TakeTrackPoint(latitude, longitude)) {
+        r.kind = RecordKind::kTrackPoint;
+        r.latitude = ReadNumber(latitude);
+        r.longitude = ReadNumber(longitude);
+      } else {
+        r = reading == Reading::kRead ? reader.Read() : reader.ReadByRules();
       }
       std::uint64_t bits[2];
       std::memcpy(&bits[0], &r.latitude, sizeof bits[0]);
@@ -394,15 +358,17 @@ TEST(PointFileRead, InPlaceTrackPointsReadAsTheFieldRulesRead) {
     }
     WriteFile(kPointFileName, bytes);
     SCOPED_TRACE(::testing::PrintToString(bytes));
-    ASSERT_EQ(Trace(kPointFileName, false), Trace(kPointFileName, true));
+    const std::string by_rules = Trace(kPointFileName, Reading::kByRules);
+    ASSERT_EQ(Trace(kPointFileName, Reading::kRead), by_rules);
+    ASSERT_EQ(Trace(kPointFileName, Reading::kTaken), by_rules);
   }
 }
 
-// Track point records of nearly the program's own shape, each followed by
-// enough records that the word-wise reading may take it: numbers at and
-// beyond its limits (whole and fraction digits, 19 digits, 2^53), signs,
-// zeros, points without digits, exponents, other blanks. Read gives what
-// the field rules give for every one.
+// Track point records of nearly the program's own shape: numbers at and
+// beyond the limits of an exact reading (whole and fraction digits, 19
+// digits, 2^53), signs, zeros, points without digits, exponents, other
+// blanks. Read and the taken texts give what the field rules give for
+// every one.
 TEST(PointFileRead, OwnShapeTrackPointsReadAsTheFieldRulesRead) {
   ScratchDir dir;
   const std::vector<std::string> numbers = {
@@ -411,7 +377,6 @@ TEST(PointFileRead, OwnShapeTrackPointsReadAsTheFieldRulesRead) {
       " 1.1234567890123456", " 9007199254740992", " 9007199254740993", " 900719925474099.3",
       " 1234567890123456789", " 12345678901234567890", " 9508661.149964889", "-343102.650487032568", " 1.5E3", " 1.5D3", " 12 3", " 1.5x",
       "  47.5", "47.5", "\t47.5", " +47.5", " --1", " 1..5", " 1.5.5", " 99.99999999999999",
-      // What the memos of Read keep "47.5" by, with NULs in place of zeros.
       std::string(" 47.5\0", 6), std::string(" 47.5\0\0\0", 8), " 47.50", " 47.5000000000000"};
   const std::string padding = "T, 1.5 , 2.5 \r\n";
   std::string bytes;
@@ -434,62 +399,19 @@ TEST(PointFileRead, OwnShapeTrackPointsReadAsTheFieldRulesRead) {
     }
     bytes += "T," + number + " ," + number + " \r\n" + padding + padding;
   }
-  // All of it twice, so that the second time the texts the memos of Read
-  // kept are found there, next to the texts they must not be mistaken for.
-  bytes += bytes;
   WriteFile(kPointFileName, bytes);
   // Line by line: a whole trace this long is too much to print.
-  std::istringstream read(Trace(kPointFileName, false));
-  std::istringstream by_rules(Trace(kPointFileName, true));
-  std::string line;
-  std::string expected;
-  for (int record = 1; std::getline(by_rules, expected); ++record) {
-    ASSERT_TRUE(std::getline(read, line)) << "record " << record;
-    ASSERT_EQ(line, expected) << "record " << record;
+  for (const Reading reading : {Reading::kRead, Reading::kTaken}) {
+    std::istringstream read(Trace(kPointFileName, reading));
+    std::istringstream by_rules(Trace(kPointFileName, Reading::kByRules));
+    std::string line;
+    std::string expected;
+    for (int record = 1; std::getline(by_rules, expected); ++record) {
+      ASSERT_TRUE(std::getline(read, line)) << "record " << record;
+      ASSERT_EQ(line, expected) << "record " << record;
+    }
+    EXPECT_FALSE(std::getline(read, line));
   }
-  EXPECT_FALSE(std::getline(read, line));
-}
-
-// A look ahead is taken up only by the read that comes right after it: a
-// record read by the rules in between moves on, and the next Read finds its
-// own numbers. The latitude hash of a record read in place is that of its
-// text, so two texts of one value hash apart; read by the rules, that of
-// its value.
-TEST(PointFileRead, ALookAheadServesOnlyTheNextRead) {
-  ScratchDir dir;
-  std::string bytes;
-  for (int i = 1; i <= 8; ++i) bytes += "T, " + std::to_string(i) + ".5 , 8.25 \r\n";
-  bytes += "T, 9.50 , 8.25 \r\nT, 9.5 , 8.25 \r\n";
-  bytes += std::string(100, ' ') + "\r\n";
-  WriteFile(kPointFileName, bytes);
-  InputFile file(kPointFileName);
-  PointFileReader reader(file);
-  std::uint64_t looked = 0;
-  // Nothing is buffered before the first read, so nothing is seen ahead.
-  EXPECT_FALSE(reader.LookAhead(looked));
-  EXPECT_EQ(reader.Read().latitude, 1.5);
-  const std::uint64_t first_hash = reader.LatitudeHash();
-  ASSERT_TRUE(reader.LookAhead(looked));
-  EXPECT_NE(looked, first_hash);
-  const PointRecord& second = reader.Read();
-  EXPECT_EQ(second.latitude, 2.5);
-  EXPECT_EQ(second.longitude, 8.25);
-  EXPECT_EQ(reader.LatitudeHash(), looked);
-  ASSERT_TRUE(reader.LookAhead(looked));
-  EXPECT_EQ(reader.ReadByRules().latitude, 3.5);
-  EXPECT_EQ(reader.LatitudeHash(), std::bit_cast<std::uint64_t>(3.5));
-  EXPECT_EQ(reader.Read().latitude, 4.5);
-  ASSERT_TRUE(reader.LookAhead(looked));
-  ASSERT_TRUE(reader.LookAhead(looked));
-  EXPECT_EQ(reader.Read().latitude, 5.5);
-  EXPECT_EQ(reader.LatitudeHash(), looked);
-  EXPECT_EQ(reader.Read().latitude, 6.5);
-  EXPECT_EQ(reader.Read().latitude, 7.5);
-  EXPECT_EQ(reader.Read().latitude, 8.5);
-  EXPECT_EQ(reader.Read().latitude, 9.5);
-  const std::uint64_t trailing_zero_hash = reader.LatitudeHash();
-  EXPECT_EQ(reader.Read().latitude, 9.5);
-  EXPECT_NE(reader.LatitudeHash(), trailing_zero_hash);
 }
 
 // A track point cut by the end of a read chunk is read as a whole all the
@@ -502,8 +424,9 @@ TEST(PointFileRead, TrackPointAcrossTheReadChunkEdge) {
   for (std::size_t shift = 0; shift <= record.size(); ++shift) {
     WriteFile(kPointFileName, std::string(shift, 'X') + ",\r\n" + records);
     SCOPED_TRACE(shift);
-    const std::string trace = Trace(kPointFileName, false);
-    ASSERT_EQ(trace, Trace(kPointFileName, true));
+    const std::string trace = Trace(kPointFileName, Reading::kRead);
+    ASSERT_EQ(trace, Trace(kPointFileName, Reading::kByRules));
+    ASSERT_EQ(trace, Trace(kPointFileName, Reading::kTaken));
     ASSERT_EQ(trace.substr(trace.size() - 9), "failure 0");
   }
 }

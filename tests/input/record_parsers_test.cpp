@@ -88,32 +88,6 @@ TEST(ScanSpaces, RecordsTheFirstFifteenBlanksButNeverTheLastColumn) {
   }
 }
 
-TEST(ScanSpaces, AgreesWithTheColumnByColumnScanOnEveryMixOfBlanks) {
-  // Columns 1 to length - 1 are examined.
-  // The column-by-column scan, stopping at `wanted` blanks.
-  auto reference = [](const std::string& line, std::size_t wanted) {
-    std::vector<int> columns;
-    for (std::size_t column = 1; column < line.size() && columns.size() < wanted; ++column) {
-      if (line[column - 1] == ' ') columns.push_back(static_cast<int>(column));
-    }
-    return columns;
-  };
-  std::uint32_t seed = 12345;
-  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  for (int round = 0; round < 5000; ++round) {
-    std::string line(2 + next() % 60, 'x');
-    const std::uint32_t density = next() % 4;  // from few blanks to mostly blanks
-    for (char& c : line) {
-      if (next() % 4 <= density) c = ' ';
-    }
-    SCOPED_TRACE("\"" + line + "\"");
-    ASSERT_EQ(RecordedColumns(line), reference(line, 15));
-    for (const int wanted : {1, kTrackPointSpaces}) {
-      ASSERT_EQ(RecordedColumns(line, wanted), reference(line, static_cast<std::size_t>(wanted)));
-    }
-  }
-}
-
 TEST(PositionFromTexts, RoundsTheExtendedSumOnceAndNegatesAfterwards) {
   // Summed in double, 1 + 22.542/60 would give 1.3757000000000001 and
   // 1 + 7.503/60 would give 1.1250500000000001 (one bit above the nearest
@@ -144,88 +118,6 @@ TEST(PositionFromTexts, FailsWithOverflowOnlyWhenTheStoredDoubleWouldBeInfinite)
             kOverflow);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kMemoRounds = 200000;
-#else
-constexpr int kMemoRounds = 1000000;
-#endif
-
-// The value's bits, or the failure's code as a NaN-free marker.
-std::uint64_t Outcome(const std::function<double()>& read) {
-  double value = 0;
-  const int code = CodeOf([&] { value = read(); });
-  return code != 0 ? static_cast<std::uint64_t>(code) : std::bit_cast<std::uint64_t>(value);
-}
-
-// Degree and minute texts as tracks give them, drawn from small pools so
-// that they come back, mixed with short texts of any characters the number
-// reading treats apart (some fail, some are too long to be kept).
-TEST(PositionMemo, GivesWhatPositionFromTextsGivesOverAStreamOfTexts) {
-  std::mt19937_64 random(9);
-  std::vector<std::string> degrees;
-  std::vector<std::string> minutes;
-  for (int i = 0; i < 400; ++i) {
-    std::string d = std::to_string(random() % 181);
-    if (random() % 2) d.insert(0, 3 - d.size(), '0');
-    degrees.push_back(d);
-  }
-  for (int i = 0; i < 3000; ++i) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%06.3f", static_cast<double>(random() % 60000) / 1000.0);
-    minutes.push_back(text);
-  }
-  const std::string alphabet("0123456789.-+ED%&H \0\t5", 22);
-  auto junk = [&] {
-    std::string text(random() % 10, ' ');
-    for (char& c : text) c = alphabet[random() % alphabet.size()];
-    return text;
-  };
-  PositionMemo memo;
-  for (int i = 0; i < kMemoRounds; ++i) {
-    const std::string d = random() % 8 == 0 ? junk() : degrees[random() % degrees.size()];
-    const std::string m = random() % 8 == 0 ? junk() : minutes[random() % minutes.size()];
-    const bool negate = random() % 2 == 0;
-    SCOPED_TRACE(::testing::PrintToString(d) + " " + ::testing::PrintToString(m));
-    ASSERT_EQ(Outcome([&] { return memo.FromTexts(d, m, negate); }),
-              Outcome([&] { return PositionFromTexts(d, m, negate); }));
-  }
-}
-
-// Text pairs that share a slot, one of them failing, and texts that differ
-// only by a trailing NUL: each gives its own value, a failure keeps nothing.
-TEST(PositionMemo, TextsSharingASlotKeepTheirOwnValues) {
-  struct Pair {
-    std::string degrees;
-    std::string minutes;
-  };
-  auto slot_of = [](const Pair& pair) {
-    std::uint64_t d = 0;
-    std::uint64_t m = 0;
-    EXPECT_TRUE(PositionMemo::Pack(pair.degrees, d) && PositionMemo::Pack(pair.minutes, m));
-    return PositionMemo::SlotOf(d, m);
-  };
-  const Pair seeds[] = {{"47", "14.983"}, {"1", std::string("5\0", 2)}, {"1", "5"}, {"5.5%", "1"}};
-  std::mt19937_64 random(2);
-  for (const Pair& seed : seeds) {
-    SCOPED_TRACE(seed.degrees + " " + seed.minutes);
-    std::vector<Pair> sharing = {seed};
-    // Four that read, then one that fails (a type mismatch).
-    while (sharing.size() < 6) {
-      char text[8];
-      std::snprintf(text, sizeof text, "%06.3f", static_cast<double>(random() % 60000) / 1000.0);
-      const Pair candidate{sharing.size() < 5 ? std::to_string(random() % 181) : "5.5%", text};
-      if (slot_of(candidate) == slot_of(seed)) sharing.push_back(candidate);
-    }
-    PositionMemo memo;
-    for (int i = 0; i < 300; ++i) {
-      const Pair& pair = sharing[random() % sharing.size()];
-      const bool negate = random() % 2 == 0;
-      ASSERT_EQ(Outcome([&] { return memo.FromTexts(pair.degrees, pair.minutes, negate); }),
-                Outcome([&] { return PositionFromTexts(pair.degrees, pair.minutes, negate); }));
-    }
-  }
-}
-
 enum class Parser { kTrack, kWaypoint, kRouteWaypoint, kRouteHeader };
 
 // The record a parser gives for the line, or the code it fails with.
@@ -248,20 +140,6 @@ Parsed Parse(Parser parser, std::string_view line) {
     }
   });
   parsed.text = std::string(parsed.record.text);
-  if (parser == Parser::kTrack) {
-    // Through memos, read and then kept: the same record or failure.
-    PositionMemo latitudes;
-    PositionMemo longitudes;
-    for (int round = 0; round < 2; ++round) {
-      PointRecord memoized;
-      EXPECT_EQ(CodeOf([&] { memoized = ParseTrackPoint(line, spaces, latitudes, longitudes); }),
-                parsed.code);
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(memoized.latitude),
-                std::bit_cast<std::uint64_t>(parsed.record.latitude));
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(memoized.longitude),
-                std::bit_cast<std::uint64_t>(parsed.record.longitude));
-    }
-  }
   return parsed;
 }
 
@@ -407,103 +285,6 @@ TEST(Parsers, MalformedLinesFail) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(Parse(c.parser, c.line).code, c.code);
   }
-}
-
-// Track point lines in the receivers' columns and near them (blanks moved,
-// added or taken away, cut at every length around column 26, any letters,
-// texts that fail): wherever the fixed-column reading takes a line, it gives
-// what the blank scan and the general parsing give, value bits and failure
-// alike; and it takes every line in those columns.
-TEST(ParseTrackPointInFixedColumns, GivesWhatTheBlankScanGives) {
-  std::mt19937_64 random(26);
-  const std::string alphabet("0123456789 .NSEWD-+T\t\0x", 24);
-  PositionMemo latitudes;
-  PositionMemo longitudes;
-  PositionMemo scanned_latitudes;
-  PositionMemo scanned_longitudes;
-  int taken = 0;
-  for (int i = 0; i < 300000; ++i) {
-    char text[64];
-    std::snprintf(text, sizeof text, "T  %c%02d %06.3f %c%03d %06.3f 2026-06-14 00:00:%02d",
-                  "NS"[random() % 2], static_cast<int>(random() % 91),
-                  static_cast<double>(random() % 60000) / 1000.0, "EW"[random() % 2],
-                  static_cast<int>(random() % 181), static_cast<double>(random() % 60000) / 1000.0,
-                  static_cast<int>(random() % 60));
-    std::string line = text;
-    const bool canonical = random() % 3 == 0;
-    if (!canonical) {
-      for (int m = static_cast<int>(random() % 3); m >= 0; --m) {
-        const std::size_t at = random() % std::min<std::size_t>(30, line.size());
-        switch (random() % 4) {
-          case 0: line.insert(at, 1, alphabet[random() % alphabet.size()]); break;
-          case 1: line[at] = alphabet[random() % alphabet.size()]; break;
-          case 2: line.erase(at, 1); break;
-          default: line.resize(24 + random() % 6); break;
-        }
-      }
-    }
-    PointRecord fast;
-    PositionHashes hashes;
-    std::uint64_t fast_bits[2] = {};
-    bool took = false;
-    const int fast_code = CodeOf([&] {
-      took = ParseTrackPointInFixedColumns(line, latitudes, longitudes, fast, hashes);
-      fast_bits[0] = std::bit_cast<std::uint64_t>(fast.latitude);
-      fast_bits[1] = std::bit_cast<std::uint64_t>(fast.longitude);
-    });
-    if (canonical) {
-      ASSERT_TRUE(took) << line;
-    }
-    if (!took && fast_code == 0) continue;
-    ++taken;
-    std::uint64_t scanned_bits[2] = {};
-    const int scanned_code = CodeOf([&] {
-      SpacePositions spaces;
-      ScanSpaces(line, spaces, kTrackPointSpaces);
-      const PointRecord scanned = ParseTrackPoint(line, spaces, scanned_latitudes, scanned_longitudes);
-      EXPECT_EQ(scanned.kind, RecordKind::kTrackPoint);
-      scanned_bits[0] = std::bit_cast<std::uint64_t>(scanned.latitude);
-      scanned_bits[1] = std::bit_cast<std::uint64_t>(scanned.longitude);
-    });
-    ASSERT_EQ(fast_code, scanned_code) << ::testing::PrintToString(line);
-    if (fast_code == 0) {
-      ASSERT_EQ(fast.kind, RecordKind::kTrackPoint);
-      ASSERT_EQ(fast_bits[0], scanned_bits[0]) << ::testing::PrintToString(line);
-      ASSERT_EQ(fast_bits[1], scanned_bits[1]) << ::testing::PrintToString(line);
-    }
-  }
-  EXPECT_GT(taken, 100000);
-}
-
-// Asking ahead reads only the bytes given (each an exactly sized heap copy,
-// which the address sanitizer watches), changes no value the memos give,
-// and gives the hashes the parsing of the line gives: those of its texts,
-// which differ with the texts.
-TEST(ParseTrackPointInFixedColumns, AskingAheadReadsOnlyWhatItIsGivenAndChangesNothing) {
-  const std::string line = "T  N47 14.983 E008 32.995 2026-06-14 00:00:00 ele 400";
-  PositionMemo latitudes;
-  PositionMemo longitudes;
-  PositionHashes ahead;
-  for (std::size_t length = 0; length <= line.size(); ++length) {
-    const std::unique_ptr<char[]> copy(new char[length]);
-    std::memcpy(copy.get(), line.data(), length);
-    EXPECT_EQ(PrefetchTrackPointInFixedColumns(std::string_view(copy.get(), length), latitudes,
-                                               longitudes, ahead),
-              length >= 27);
-  }
-  PointRecord record;
-  PositionHashes hashes;
-  ASSERT_TRUE(ParseTrackPointInFixedColumns(line, latitudes, longitudes, record, hashes));
-  EXPECT_EQ(record.latitude, PositionFromTexts("47", "14.983", false));
-  EXPECT_EQ(record.longitude, PositionFromTexts("008", "32.995", false));
-  EXPECT_EQ(hashes.latitude, ahead.latitude);
-  EXPECT_EQ(hashes.longitude, ahead.longitude);
-  EXPECT_NE(hashes.latitude, hashes.longitude);
-  PositionHashes other;
-  ASSERT_TRUE(ParseTrackPointInFixedColumns("T  N47 14.984 E008 32.995 x", latitudes, longitudes,
-                                            record, other));
-  EXPECT_NE(other.latitude, hashes.latitude);
-  EXPECT_EQ(other.longitude, hashes.longitude);
 }
 
 }  // namespace

@@ -34,11 +34,6 @@ TEST(DigitWords, AgreeWithReadingEachCharacter) {
       value = value * 10 + static_cast<std::uint64_t>(eight[count++] - '0');
     }
     const std::uint64_t word = WordOf(eight);
-    std::uint64_t blanks = 0;
-    for (int at = 0; at < 8; ++at) {
-      if (eight[at] == ' ') blanks |= std::uint64_t{0x80} << (8 * at);
-    }
-    ASSERT_EQ(BlankFlags(word), blanks) << eight;
     ASSERT_EQ(LeadingDigits(word), count) << eight;
     ASSERT_EQ(AllEightAreDigits(word), count == 8) << eight;
     ASSERT_EQ(LeadingDigitsValue(word, count), value) << eight;

@@ -1,0 +1,142 @@
+#include "platform/workers.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/interrupts.h"
+
+namespace wegplot {
+
+int ThreadCount(std::string_view wanted, int processors) {
+  int count = 0;
+  const char* const end = wanted.data() + wanted.size();
+  const auto [stop, error] = std::from_chars(wanted.data(), end, count);
+  if (error == std::errc{} && stop == end && count >= 1 && count <= kMaxThreads) return count;
+  if (processors < 1) return 1;
+  return processors < kMaxThreads ? processors : kMaxThreads;
+}
+
+int ThreadsForRun() {
+  const char* const wanted = std::getenv("WEGPLOT_THREADS");
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return ThreadCount(wanted != nullptr ? wanted : "", processors);
+}
+
+OrderedWorkers::OrderedWorkers(int workers, std::function<void(std::size_t)> work)
+    : work_(std::move(work)) {
+  if (workers <= 0) return;
+  // The threads start with the interrupt signals blocked and keep them so.
+  sigset_t blocked;
+  sigset_t before;
+  sigemptyset(&blocked);
+  for (const int signal_number : kInterruptSignals) sigaddset(&blocked, signal_number);
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  try {
+    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Serve(); });
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    Stop();
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+OrderedWorkers::~OrderedWorkers() { Stop(); }
+
+void OrderedWorkers::Stop() noexcept {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
+}
+
+void OrderedWorkers::Work(std::size_t slot) {
+  try {
+    work_(slot);
+  } catch (...) {
+    thrown_[slot] = std::current_exception();
+  }
+  done_[slot].store(true, std::memory_order_release);
+}
+
+void OrderedWorkers::Submit() {
+  const std::size_t slot = FillSlot();
+  ++submitted_;
+  done_[slot].store(false, std::memory_order_relaxed);
+  thrown_[slot] = nullptr;
+  if (threads_.empty()) {
+    Work(slot);
+    return;
+  }
+  bool wake = false;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    ++handed_;
+    // Another worker is woken only when none works or jobs pile up: a
+    // worker that finishes a job takes the next one without sleeping, and
+    // every wake-up costs the caller a system call.
+    wake = idle_ > 0 && (busy_ == 0 || handed_ - claimed_ >= kBacklogToWake);
+  }
+  if (wake) work_ready_.notify_one();
+}
+
+std::size_t OrderedWorkers::WaitOldest() {
+  const std::size_t slot = taken_ % kSlots;
+  if (!threads_.empty()) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (claimed_ == taken_) {
+      // No worker has the oldest job yet: the caller works it.
+      ++claimed_;
+      hold.unlock();
+      Work(slot);
+    } else {
+      hold.unlock();
+      // A job being worked is mostly done soon: a short look before sleeping.
+      constexpr int kLooksBeforeSleep = 2000;
+      for (int look = 0; look < kLooksBeforeSleep; ++look) {
+        if (done_[slot].load(std::memory_order_acquire)) break;
+      }
+      if (!done_[slot].load(std::memory_order_acquire)) {
+        hold.lock();
+        caller_waits_ = true;
+        work_done_.wait(hold, [&] { return done_[slot].load(std::memory_order_acquire); });
+        caller_waits_ = false;
+      }
+    }
+  }
+  if (thrown_[slot]) {
+    const std::exception_ptr thrown = thrown_[slot];
+    thrown_[slot] = nullptr;
+    std::rethrow_exception(thrown);
+  }
+  return slot;
+}
+
+void OrderedWorkers::Serve() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    ++idle_;
+    work_ready_.wait(hold, [&] { return stopping_ || claimed_ < handed_; });
+    --idle_;
+    // Jobs not yet claimed when the caller stops are never taken back.
+    if (stopping_) return;
+    const std::size_t slot = claimed_++ % kSlots;
+    ++busy_;
+    hold.unlock();
+    Work(slot);
+    hold.lock();
+    --busy_;
+    if (caller_waits_) work_done_.notify_one();
+  }
+}
+
+}  // namespace wegplot

@@ -1,0 +1,96 @@
+// Worker threads for the arithmetic of a pass: the caller fills jobs in a
+// fixed ring of slots, workers work them in any order, and the caller takes
+// them back strictly in the order it filled them. Only the caller touches
+// files, the screen and the traps; a job's work touches its own slot only.
+//
+//   OrderedWorkers workers(3, [&](std::size_t slot) { Work(jobs[slot]); });
+//   Fill(jobs[workers.FillSlot()]); workers.Submit();   // slot 0 to a worker
+//   Take(jobs[workers.WaitOldest()]); workers.Release(); // slot 0, worked
+//
+// With no workers, Submit works the job on the calling thread: one thread,
+// the same results. A caller that waits for a job no worker has claimed yet
+// works it itself.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace wegplot {
+
+// Threads a run may use at most, the caller's own among them.
+inline constexpr int kMaxThreads = 256;
+
+// The threads for a run, the caller's own among them: `wanted` when it is a
+// whole number from 1 to kMaxThreads, else `processors` (at least 1).
+//   ThreadCount("2", 15) -> 2    ThreadCount("", 15) -> 15
+//   ThreadCount("0", 4) -> 4     ThreadCount("x", 0) -> 1
+int ThreadCount(std::string_view wanted, int processors);
+// ThreadCount of WEGPLOT_THREADS (unset reads as "") and the processors this
+// process may run on.
+int ThreadsForRun();
+
+class OrderedWorkers {
+ public:
+  // Jobs in flight at most: the memory of a pass is this many jobs.
+  static constexpr std::size_t kSlots = 24;
+  // Jobs waiting unclaimed before one more worker is woken.
+  static constexpr std::size_t kBacklogToWake = 4;
+
+  // `workers` threads (0 to kMaxThreads - 1) that call work(slot) for each
+  // submitted slot. They never take an interrupt signal, so one always
+  // reaches the caller's blocked read or write.
+  OrderedWorkers(int workers, std::function<void(std::size_t)> work);
+  // Waits for the jobs being worked, then ends the threads.
+  ~OrderedWorkers();
+  OrderedWorkers(const OrderedWorkers&) = delete;
+  OrderedWorkers& operator=(const OrderedWorkers&) = delete;
+
+  bool Full() const { return submitted_ - taken_ == kSlots; }
+  bool Empty() const { return submitted_ == taken_; }
+  // The slot to fill next. REQUIRES: !Full().
+  std::size_t FillSlot() const { return submitted_ % kSlots; }
+  // Hands the filled slot on. REQUIRES: !Full().
+  void Submit();
+  // The oldest slot not yet released, once worked; rethrows what its work
+  // threw. REQUIRES: !Empty().
+  std::size_t WaitOldest();
+  // The oldest slot is free again.
+  void Release() { ++taken_; }
+
+ private:
+  // Works a slot and marks it done, keeping what the work threw.
+  void Work(std::size_t slot);
+  void Serve();
+  // Ends the threads once the jobs they are working are done.
+  void Stop() noexcept;
+
+  std::function<void(std::size_t)> work_;
+  // Counted from the start, a slot being the count modulo kSlots: the
+  // caller's two, and under the lock what the workers have been handed and
+  // have claimed. A wake-up is sent only to a thread that waits: to idle
+  // workers, to the caller when it waits.
+  std::size_t submitted_ = 0;
+  std::size_t taken_ = 0;
+  std::mutex lock_;
+  std::condition_variable work_ready_;
+  std::condition_variable work_done_;
+  std::size_t handed_ = 0;
+  std::size_t claimed_ = 0;
+  int idle_ = 0;
+  int busy_ = 0;
+  bool caller_waits_ = false;
+  bool stopping_ = false;
+  // Set by the worker that worked the slot, before it takes the lock.
+  std::atomic<bool> done_[kSlots] = {};
+  std::exception_ptr thrown_[kSlots];
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace wegplot

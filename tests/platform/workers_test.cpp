@@ -1,0 +1,114 @@
+#include "platform/workers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace wegplot {
+namespace {
+
+TEST(ThreadCount, TakesAWholeNumberInRangeElseTheProcessors) {
+  struct Case {
+    const char* wanted;
+    int processors;
+    int threads;
+  } cases[] = {
+      {"1", 15, 1},  {"2", 15, 2},    {"256", 2, 256}, {"", 15, 15},  {"0", 4, 4},
+      {"257", 4, 4}, {"-2", 4, 4},    {"2x", 4, 4},    {" 2", 4, 4},  {"x", 0, 1},
+      {"", 1000, kMaxThreads},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ThreadCount(c.wanted, c.processors), c.threads) << c.wanted << " " << c.processors;
+  }
+  EXPECT_GE(ThreadsForRun(), 1);
+}
+
+// Jobs of uneven work, many more than the slots: each is taken back in the
+// order it was filled and holds what its work made of it, whatever the
+// number of workers (none: worked in Submit).
+TEST(OrderedWorkers, GivesJobsBackInTheOrderFilled) {
+  struct Job {
+    std::uint64_t number = 0;
+    std::uint64_t result = 0;
+  };
+  for (const int workers : {0, 1, 3, 8}) {
+    SCOPED_TRACE(workers);
+    Job jobs[OrderedWorkers::kSlots];
+    OrderedWorkers pool(workers, [&](std::size_t slot) {
+      std::uint64_t value = jobs[slot].number;
+      for (std::uint64_t i = 0; i < (jobs[slot].number * 7919) % 5000; ++i) value = value * 31 + i;
+      jobs[slot].result = value;
+    });
+    std::uint64_t taken = 0;
+    auto take = [&] {
+      const Job& job = jobs[pool.WaitOldest()];
+      ASSERT_EQ(job.number, taken);
+      std::uint64_t value = job.number;
+      for (std::uint64_t i = 0; i < (job.number * 7919) % 5000; ++i) value = value * 31 + i;
+      ASSERT_EQ(job.result, value);
+      ++taken;
+      pool.Release();
+    };
+    for (std::uint64_t number = 0; number < 1000; ++number) {
+      if (pool.Full()) take();
+      jobs[pool.FillSlot()].number = number;
+      pool.Submit();
+    }
+    while (!pool.Empty()) take();
+    EXPECT_EQ(taken, 1000u);
+  }
+}
+
+// What a job's work throws comes out where that job is taken back, and the
+// jobs after it are worked all the same.
+TEST(OrderedWorkers, AJobsExceptionComesBackWithIt) {
+  for (const int workers : {0, 2}) {
+    SCOPED_TRACE(workers);
+    int numbers[OrderedWorkers::kSlots] = {};
+    OrderedWorkers pool(workers, [&](std::size_t slot) {
+      if (numbers[slot] == 1) throw std::runtime_error("one");
+    });
+    for (int number = 0; number < 3; ++number) {
+      numbers[pool.FillSlot()] = number;
+      pool.Submit();
+    }
+    EXPECT_EQ(numbers[pool.WaitOldest()], 0);
+    pool.Release();
+    EXPECT_THROW(pool.WaitOldest(), std::runtime_error);
+    pool.Release();
+    EXPECT_EQ(numbers[pool.WaitOldest()], 2);
+    pool.Release();
+    EXPECT_TRUE(pool.Empty());
+  }
+}
+
+// The workers keep the interrupt signals blocked, so that one always reaches
+// the thread that reads and writes; the caller's own mask is as it was.
+TEST(OrderedWorkers, WorkersNeverTakeAnInterruptSignal) {
+  sigset_t seen[OrderedWorkers::kSlots];
+  std::atomic<bool> worked{false};
+  OrderedWorkers pool(2, [&](std::size_t slot) {
+    pthread_sigmask(SIG_BLOCK, nullptr, &seen[slot]);
+    worked = true;
+  });
+  const std::size_t slot = pool.FillSlot();
+  pool.Submit();
+  // Worked by a worker, not by the caller, which works a job no worker took.
+  while (!worked) std::this_thread::yield();
+  ASSERT_EQ(pool.WaitOldest(), slot);
+  pool.Release();
+  sigset_t caller;
+  pthread_sigmask(SIG_BLOCK, nullptr, &caller);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EQ(sigismember(&seen[slot], signal_number), 1) << signal_number;
+    EXPECT_EQ(sigismember(&caller, signal_number), 0) << signal_number;
+  }
+}
+
+}  // namespace
+}  // namespace wegplot
