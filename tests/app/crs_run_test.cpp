@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -201,6 +202,12 @@ TEST(CrsRun, NamedOutputAndAFailureThatKeepsTheEarlierPair) {
   EXPECT_NE(report.find("T, 95.23038333333334 , 8.867516666666667 \r\n"), std::string::npos)
       << report;
   EXPECT_EQ(DirectoryListing(), (Names{"bad.dat", "trip.dat", "trip.dxf", "trip.err", "trip.prj"}));
+
+  // A drawing into a device has no file for a .prj to stand beside.
+  run = Wegplot("-i trip.dat -o /dev/null --crs=utm");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(std::filesystem::exists("/dev/null.prj"));
+  EXPECT_FALSE(std::filesystem::exists("/dev/null.PRJ"));
 }
 
 // A waypoint that two recordings share lands on the same coordinates in
