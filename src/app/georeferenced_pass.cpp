@@ -1,5 +1,6 @@
 #include "app/georeferenced_pass.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "drawing/crs.h"
@@ -46,19 +47,21 @@ std::string ProjectionFileFor(const std::string& drawing) {
 void RunGeoreferencedPass(const std::string& crs_text, const Extents& extents,
                           const DrawingStyle& style, InputFile& point_file,
                           const DrawingPlace& place, Pass1State& state, Screen& screen,
-                          std::vector<std::string>& notes) {
+                          std::vector<std::string>& notes, int threads) {
   std::string system = crs_text;
   if (IsUtmKeyword(crs_text)) {
     system = UtmCrsFor((extents.min_latitude + extents.max_latitude) / 2,
                        (extents.min_longitude + extents.max_longitude) / 2);
   }
-  const CrsTransform crs(system);
+  // The caller reads while one thread transforms with the copies, the
+  // first of which is that thread's own.
+  const CrsTransform crs(system, std::max(1, threads - 1));
   if (system != crs_text) {
     notes.push_back(std::string(kNotePrefix) + "--crs=" + crs_text + ": " + crs.Name() + " (" +
                     system + ")");
   }
   screen.ShowDrawingStarted();
-  GeoreferencedDrawing drawing(crs, style, place.folder);
+  GeoreferencedDrawing drawing(crs, style, place.folder, threads);
   PointFileReader points(point_file);
   drawing.Read(points, state.record_line);
   point_file.Close();

@@ -10,6 +10,7 @@
 #include "platform/failure.h"
 #include "platform/interrupts.h"
 #include "textio/number_text.h"
+#include "textio/read_number.h"
 
 namespace wegplot {
 namespace {
@@ -306,15 +307,21 @@ std::string CoordinateText(double value) {
 }
 
 GeoreferencedDrawing::GeoreferencedDrawing(const CrsTransform& crs, const DrawingStyle& style,
-                                           const std::string& scratch_folder)
-    : crs_(crs), style_(style), store_(scratch_folder), route_seen_(1 << 16, false) {}
+                                           const std::string& scratch_folder, int threads)
+    : crs_(crs),
+      style_(style),
+      store_(scratch_folder),
+      route_seen_(1 << 16, false),
+      threads_(threads) {}
 
 void GeoreferencedDrawing::Batch::Clear() {
   pending.clear();
+  pending_of.clear();
   texts.clear();
   x.clear();
   y.clear();
   transformed = 0;
+  number_failure = 0;
   lines.clear();
   ends.clear();
   box = {};
@@ -333,22 +340,39 @@ void GeoreferencedDrawing::Read(PointFileReader& points, std::string& failed_rec
     Store(transforming, failed_record);
   };
   do {
-    const PointRecord& record = points.Read();
-    Batch::Pending pending{record.kind, 0, record.latitude, record.longitude,
-                           reading.texts.size(), record.text.size()};
-    reading.texts.append(record.text);
-    if (record.kind == RecordKind::kRouteHeader) {
-      pending.route_number = static_cast<std::int16_t>(record.route_number);
+    std::string_view latitude;
+    std::string_view longitude;
+    Batch::Pending pending{RecordKind::kTrackPoint, true, 0, 0, 0, 0, reading.texts.size(), 0};
+    if (points.TakeTrackPoint(latitude, longitude)) {
+      // Its numbers are read with the transform, off this thread.
+      reading.texts.append(latitude);
+      reading.texts.append(longitude);
+      pending.latitude_length = static_cast<std::uint32_t>(latitude.size());
+      pending.text_length = latitude.size() + longitude.size();
+    } else {
+      const PointRecord& record = points.ReadByRules();
+      pending = {record.kind, false, 0, 0, record.latitude, record.longitude,
+                 reading.texts.size(), record.text.size()};
+      reading.texts.append(record.text);
+      if (record.kind == RecordKind::kRouteHeader) {
+        pending.route_number = static_cast<std::int16_t>(record.route_number);
+      }
     }
     reading.pending.push_back(pending);
-    if (HasPosition(record.kind)) {
-      reading.x.push_back(record.longitude);
-      reading.y.push_back(record.latitude);
+    if (HasPosition(pending.kind)) {
+      reading.pending_of.push_back(static_cast<std::uint32_t>(reading.pending.size() - 1));
+      reading.x.push_back(pending.longitude);
+      reading.y.push_back(pending.latitude);
       if (reading.x.size() == kBatchPositions) {
         finish_transform();
         std::swap(reading, transforming);
         reading.Clear();
-        transform = std::jthread([this, &transforming] { Project(transforming); });
+        if (threads_ > 1) {
+          transform = std::jthread([this, &transforming] { Project(transforming); });
+        } else {
+          Project(transforming);
+          Store(transforming, failed_record);
+        }
       }
     }
   } while (!points.AtEnd());
@@ -362,6 +386,8 @@ namespace {
 // One thread's share of a batch: its positions' count outside the area of
 // use, the transform, their value lines and extents.
 struct ProjectedPart {
+  std::size_t read = 0;  // positions whose numbers were read
+  int number_failure = 0;
   std::size_t transformed = 0;
   std::string lines;
   std::vector<std::size_t> ends;  // in lines, two a position
@@ -391,6 +417,25 @@ void ProjectPart(const CrsTransform& crs, std::size_t copy, double* x, double* y
 
 }  // namespace
 
+std::size_t GeoreferencedDrawing::ReadNumbers(Batch& batch, std::size_t from, std::size_t count,
+                                              int& failure) {
+  for (std::size_t i = from; i < from + count; ++i) {
+    Batch::Pending& pending = batch.pending[batch.pending_of[i]];
+    if (!pending.from_texts) continue;
+    const std::string_view texts(batch.texts.data() + pending.text_at, pending.text_length);
+    try {
+      pending.latitude = ReadNumber(texts.substr(0, pending.latitude_length));
+      pending.longitude = ReadNumber(texts.substr(pending.latitude_length));
+    } catch (...) {
+      failure = CaughtFailureCode();
+      return i - from;
+    }
+    batch.x[i] = pending.longitude;
+    batch.y[i] = pending.latitude;
+  }
+  return count;
+}
+
 // Shared among the transform's copies, a thread each, a part of at least
 // CrsTransform::kBatchSize positions each; the parts are joined in order,
 // up to the first position that could not be transformed.
@@ -400,16 +445,20 @@ void GeoreferencedDrawing::Project(Batch& batch) const {
       std::max<std::size_t>(1, std::min(crs_.Copies(), count / CrsTransform::kBatchSize));
   const std::size_t share = (count + parts - 1) / parts;
   std::vector<ProjectedPart> results(parts);
+  auto work = [this, &batch, &results](std::size_t part, std::size_t from, std::size_t size) {
+    ProjectedPart& result = results[part];
+    result.read = ReadNumbers(batch, from, size, result.number_failure);
+    ProjectPart(crs_, part, batch.x.data() + from, batch.y.data() + from, result.read, result);
+  };
   {
     std::vector<std::jthread> helpers;
     for (std::size_t part = 1; part < parts; ++part) {
       const std::size_t from = part * share;
-      helpers.emplace_back([this, &batch, &results, part, from, share, count] {
-        ProjectPart(crs_, part, batch.x.data() + from, batch.y.data() + from,
-                    std::min(share, count - from), results[part]);
+      helpers.emplace_back([&work, part, from, share, count] {
+        work(part, from, std::min(share, count - from));
       });
     }
-    ProjectPart(crs_, 0, batch.x.data(), batch.y.data(), std::min(share, count), results[0]);
+    work(0, 0, std::min(share, count));
   }
   batch.transformed = 0;
   for (std::size_t part = 0; part < parts; ++part) {
@@ -426,7 +475,11 @@ void GeoreferencedDrawing::Project(Batch& batch) const {
     batch.lines += result.lines;
     for (const std::size_t end : result.ends) batch.ends.push_back(offset + end);
     batch.transformed += result.transformed;
-    if (result.transformed < std::min(share, count - std::min(count, part * share))) break;
+    if (result.transformed < std::min(share, count - std::min(count, part * share))) {
+      // A number that fails counts only where PROJ took all before it.
+      if (result.transformed == result.read) batch.number_failure = result.number_failure;
+      break;
+    }
   }
 }
 
@@ -435,12 +488,16 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
   const std::size_t done = batch.transformed;
   std::size_t position = 0;
   for (const Batch::Pending& pending : batch.pending) {
-    const std::string_view text(batch.texts.data() + pending.text_at, pending.text_length);
+    const std::string_view text =
+        pending.from_texts
+            ? std::string_view()
+            : std::string_view(batch.texts.data() + pending.text_at, pending.text_length);
     StoredHead head{static_cast<std::uint8_t>(pending.kind), pending.route_number, 0, 0,
                     static_cast<std::uint32_t>(text.size())};
     std::string_view lines;
     if (HasPosition(pending.kind)) {
       if (position == done) {
+        if (batch.number_failure != 0) Raise(batch.number_failure);
         char number[kMaxNumberTextLength];
         failed_record = std::string(TagOf(pending.kind)) + ",";
         failed_record.append(number, FormatNumberText(number, pending.latitude));

@@ -35,9 +35,12 @@ struct ProjectedBox {
 
 class GeoreferencedDrawing {
  public:
-  // The scratch file goes to `scratch_folder` (the drawing's).
+  // The scratch file goes to `scratch_folder` (the drawing's). With
+  // `threads` 1 everything runs on the caller's thread; with more, batches
+  // are read on it while one thread of its own reads their numbers and
+  // transforms them with the transform's copies.
   GeoreferencedDrawing(const CrsTransform& crs, const DrawingStyle& style,
-                       const std::string& scratch_folder);
+                       const std::string& scratch_folder, int threads = 1);
 
   // Positions gathered for one transform. While one batch is transformed
   // on a thread of its own, the next is read and the one before stored.
@@ -58,19 +61,29 @@ class GeoreferencedDrawing {
   // Records read, waiting for their positions to be transformed, and then
   // the transformed positions.
   struct Batch {
+    // A track point taken whole (PointFileReader::TakeTrackPoint) keeps
+    // its two number texts at text_at, the latitude's first, and has its
+    // values once its batch is projected; any other record its values
+    // and its name or title.
     struct Pending {
       RecordKind kind;
+      bool from_texts;
       std::int16_t route_number;
+      std::uint32_t latitude_length;
       double latitude;
       double longitude;
       std::size_t text_at;  // in texts
       std::size_t text_length;
     };
     std::vector<Pending> pending;
+    std::vector<std::uint32_t> pending_of;  // each position's record in pending
     std::string texts;
     std::vector<double> x;  // longitudes, then eastings
     std::vector<double> y;  // latitudes, then northings
     std::size_t transformed = 0;  // as CrsTransform::Transform gives it
+    // The failure of a number text, and its position, which ends the
+    // positions transformed.
+    int number_failure = 0;
     // The value lines of the positions transformed, one after the other,
     // and where each ends; their extents; the count outside the area of use.
     std::string lines;
@@ -82,6 +95,10 @@ class GeoreferencedDrawing {
   // The batch's positions transformed, with their lines and extents; on a
   // thread of its own while the drawing reads on.
   void Project(Batch& batch) const;
+  // The number texts of the records taken whole, for `count` positions from
+  // `from`, up to the first that fails: how many were read.
+  static std::size_t ReadNumbers(Batch& batch, std::size_t from, std::size_t count,
+                                 int& failure);
   // The records of a transformed batch into the scratch file, with the
   // extents, layers and counts.
   void Store(Batch& batch, std::string& failed_record);
@@ -99,6 +116,7 @@ class GeoreferencedDrawing {
   std::vector<std::int16_t> route_numbers_;
   std::vector<bool> route_seen_;
   std::int64_t outside_ = 0;
+  int threads_;
 };
 
 // The value-line text of a coordinate or size in the CRS's unit: fixed
