@@ -55,6 +55,19 @@ constexpr std::size_t kEntityRoom = 16 * kCoordinateRoom;
 // of its coordinates ("2680721.63\r\n"), then its text. The coordinates are
 // written once here, and copied from here into the entities; the few
 // entities that compute with them read them back from their lines.
+// Besides the records' kinds, two of its own: finished entities (their
+// bytes as the text), and the position of a track point whose entity is
+// among them, for a route line back to it.
+constexpr std::uint8_t kStoredBytes = 0xFF;
+constexpr std::uint8_t kStoredPosition = 0xFE;
+
+// The heads of a track point's entities up to its X value.
+constexpr std::string_view kTrackPointHead = "0\r\nPOINT\r\n8\r\nTRACK\r\n10\r\n";
+constexpr std::string_view kTrackVertexHead = "0\r\nVERTEX\r\n8\r\nTRACK\r\n10\r\n";
+constexpr std::string_view kPolylineHead =
+    "0\r\nPOLYLINE\r\n8\r\nTRACK\r\n66\r\n1\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n";
+constexpr std::string_view kSeqend = "0\r\nSEQEND\r\n8\r\nTRACK\r\n";
+
 struct StoredHead {
   std::uint8_t kind;
   std::int16_t route_number;
@@ -311,6 +324,7 @@ GeoreferencedDrawing::GeoreferencedDrawing(const CrsTransform& crs, const Drawin
     : crs_(crs),
       style_(style),
       store_(scratch_folder),
+      polylines_(scratch_folder),
       route_seen_(1 << 16, false),
       threads_(threads) {}
 
@@ -324,6 +338,8 @@ void GeoreferencedDrawing::Batch::Clear() {
   number_failure = 0;
   lines.clear();
   ends.clear();
+  entities.clear();
+  share = 0;
   box = {};
   outside = 0;
 }
@@ -445,10 +461,32 @@ void GeoreferencedDrawing::Project(Batch& batch) const {
       std::max<std::size_t>(1, std::min(crs_.Copies(), count / CrsTransform::kBatchSize));
   const std::size_t share = (count + parts - 1) / parts;
   std::vector<ProjectedPart> results(parts);
-  auto work = [this, &batch, &results](std::size_t part, std::size_t from, std::size_t size) {
+  batch.entities.resize(parts);
+  batch.share = share;
+  const bool points = style_.track_symbol == TrackSymbol::kPoint;
+  const bool vertices = style_.connect_lines;
+  auto work = [this, &batch, &results, points, vertices](std::size_t part, std::size_t from,
+                                                         std::size_t size) {
     ProjectedPart& result = results[part];
     result.read = ReadNumbers(batch, from, size, result.number_failure);
     ProjectPart(crs_, part, batch.x.data() + from, batch.y.data() + from, result.read, result);
+    // The track points' entities, ready to be copied.
+    Batch::Entities& entities = batch.entities[part];
+    const std::string_view lines(result.lines);
+    for (std::size_t i = 0; i < result.transformed; ++i) {
+      if (batch.pending[batch.pending_of[from + i]].kind == RecordKind::kTrackPoint) {
+        const std::size_t begin = i == 0 ? 0 : result.ends[2 * i - 1];
+        const std::size_t x_end = result.ends[2 * i];
+        const std::string_view x = lines.substr(begin, x_end - begin);
+        const std::string_view y = lines.substr(x_end, result.ends[2 * i + 1] - x_end);
+        if (points) entities.points.append(kTrackPointHead).append(x).append("20\r\n").append(y);
+        if (vertices) {
+          entities.vertices.append(kTrackVertexHead).append(x).append("20\r\n").append(y);
+        }
+      }
+      entities.point_ends.push_back(static_cast<std::uint32_t>(entities.points.size()));
+      entities.vertex_ends.push_back(static_cast<std::uint32_t>(entities.vertices.size()));
+    }
   };
   {
     std::vector<std::jthread> helpers;
@@ -487,7 +525,8 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
   PollInterrupt();
   const std::size_t done = batch.transformed;
   std::size_t position = 0;
-  for (const Batch::Pending& pending : batch.pending) {
+  for (std::size_t record = 0; record < batch.pending.size(); ++record) {
+    const Batch::Pending& pending = batch.pending[record];
     const std::string_view text =
         pending.from_texts
             ? std::string_view()
@@ -507,6 +546,19 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
         if (pending.kind != RecordKind::kTrackPoint) failed_record += "," + std::string(text);
         Raise(kIllegalFunctionCall);
       }
+      if (pending.kind == RecordKind::kTrackPoint) {
+        // The track points that follow, transformed in the same part.
+        std::size_t last = position;
+        while (record + 1 < batch.pending.size() &&
+               batch.pending[record + 1].kind == RecordKind::kTrackPoint && last + 1 < done &&
+               (last + 1) / batch.share == position / batch.share) {
+          ++record;
+          ++last;
+        }
+        StoreTrackPoints(batch, position, last);
+        position = last + 1;
+        continue;
+      }
       const std::size_t begin = position == 0 ? 0 : batch.ends[2 * position - 1];
       const std::size_t x_end = batch.ends[2 * position];
       const std::size_t y_end = batch.ends[2 * position + 1];
@@ -514,8 +566,13 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
       head.x_length = static_cast<std::uint16_t>(x_end - begin);
       head.y_length = static_cast<std::uint16_t>(y_end - x_end);
       lines = std::string_view(batch.lines).substr(begin, y_end - begin);
-      if (pending.kind == RecordKind::kTrackPoint) any_track_point_ = true;
       if (pending.kind == RecordKind::kWaypoint) any_waypoint_ = true;
+      if (pending.kind == RecordKind::kRouteWaypoint && style_.connect_lines) {
+        if (vertices_ >= 2) polylines_.Append(kSeqend.data(), kSeqend.size());
+        vertices_ = 0;
+        previous_x_.assign(lines.substr(0, head.x_length));
+        previous_y_.assign(lines.substr(head.x_length));
+      }
     } else if (pending.kind == RecordKind::kRouteHeader) {
       const auto slot = static_cast<std::uint16_t>(pending.route_number);
       if (!route_seen_[slot]) route_numbers_.push_back(pending.route_number);
@@ -535,6 +592,82 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
   }
   outside_ += batch.outside;
   batch.Clear();
+}
+
+void GeoreferencedDrawing::StoreTrackPoints(const Batch& batch, std::size_t first,
+                                            std::size_t last) {
+  any_track_point_ = true;
+  const std::size_t part = first / batch.share;
+  const Batch::Entities& entities = batch.entities[part];
+  const std::size_t base = part * batch.share;
+  // The bytes of positions `from` to `to` of the part.
+  auto slice = [&](const std::string& bytes, const std::vector<std::uint32_t>& ends,
+                   std::size_t from, std::size_t to) {
+    const std::size_t begin = from == base ? 0 : ends[from - base - 1];
+    return std::string_view(bytes).substr(begin, ends[to - base] - begin);
+  };
+  auto x_line = [&](std::size_t position) {
+    const std::size_t begin = position == 0 ? 0 : batch.ends[2 * position - 1];
+    return std::string_view(batch.lines).substr(begin, batch.ends[2 * position] - begin);
+  };
+  auto y_line = [&](std::size_t position) {
+    return std::string_view(batch.lines)
+        .substr(batch.ends[2 * position], batch.ends[2 * position + 1] - batch.ends[2 * position]);
+  };
+  auto append = [](ScratchStore& store, std::string_view bytes) {
+    store.Append(bytes.data(), bytes.size());
+  };
+  if (style_.track_symbol == TrackSymbol::kPoint) {
+    const std::string_view points = slice(entities.points, entities.point_ends, first, last);
+    StoredHead head{kStoredBytes, 0, 0, 0, static_cast<std::uint32_t>(points.size())};
+    store_.Append(&head, sizeof head);
+    append(store_, points);
+    if (style_.connect_lines) {
+      const std::string_view x = x_line(last);
+      const std::string_view y = y_line(last);
+      StoredHead kept{kStoredPosition, 0, static_cast<std::uint16_t>(x.size()),
+                      static_cast<std::uint16_t>(y.size()), 0};
+      store_.Append(&kept, sizeof kept);
+      append(store_, x);
+      append(store_, y);
+    }
+  } else {
+    // The other marks are sized from the extents: drawn when written.
+    for (std::size_t position = first; position <= last; ++position) {
+      const std::string_view x = x_line(position);
+      const std::string_view y = y_line(position);
+      StoredHead head{static_cast<std::uint8_t>(RecordKind::kTrackPoint), 0,
+                      static_cast<std::uint16_t>(x.size()), static_cast<std::uint16_t>(y.size()),
+                      0};
+      store_.Append(&head, sizeof head);
+      append(store_, x);
+      append(store_, y);
+    }
+  }
+  if (!style_.connect_lines) return;
+  std::size_t from = first;
+  if (first_track_point_) {
+    // Joined to nothing; the run it opens waits for its second point.
+    first_track_point_ = false;
+    vertices_ = 1;
+    ++from;
+  }
+  if (from <= last) {
+    if (vertices_ == 0) vertices_ = 1;
+    if (vertices_ == 1) {
+      const std::string_view x = from == first ? std::string_view(previous_x_) : x_line(first);
+      const std::string_view y = from == first ? std::string_view(previous_y_) : y_line(first);
+      append(polylines_, kPolylineHead);
+      append(polylines_, kTrackVertexHead);
+      append(polylines_, x);
+      append(polylines_, "20\r\n");
+      append(polylines_, y);
+    }
+    append(polylines_, slice(entities.vertices, entities.vertex_ends, from, last));
+    vertices_ += static_cast<std::int64_t>(last - from + 1);
+  }
+  previous_x_.assign(x_line(last));
+  previous_y_.assign(y_line(last));
 }
 
 void GeoreferencedDrawing::Write(OutputFile& drawing) {
@@ -588,58 +721,13 @@ void GeoreferencedDrawing::Write(OutputFile& drawing) {
           "0\r\nENDTAB\r\n0\r\nENDSEC\r\n");
   out.Add("0\r\nSECTION\r\n2\r\nENTITIES\r\n");
   out.Flush();
-  if (style_.connect_lines) WritePolylines(drawing);
+  if (style_.connect_lines) {
+    polylines_.Rewind();
+    for (std::string_view bytes; !(bytes = polylines_.ReadSome()).empty();) drawing.Write(bytes);
+    if (vertices_ >= 2) drawing.Write(kSeqend);
+  }
   WriteEntities(drawing);
   drawing.Write("0\r\nENDSEC\r\n0\r\nEOF\r\n");
-}
-
-// Each run of track points that the plane drawing joins by lines, as one
-// POLYLINE: from the point the run's first track point is joined to (the
-// track point or route waypoint before it) to its last track point. A
-// route waypoint ends a run; the first track point of the file is joined
-// to nothing before it.
-void GeoreferencedDrawing::WritePolylines(OutputFile& drawing) {
-  Out out(drawing);
-  const LayerHeads track(kTrackLayer);
-  const std::string polyline = "0\r\nPOLYLINE\r\n8\r\n" + std::string(kTrackLayer) +
-                               "\r\n66\r\n1\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n";
-  const std::string seqend = "0\r\nSEQEND\r\n8\r\n" + std::string(kTrackLayer) + "\r\n";
-  StoredReader stored(store_);
-  // The point a track point may be joined to.
-  KeptPosition previous;
-  std::int64_t vertices = 0;  // of the open run; 1 while it waits for its second
-  bool first_track_point = true;
-  while (stored.Next()) {
-    out.Room();
-    switch (stored.Kind()) {
-      case RecordKind::kTrackPoint:
-        if (vertices == 0 && !first_track_point) vertices = 1;
-        if (vertices == 1) {
-          out.Put(polyline);
-          out.Put(track.vertex);
-          out.Put(previous.X());
-          out.Put("20\r\n");
-          out.Put(previous.Y());
-        }
-        if (vertices >= 1) {
-          out.Put(track.vertex);
-          PutStoredPosition(out, stored);
-        }
-        ++vertices;
-        first_track_point = false;
-        previous.Keep(stored);
-        break;
-      case RecordKind::kRouteWaypoint:
-        if (vertices >= 2) out.Put(seqend);
-        vertices = 0;
-        previous.Keep(stored);
-        break;
-      default: break;
-    }
-  }
-  out.Room();
-  if (vertices >= 2) out.Put(seqend);
-  out.Flush();
 }
 
 // Every record's entities in order, as the plane drawing has them, less the
@@ -672,6 +760,14 @@ void GeoreferencedDrawing::WriteEntities(OutputFile& drawing) {
     out.Add("7\r\nSTANDARD\r\n");
   };
   while (stored.Next()) {
+    if (stored.head.kind == kStoredBytes) {
+      out.Add(stored.Text());
+      continue;
+    }
+    if (stored.head.kind == kStoredPosition) {
+      previous.Keep(stored);
+      continue;
+    }
     out.Room();
     switch (stored.Kind()) {
       case RecordKind::kTrackPoint:

@@ -7,8 +7,9 @@
 // entity, so the point file is read once first: every position transformed
 // (a batch at a time), the extents, the layers and the count outside the
 // CRS's area of use kept, and the records stored, projected, in a scratch
-// file beside the drawing, which the writing then reads twice: the track
-// polylines, then every record's entities in order.
+// file beside the drawing, the track points as their finished entities;
+// the track polylines go to a second one. The writing copies the
+// polylines, then reads every record's entities in order.
 //
 //   T(47.0, 8.5), T(47.1, 8.6), W(47.05, 8.55, "HUT"), EPSG:2056, lines on ->
 //     HEADER ($EXTMIN 2680721.63.. 1205983.59.., $INSUNITS 6, ...), TABLES
@@ -88,6 +89,17 @@ class GeoreferencedDrawing {
     // and where each ends; their extents; the count outside the area of use.
     std::string lines;
     std::vector<std::size_t> ends;
+    // For each part of the transform (`share` positions), the POINT and
+    // VERTEX entities of its track points one after the other, and where
+    // each position's end.
+    struct Entities {
+      std::string points;
+      std::string vertices;
+      std::vector<std::uint32_t> point_ends;
+      std::vector<std::uint32_t> vertex_ends;
+    };
+    std::vector<Entities> entities;
+    std::size_t share = 0;
     ProjectedBox box;
     std::int64_t outside = 0;
     void Clear();
@@ -102,12 +114,25 @@ class GeoreferencedDrawing {
   // The records of a transformed batch into the scratch file, with the
   // extents, layers and counts.
   void Store(Batch& batch, std::string& failed_record);
-  void WritePolylines(OutputFile& drawing);
+  // The track points `first` to `last` of a batch, all in one part of its
+  // transform: their entities, and their vertices in the polylines.
+  void StoreTrackPoints(const Batch& batch, std::size_t first, std::size_t last);
   void WriteEntities(OutputFile& drawing);
 
   const CrsTransform& crs_;
   DrawingStyle style_;
   ScratchStore store_;
+  // The track polylines, written as the records are stored: each run of
+  // connected track points is one POLYLINE, from the point its first track
+  // point is joined to (the track point or route waypoint before it) to its
+  // last track point. A route waypoint ends a run; the first track point of
+  // the file is joined to nothing before it.
+  ScratchStore polylines_;
+  std::int64_t vertices_ = 0;  // of the open run; 1 while it waits for its second
+  bool first_track_point_ = true;
+  // The value lines of the point a track point may be joined to.
+  std::string previous_x_;
+  std::string previous_y_;
   ProjectedBox box_;
   bool any_position_ = false;
   bool any_track_point_ = false;
