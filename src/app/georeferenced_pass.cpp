@@ -1,6 +1,5 @@
 #include "app/georeferenced_pass.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "drawing/crs.h"
@@ -53,9 +52,9 @@ void RunGeoreferencedPass(const std::string& crs_text, const Extents& extents,
     system = UtmCrsFor((extents.min_latitude + extents.max_latitude) / 2,
                        (extents.min_longitude + extents.max_longitude) / 2);
   }
-  // The caller reads while one thread transforms with the copies, the
-  // first of which is that thread's own.
-  const CrsTransform crs(system, std::max(1, threads - 1));
+  // A copy of the transform for each thread that may transform a batch,
+  // the caller's among them.
+  const CrsTransform crs(system, threads);
   if (system != crs_text) {
     notes.push_back(std::string(kNotePrefix) + "--crs=" + crs_text + ": " + crs.Name() + " (" +
                     system + ")");

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "platform/failure.h"
 #include "platform/interrupts.h"
+#include "platform/workers.h"
 #include "textio/number_text.h"
 #include "textio/read_number.h"
 
@@ -338,24 +340,46 @@ void GeoreferencedDrawing::Batch::Clear() {
   number_failure = 0;
   lines.clear();
   ends.clear();
-  entities.clear();
-  share = 0;
+  entities.points.clear();
+  entities.vertices.clear();
+  entities.point_ends.clear();
+  entities.vertex_ends.clear();
   box = {};
   outside = 0;
 }
 
 void GeoreferencedDrawing::Read(PointFileReader& points, std::string& failed_record) {
-  Batch reading;
-  Batch transforming;
-  // Declared last, so that it is joined first when a failure or an
-  // interrupt unwinds.
-  std::jthread transform;
-  auto finish_transform = [&] {
-    if (!transform.joinable()) return;
-    transform.join();
-    Store(transforming, failed_record);
+  std::vector<Batch> batches(OrderedWorkers::kSlots);
+  // Each batch on one thread, with a copy of the transform of its own while
+  // it works; never more batches at once than copies.
+  std::mutex copies_lock;
+  std::vector<std::size_t> free_copies;
+  for (std::size_t copy = 0; copy < crs_.Copies(); ++copy) free_copies.push_back(copy);
+  const int workers = std::min<int>(threads_, static_cast<int>(crs_.Copies())) - 1;
+  // Last: its threads end before the batches they work on.
+  OrderedWorkers transform(workers, [&](std::size_t slot) {
+    std::size_t copy;
+    {
+      const std::lock_guard<std::mutex> hold(copies_lock);
+      copy = free_copies.back();
+      free_copies.pop_back();
+    }
+    Project(batches[slot], copy);
+    const std::lock_guard<std::mutex> hold(copies_lock);
+    free_copies.push_back(copy);
+  });
+  auto store_oldest = [&] {
+    Store(batches[transform.WaitOldest()], failed_record);
+    transform.Release();
   };
+  auto submit = [&] {
+    transform.Submit();
+    if (transform.Full()) store_oldest();
+    batches[transform.FillSlot()].Clear();
+  };
+  batches[transform.FillSlot()].Clear();
   do {
+    Batch& reading = batches[transform.FillSlot()];
     std::string_view latitude;
     std::string_view longitude;
     Batch::Pending pending{RecordKind::kTrackPoint, true, 0, 0, 0, 0, reading.texts.size(), 0};
@@ -379,22 +403,11 @@ void GeoreferencedDrawing::Read(PointFileReader& points, std::string& failed_rec
       reading.pending_of.push_back(static_cast<std::uint32_t>(reading.pending.size() - 1));
       reading.x.push_back(pending.longitude);
       reading.y.push_back(pending.latitude);
-      if (reading.x.size() == kBatchPositions) {
-        finish_transform();
-        std::swap(reading, transforming);
-        reading.Clear();
-        if (threads_ > 1) {
-          transform = std::jthread([this, &transforming] { Project(transforming); });
-        } else {
-          Project(transforming);
-          Store(transforming, failed_record);
-        }
-      }
+      if (reading.x.size() == kBatchPositions) submit();
     }
   } while (!points.AtEnd());
-  finish_transform();
-  Project(reading);
-  Store(reading, failed_record);
+  submit();
+  while (!transform.Empty()) store_oldest();
 }
 
 namespace {
@@ -452,73 +465,38 @@ std::size_t GeoreferencedDrawing::ReadNumbers(Batch& batch, std::size_t from, st
   return count;
 }
 
-// Shared among the transform's copies, a thread each, a part of at least
-// CrsTransform::kBatchSize positions each; the parts are joined in order,
-// up to the first position that could not be transformed.
-void GeoreferencedDrawing::Project(Batch& batch) const {
+// With the transform's copy `copy`; stops at the first position that
+// could not be transformed.
+void GeoreferencedDrawing::Project(Batch& batch, std::size_t copy) const {
   const std::size_t count = batch.x.size();
-  const std::size_t parts =
-      std::max<std::size_t>(1, std::min(crs_.Copies(), count / CrsTransform::kBatchSize));
-  const std::size_t share = (count + parts - 1) / parts;
-  std::vector<ProjectedPart> results(parts);
-  batch.entities.resize(parts);
-  batch.share = share;
+  ProjectedPart result;
+  result.read = ReadNumbers(batch, 0, count, result.number_failure);
+  ProjectPart(crs_, copy, batch.x.data(), batch.y.data(), result.read, result);
+  // The track points' entities, ready to be copied.
   const bool points = style_.track_symbol == TrackSymbol::kPoint;
   const bool vertices = style_.connect_lines;
-  auto work = [this, &batch, &results, points, vertices](std::size_t part, std::size_t from,
-                                                         std::size_t size) {
-    ProjectedPart& result = results[part];
-    result.read = ReadNumbers(batch, from, size, result.number_failure);
-    ProjectPart(crs_, part, batch.x.data() + from, batch.y.data() + from, result.read, result);
-    // The track points' entities, ready to be copied.
-    Batch::Entities& entities = batch.entities[part];
-    const std::string_view lines(result.lines);
-    for (std::size_t i = 0; i < result.transformed; ++i) {
-      if (batch.pending[batch.pending_of[from + i]].kind == RecordKind::kTrackPoint) {
-        const std::size_t begin = i == 0 ? 0 : result.ends[2 * i - 1];
-        const std::size_t x_end = result.ends[2 * i];
-        const std::string_view x = lines.substr(begin, x_end - begin);
-        const std::string_view y = lines.substr(x_end, result.ends[2 * i + 1] - x_end);
-        if (points) entities.points.append(kTrackPointHead).append(x).append("20\r\n").append(y);
-        if (vertices) {
-          entities.vertices.append(kTrackVertexHead).append(x).append("20\r\n").append(y);
-        }
+  Batch::Entities& entities = batch.entities;
+  const std::string_view lines(result.lines);
+  for (std::size_t i = 0; i < result.transformed; ++i) {
+    if (batch.pending[batch.pending_of[i]].kind == RecordKind::kTrackPoint) {
+      const std::size_t begin = i == 0 ? 0 : result.ends[2 * i - 1];
+      const std::size_t x_end = result.ends[2 * i];
+      const std::string_view x = lines.substr(begin, x_end - begin);
+      const std::string_view y = lines.substr(x_end, result.ends[2 * i + 1] - x_end);
+      if (points) entities.points.append(kTrackPointHead).append(x).append("20\r\n").append(y);
+      if (vertices) {
+        entities.vertices.append(kTrackVertexHead).append(x).append("20\r\n").append(y);
       }
-      entities.point_ends.push_back(static_cast<std::uint32_t>(entities.points.size()));
-      entities.vertex_ends.push_back(static_cast<std::uint32_t>(entities.vertices.size()));
     }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) {
-      const std::size_t from = part * share;
-      helpers.emplace_back([&work, part, from, share, count] {
-        work(part, from, std::min(share, count - from));
-      });
-    }
-    work(0, 0, std::min(share, count));
+    entities.point_ends.push_back(static_cast<std::uint32_t>(entities.points.size()));
+    entities.vertex_ends.push_back(static_cast<std::uint32_t>(entities.vertices.size()));
   }
-  batch.transformed = 0;
-  for (std::size_t part = 0; part < parts; ++part) {
-    const ProjectedPart& result = results[part];
-    batch.outside += result.outside;
-    if (result.transformed > 0) {
-      if (batch.transformed == 0) batch.box = result.box;
-      batch.box.x_low = std::min(batch.box.x_low, result.box.x_low);
-      batch.box.x_high = std::max(batch.box.x_high, result.box.x_high);
-      batch.box.y_low = std::min(batch.box.y_low, result.box.y_low);
-      batch.box.y_high = std::max(batch.box.y_high, result.box.y_high);
-    }
-    const std::size_t offset = batch.lines.size();
-    batch.lines += result.lines;
-    for (const std::size_t end : result.ends) batch.ends.push_back(offset + end);
-    batch.transformed += result.transformed;
-    if (result.transformed < std::min(share, count - std::min(count, part * share))) {
-      // A number that fails counts only where PROJ took all before it.
-      if (result.transformed == result.read) batch.number_failure = result.number_failure;
-      break;
-    }
-  }
+  batch.outside = result.outside;
+  batch.box = result.box;
+  batch.transformed = result.transformed;
+  batch.number_failure = result.transformed == result.read ? result.number_failure : 0;
+  std::swap(batch.lines, result.lines);
+  std::swap(batch.ends, result.ends);
 }
 
 void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
@@ -550,8 +528,7 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
         // The track points that follow, transformed in the same part.
         std::size_t last = position;
         while (record + 1 < batch.pending.size() &&
-               batch.pending[record + 1].kind == RecordKind::kTrackPoint && last + 1 < done &&
-               (last + 1) / batch.share == position / batch.share) {
+               batch.pending[record + 1].kind == RecordKind::kTrackPoint && last + 1 < done) {
           ++record;
           ++last;
         }
@@ -597,10 +574,9 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
 void GeoreferencedDrawing::StoreTrackPoints(const Batch& batch, std::size_t first,
                                             std::size_t last) {
   any_track_point_ = true;
-  const std::size_t part = first / batch.share;
-  const Batch::Entities& entities = batch.entities[part];
-  const std::size_t base = part * batch.share;
-  // The bytes of positions `from` to `to` of the part.
+  const Batch::Entities& entities = batch.entities;
+  const std::size_t base = 0;
+  // The bytes of positions `from` to `to`.
   auto slice = [&](const std::string& bytes, const std::vector<std::uint32_t>& ends,
                    std::size_t from, std::size_t to) {
     const std::size_t begin = from == base ? 0 : ends[from - base - 1];

@@ -43,9 +43,10 @@ class GeoreferencedDrawing {
   GeoreferencedDrawing(const CrsTransform& crs, const DrawingStyle& style,
                        const std::string& scratch_folder, int threads = 1);
 
-  // Positions gathered for one transform. While one batch is transformed
-  // on a thread of its own, the next is read and the one before stored.
-  static constexpr std::size_t kBatchPositions = 16 * CrsTransform::kBatchSize;
+  // Positions gathered for one transform. Batches are transformed on
+  // workers, each with its own copy of the transform, while later ones are
+  // read, and stored in order.
+  static constexpr std::size_t kBatchPositions = 2 * CrsTransform::kBatchSize;
 
   // Reads the point file to its end. A position PROJ cannot transform
   // raises 5, with `failed_record` set to its record as the point file
@@ -89,24 +90,23 @@ class GeoreferencedDrawing {
     // and where each ends; their extents; the count outside the area of use.
     std::string lines;
     std::vector<std::size_t> ends;
-    // For each part of the transform (`share` positions), the POINT and
-    // VERTEX entities of its track points one after the other, and where
-    // each position's end.
+    // The POINT and VERTEX entities of its track points one after the
+    // other, and where each position's end.
     struct Entities {
       std::string points;
       std::string vertices;
       std::vector<std::uint32_t> point_ends;
       std::vector<std::uint32_t> vertex_ends;
     };
-    std::vector<Entities> entities;
-    std::size_t share = 0;
+    Entities entities;
     ProjectedBox box;
     std::int64_t outside = 0;
     void Clear();
   };
-  // The batch's positions transformed, with their lines and extents; on a
-  // thread of its own while the drawing reads on.
-  void Project(Batch& batch) const;
+  // The batch's positions transformed with the transform's copy `copy`,
+  // with their lines, entities and extents; on a worker while the drawing
+  // reads on.
+  void Project(Batch& batch, std::size_t copy) const;
   // The number texts of the records taken whole, for `count` positions from
   // `from`, up to the first that fails: how many were read.
   static std::size_t ReadNumbers(Batch& batch, std::size_t from, std::size_t count,
@@ -114,8 +114,8 @@ class GeoreferencedDrawing {
   // The records of a transformed batch into the scratch file, with the
   // extents, layers and counts.
   void Store(Batch& batch, std::string& failed_record);
-  // The track points `first` to `last` of a batch, all in one part of its
-  // transform: their entities, and their vertices in the polylines.
+  // The track points `first` to `last` of a batch: their entities, and
+  // their vertices in the polylines.
   void StoreTrackPoints(const Batch& batch, std::size_t first, std::size_t last);
   void WriteEntities(OutputFile& drawing);
 
