@@ -46,7 +46,7 @@ class GeoreferencedDrawing {
   // Positions gathered for one transform. Batches are transformed on
   // workers, each with its own copy of the transform, while later ones are
   // read, and stored in order.
-  static constexpr std::size_t kBatchPositions = 2 * CrsTransform::kBatchSize;
+  static constexpr std::size_t kBatchPositions = CrsTransform::kBatchSize;
 
   // Reads the point file to its end. A position PROJ cannot transform
   // raises 5, with `failed_record` set to its record as the point file
