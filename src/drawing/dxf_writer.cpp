@@ -44,7 +44,11 @@ struct PointLines {
 //     -> " .5 \r\n20\r\n" at `at`, End() == at + 10
 class Cursor {
  public:
-  Cursor(char* at, char* limit) : at_(at), limit_(limit) {}
+  Cursor(char* at, [[maybe_unused]] char* limit) : at_(at) {
+#ifndef NDEBUG
+    limit_ = limit;
+#endif
+  }
   // REQUIRES: Piece::kCapacity bytes left before the limit.
   void Put(const Piece& piece) {
     assert(limit_ - at_ >= static_cast<std::ptrdiff_t>(Piece::kCapacity));
@@ -63,7 +67,9 @@ class Cursor {
 
  private:
   char* at_;
-  char* limit_;
+#ifndef NDEBUG
+  char* limit_;  // for the asserts alone: a build for use keeps one pointer
+#endif
 };
 
 
@@ -144,7 +150,7 @@ class Lines {
   // Bytes that do not fit behind what is collected: that goes first, then
   // the bytes are collected, or written at once when they are longer than
   // the whole buffer (a long name).
-  [[gnu::noinline]] void AddBeyond(std::string_view bytes) {
+  void AddBeyond(std::string_view bytes) {
     Commit();
     if (bytes.size() > kCapacity) {
       out_.Write(bytes);

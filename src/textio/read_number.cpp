@@ -39,12 +39,11 @@ constexpr std::array<double, kMaxExactPower + 1> kExactPowers = ExactPowers();
 static_assert(kExactPowers[kMaxExactPower] == 1e22);
 constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
 
-// mantissa * 10^power in one correctly rounded operation on exact operands.
-// REQUIRES: mantissa at most 2^53, |power| at most 22.   (4725, -2) -> 47.25
-double ExactlyScaled(std::uint64_t mantissa, int power) {
-  assert(mantissa <= kMaxExactMantissa && power >= -kMaxExactPower && power <= kMaxExactPower);
-  const double exact = static_cast<double>(mantissa);
-  return power < 0 ? exact / kExactPowers[-power] : exact * kExactPowers[power];
+// value / 10^power, the one correctly rounded division of exact operands.
+// REQUIRES: value at most 2^53, power 0 to 22.   (4725, 2) -> 47.25
+double ExactQuotient(std::uint64_t value, int power) {
+  assert(value <= kMaxExactMantissa && power >= 0 && power <= kMaxExactPower);
+  return static_cast<double>(value) / kExactPowers[power];
 }
 
 bool IsLeadingGap(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -76,7 +75,9 @@ struct Significand {
 // largest double.
 double DecimalValue(const Significand& digits, int power) {
   if (digits.value < kMaxExactMantissa && power >= -kMaxExactPower && power <= kMaxExactPower) {
-    return ExactlyScaled(digits.value, power);
+    // One correctly rounded operation on exact operands.
+    return power < 0 ? ExactQuotient(digits.value, -power)
+                     : static_cast<double>(digits.value) * kExactPowers[power];
   }
   char text[32];  // "123456789012345678e-32767" at most
   std::memcpy(text, digits.text, static_cast<std::size_t>(digits.count));
@@ -185,8 +186,7 @@ bool DivideByPowerOfTen(std::uint64_t value, std::size_t power, double& result) 
 // Reads the run of digits at p into value (value * 10 + digit each, which
 // wraps past 19 digits alike whether taken one or eight at a time) and
 // returns its end. "1234567890x" -> value 1234567890, at "x".
-[[gnu::always_inline]] inline const char* TakeDigits(const char* p, const char* end,
-                                                 std::uint64_t& value) {
+inline const char* TakeDigits(const char* p, const char* end, std::uint64_t& value) {
   constexpr std::uint64_t kTenToTheEighth = 100000000;
   while (end - p >= 8) {
     std::uint64_t characters;
@@ -241,7 +241,8 @@ bool ReadCleanNumber(std::string_view text, NumberReading& reading) {
     // At most 19 digits, so the fraction's power of ten is an exact double.
     static_assert(kMaxIntegerDigits <= kMaxExactPower);
     if (digits <= kMaxIntegerDigits && value <= kMaxExactMantissa) {
-      const double result = ExactlyScaled(value, -static_cast<int>(fraction));
+      const double result =
+          fraction == 0 ? static_cast<double>(value) : ExactQuotient(value, static_cast<int>(fraction));
       reading.value = value == 0 ? 0.0 : (negative ? -result : result);
       return true;
     }
