@@ -6,6 +6,8 @@
                                   its output played into the pyte emulator)
   doc/images/sample-drawing.png   out/sample/WEG.DXF rendered by ezdxf's
                                   drawing add-on (matplotlib)
+  doc/images/site-plan.png        the sample drawn with --crs=EPSG:2056, on
+                                  axes of its LV95 eastings and northings
 
 Usage: bash scripts/make-pictures.sh  (builds, runs the sample, then this)
 """
@@ -13,6 +15,7 @@ import logging
 import os
 import pty
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -24,6 +27,7 @@ matplotlib.use("Agg")
 logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
 import matplotlib.pyplot as plt
 import pyte
+from ezdxf.addons.drawing import Frontend, RenderContext
 from ezdxf.addons.drawing import matplotlib as dxf_matplotlib
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -79,5 +83,33 @@ dxf = os.path.join(root, "out", "sample", "WEG.DXF")
 doc = ezdxf.readfile(dxf)
 dxf_matplotlib.qsave(doc.modelspace(), os.path.join(images, "sample-drawing.png"), bg="#0C1014",
                      dpi=120)
-print("wrote", os.path.join(images, "progress-screen.png"), "and",
-      os.path.join(images, "sample-drawing.png"))
+
+
+def site_plan(path):
+    work = tempfile.mkdtemp(prefix="wegplot-picture-")
+    trip = os.path.join(work, "trip.dxf")
+    subprocess.run([binary, "-i", os.path.join(root, "examples", "WEG.DAT"), "-o", trip,
+                    "--crs=EPSG:2056"], check=True, stdout=subprocess.DEVNULL)
+    plan = ezdxf.readfile(trip)
+    fig = plt.figure(figsize=(8, 6.4), dpi=120)
+    fig.patch.set_facecolor("#FFFFFF")
+    ax = fig.add_axes([0.16, 0.1, 0.8, 0.86])
+    context = RenderContext(plan)
+    backend = dxf_matplotlib.MatplotlibBackend(ax)
+    Frontend(context, backend).draw_layout(plan.modelspace(), finalize=True)
+    ax.axis("on")
+    ax.ticklabel_format(useOffset=False, style="plain")
+    ax.set_xlabel("E (m, CH1903+ / LV95)")
+    ax.set_ylabel("N (m)")
+    ax.grid(True, color="#888888", linewidth=0.3)
+    ax.tick_params(colors="black", labelsize=8)
+    ax.xaxis.label.set_color("black")
+    ax.yaxis.label.set_color("black")
+    fig.savefig(path, facecolor="white", transparent=False)
+    plt.close(fig)
+    shutil.rmtree(work)
+
+
+site_plan(os.path.join(images, "site-plan.png"))
+print("wrote", os.path.join(images, "progress-screen.png"), ",",
+      os.path.join(images, "sample-drawing.png"), "and", os.path.join(images, "site-plan.png"))

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/crs_option.h"
 #include "app/help.h"
 #include "app/run.h"
 #include "control/arguments.h"
@@ -29,8 +30,9 @@ int main(int argc, char** argv) {
   // A file-size limit (ulimit -f) then fails the write that passes it, with
   // EFBIG, which the run reports as a full disk.
   ::signal(SIGXFSZ, SIG_IGN);
-  const wegplot::CommandLine command =
+  wegplot::CommandLine command =
       wegplot::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  wegplot::CheckCrsOption(command);
   switch (command.action) {
     case wegplot::CommandLine::Action::kHelp:
       return WriteAll(1, wegplot::UsageText()) ? wegplot::kStatusDrawingWritten

@@ -1,7 +1,10 @@
 #include "app/run.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "app/georeferenced_pass.h"
 #include "app/named_input.h"
 #include "control/error_traps.h"
 #include "drawing/dxf_writer.h"
@@ -67,10 +70,18 @@ void RunSecondPass(const Settings& settings, const Extents& extents, InputFile& 
   screen.ShowDrawingCompleted();
 }
 
+namespace {
+
+// The lines the run has for standard error once its screen is complete.
+void WriteNotes(Console& console, const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) console.WriteErrorLine(note);
+}
+
 // Each phase runs under the trap that covers it, and a trap finds the files
 // of the phase it interrupts closed, with what they hold. An interrupt is no
 // failure: it passes every trap and ends the run at the bottom.
-int RunWegplot(std::string_view raw_command_tail, Console& console) {
+int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::string>& crs,
+                  Console& console) {
   Screen screen(console);
   Settings settings;
   Pass1State state;
@@ -88,6 +99,7 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
         screen.ShowScaleRangeError(error->value);
         return kStatusScaleRangeError;
       }
+      settings.crs = crs.value_or("");
     } catch (...) {
       screen.ShowStandardFailureMessage(CaughtFailureCode());
       return kStatusFailed;
@@ -121,7 +133,17 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
       files.reset();
       const Counters& counts = state.counters;
       int status = kStatusNoValidData;
-      if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
+      std::vector<std::string> notes;
+      if ((counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) && crs) {
+        const FileIdentity written = points.identity();
+        DrawingPlace place;
+        place.never_overwrite_name = kDataFileName;
+        RunGeoreferencedPass(*crs, state.extents, DrawingStyleFor(settings), points, place, state,
+                             screen, notes);
+        DeleteFile(kPointFileName, &written);
+        unfinished.Finished(kPointFileName);
+        status = kStatusDrawingWritten;
+      } else if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
         RunSecondPass(settings, state.extents, points, screen, unfinished, threads);
         status = kStatusDrawingWritten;
       } else {
@@ -130,6 +152,7 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
         screen.ShowNoValidData();
       }
       screen.ShowClosingBanner();
+      WriteNotes(console, notes);
       return status;
     } catch (...) {
       files.reset();
@@ -142,6 +165,12 @@ int RunWegplot(std::string_view raw_command_tail, Console& console) {
     screen.ShowInterrupted();
     return kSignalStatusBase + interruption.signal_number();
   }
+}
+
+}  // namespace
+
+int RunWegplot(std::string_view raw_command_tail, Console& console) {
+  return RunFixedNames(raw_command_tail, std::nullopt, console);
 }
 
 namespace {
@@ -224,6 +253,7 @@ int RunNamed(const CommandLine& command, Console& console) {
         screen.ShowScaleRangeError(error->value);
         return kStatusScaleRangeError;
       }
+      settings.crs = command.crs.value_or("");
     } catch (...) {
       screen.ShowStandardFailureMessage(CaughtFailureCode());
       return kStatusFailed;
@@ -271,13 +301,23 @@ int RunNamed(const CommandLine& command, Console& console) {
       point_file.reset();
       const Counters& counts = state.counters;
       int status = kStatusNoValidData;
-      if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
+      std::vector<std::string> notes;
+      if ((counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) && command.crs) {
+        DrawingPlace place;
+        place.drawing = files.output;
+        place.folder = files.folder;
+        place.never_overwrite = files.report.never_overwrite;
+        RunGeoreferencedPass(*command.crs, state.extents, DrawingStyleFor(settings), points,
+                             place, state, screen, notes);
+        status = kStatusDrawingWritten;
+      } else if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
         RunNamedSecondPass(settings, state.extents, points, screen, files, threads);
         status = kStatusDrawingWritten;
       } else {
         screen.ShowNoValidData();
       }
       screen.ShowClosingBanner();
+      WriteNotes(console, notes);
       return status;
     } catch (...) {
       data.reset();
@@ -297,7 +337,7 @@ int RunNamed(const CommandLine& command, Console& console) {
 
 int RunWegplot(const CommandLine& command, Console& console) {
   if (command.NamesFiles()) return RunNamed(command, console);
-  const int status = RunWegplot(command.keyword_tail, console);
+  const int status = RunFixedNames(command.keyword_tail, command.crs, console);
   // A GPX file put in WEG.DAT's place is read as the dump it claims to be;
   // the user is told how to draw it.
   if (status == kStatusNoValidData && FileHoldsGpx(kDataFileName)) {

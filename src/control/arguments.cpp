@@ -16,6 +16,8 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {'i', "input", &CommandLine::input, "a file name"},
     {'o', "output", &CommandLine::output, "a file name"},
+    // No short form: no word's second character is a NUL.
+    {'\0', "crs", &CommandLine::crs, "a coordinate system"},
 };
 
 // "/?" is no option word: it asks for help only as the whole command.

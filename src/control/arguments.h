@@ -9,6 +9,7 @@
 //   {"--help"} / {"/?"} / {"--version"}  -> the help or version text
 //   {"-x"}                               -> usage error "unrecognized option '-x'"
 //   {"-o"}                               -> usage error "option '-o' requires a file name"
+//   {"--crs=EPSG:2056"}                  -> the drawing in that coordinate system
 //
 // New options go into kValueOptions (arguments.cpp) with a field here.
 #pragma once
@@ -32,6 +33,8 @@ struct CommandLine {
   // -i FILE / --input=FILE and -o FILE / --output=FILE.
   std::optional<std::string> input;
   std::optional<std::string> output;
+  // --crs=CRS: the drawing in that projected coordinate system.
+  std::optional<std::string> crs;
   // For kUsageError: one line, without the program name.
   std::string usage_error;
 

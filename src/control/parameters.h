@@ -47,6 +47,8 @@ struct Settings {
   double scale_denominator = 1.0;
   TrackMark track_mark = TrackMark::kPoint;
   bool connect_lines = true;
+  // --crs as given ("utm", "EPSG:2056"); empty: the plane drawing.
+  std::string crs;
 };
 
 // Leading blanks dropped, cut at the first CR or NUL, a-z to capitals.

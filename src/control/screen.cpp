@@ -26,6 +26,8 @@ constexpr int kPromptRow = 23;
 // Both trap screens start their message here.
 constexpr int kTrapMessageRow = 5;
 constexpr int kTrapMessageColumn = 5;
+// Columns 60 to 80 of the parameter row hold the coordinate system shown.
+constexpr std::size_t kCrsShownLength = 21;
 
 }  // namespace
 
@@ -74,14 +76,20 @@ void Screen::DrawStaticScreen(const Settings& settings) {
   WriteAt(kTrackCountRow, 5, "Tracklog Record:");
   WriteAt(kRouteCountRow, 5, "Route(s) Record:");
   WriteAt(5, 35, "Parameters:");
-  WriteAt(7, 40, "Conversion Units:     ");
+  WriteAt(7, 40, settings.crs.empty() ? "Conversion Units:     " : "Coordinate System:    ");
   WriteAt(9, 40, "Map Scale Factor:   1:");
   WriteAt(11, 40, "Plotting: ");
   WriteText(console_, TrackMarkKeyword(settings.track_mark));
   WriteText(console_, " ");
   WriteText(console_, settings.connect_lines ? "w/connecting lines." : "w/o connecting lines.");
-  WriteAt(13, 40, "Distances per WGS-84 Ellipsoid Model");
-  WriteAt(7, 60, settings.units->name);
+  if (settings.crs.empty()) {
+    WriteAt(13, 40, "Distances per WGS-84 Ellipsoid Model");
+    WriteAt(7, 60, settings.units->name);
+  } else {
+    // As much of the system as the row holds.
+    WriteAt(13, 40, "Positions transformed by PROJ");
+    WriteAt(7, 60, std::string_view(settings.crs).substr(0, kCrsShownLength));
+  }
   console_.PlaceCursor(9, 62);
   WriteNumber(console_, settings.scale_denominator);
 }

@@ -25,6 +25,9 @@ namespace wegplot {
 inline constexpr int kEndOfData = -1;
 // A Ctrl-Z ends the data of a text file; nothing after it is ever read.
 inline constexpr unsigned char kCtrlZ = 26;
+// A path under which no file can ever be found or opened (every lookup
+// below it fails), for a library's search path that must find nothing.
+inline constexpr const char* kNoFilesFolder = "/dev/null";
 
 // Which file a name leads to: its device and inode. Two names with one
 // identity are one file (a symbolic or a hard link).

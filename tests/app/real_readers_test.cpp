@@ -91,5 +91,65 @@ TEST(RealReaders, LibreCadPrintsTheSampleAndA100000PointDrawingToPdf) {
   }
 }
 
+// The sample with a track frame around it, so that the outermost objects
+// of its drawing are positions (no circle reaches past them), drawn with
+// --crs in each system into SYSTEM.DXF: "utm" -> UTM.DXF.
+struct Georeferenced {
+  const char* crs;
+  const char* name;
+  int insunits;
+};
+constexpr Georeferenced kGeoreferenced[] = {
+    {"utm", "UTM", 6}, {"EPSG:2056", "LV95", 6}, {"EPSG:2263", "NYLI", 21}};
+
+void MakeGeoreferencedDrawings() {
+  testing::WriteFile(
+      "framed.dat",
+      testing::ReadFile(std::string(WEGPLOT_SOURCE_DIR) + "/examples/WEG.DAT") +
+          "T  N47 11.500 E008 47.500 frame\r\nT  N47 16.000 E008 47.500 frame\r\n"
+          "T  N47 16.000 E008 54.000 frame\r\nT  N47 11.500 E008 54.000 frame\r\n");
+  for (const Georeferenced& g : kGeoreferenced) {
+    const testing::CommandResult run =
+        testing::RunCommand(std::string(WEGPLOT_BINARY) + " -i framed.dat -o " + g.name +
+                            ".DXF --crs=" + g.crs + " >/dev/null 2>&1");
+    ASSERT_EQ(run.status, 0) << g.crs;
+  }
+}
+
+TEST(RealReaders, EzdxfAndGdalReadGeoreferencedDrawings) {
+  testing::ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(MakeGeoreferencedDrawings());
+  for (const Georeferenced& g : kGeoreferenced) {
+    const testing::CommandResult check = testing::RunCommand(
+        "/usr/bin/python3 " + std::string(WEGPLOT_SOURCE_DIR) + "/tests/app/check_georeferenced.py " +
+        g.name + ".DXF " + std::to_string(g.insunits));
+    REQUIRE_TOOL(check.status != 77, "ezdxf or GDAL/OGR for /usr/bin/python3");
+    EXPECT_EQ(check.status, 0) << g.crs << "\n" << check.output;
+  }
+}
+
+TEST(RealReaders, LibreCadPrintsGeoreferencedDrawingsToPdf) {
+  REQUIRE_TOOL(std::system("command -v librecad >/dev/null && command -v xvfb-run >/dev/null") == 0,
+               "librecad and xvfb-run");
+  testing::ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(MakeGeoreferencedDrawings());
+  const std::string drawing = testing::ReadFile("UTM.DXF");
+  const std::string entities = "ENTITIES\r\n";
+  testing::WriteFile("EMPTY.DXF", drawing.substr(0, drawing.find(entities) + entities.size()) +
+                                      "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+  const std::string command =
+      "HOME=\"$PWD\" timeout -k 10 300 xvfb-run -a -n " + std::to_string(100 + ::getpid() % 400) +
+      " librecad dxf2pdf -a -t . UTM.DXF LV95.DXF NYLI.DXF EMPTY.DXF >librecad.log 2>&1";
+  const testing::CommandResult run = testing::RunCommand(command);
+  ASSERT_EQ(run.status, 0) << testing::ReadFile("librecad.log");
+  const auto empty = std::filesystem::file_size("EMPTY.pdf");
+  for (const Georeferenced& g : kGeoreferenced) {
+    const std::string pdf = std::string(g.name) + ".pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf << "\n" << testing::ReadFile("librecad.log");
+    EXPECT_EQ(testing::ReadFile(pdf).substr(0, 5), "%PDF-") << pdf;
+    EXPECT_GT(std::filesystem::file_size(pdf), empty) << pdf;
+  }
+}
+
 }  // namespace
 }  // namespace wegplot

@@ -1,0 +1,26 @@
+#include "app/crs_option.h"
+
+#include "control/parameters.h"
+#include "drawing/crs.h"
+
+namespace wegplot {
+
+void CheckCrsOption(CommandLine& command) {
+  if (command.action != CommandLine::Action::kConvert || !command.crs.has_value()) return;
+  const std::string tail = PrepareCommandTail(command.keyword_tail);
+  for (const char* keyword : {"UNITS=", "SCALE="}) {
+    if (FindParameter(tail, keyword).found) {
+      command.action = CommandLine::Action::kUsageError;
+      command.usage_error = std::string("--crs and ") + keyword +
+                            " do not go together: a drawing in a coordinate system is in its "
+                            "own unit, at 1:1";
+      return;
+    }
+  }
+  if (const auto error = CheckCrs(*command.crs)) {
+    command.action = CommandLine::Action::kUsageError;
+    command.usage_error = "--crs=" + *command.crs + ": " + *error;
+  }
+}
+
+}  // namespace wegplot

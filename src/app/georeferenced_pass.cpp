@@ -1,0 +1,84 @@
+#include "app/georeferenced_pass.h"
+
+#include <filesystem>
+
+#include "drawing/crs.h"
+#include "drawing/georeferenced_drawing.h"
+
+namespace wegplot {
+namespace {
+
+constexpr std::string_view kNotePrefix = "wegplot: ";
+
+void Open(std::optional<OutputFile>& file, const std::string& name, const DrawingPlace& place) {
+  if (place.never_overwrite_name != nullptr) {
+    file.emplace(name, place.never_overwrite_name, OutputKind::kWhenComplete);
+  } else {
+    file.emplace(name, place.never_overwrite, OutputKind::kWhenComplete);
+  }
+}
+
+// A drawing written into a device or a pipe (/dev/null) has no file for
+// a .prj to stand beside.
+bool IsStream(const std::string& name) {
+  std::error_code error;
+  const auto status = std::filesystem::status(name, error);
+  return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
+}  // namespace
+
+std::string ProjectionFileFor(const std::string& drawing) {
+  const std::size_t base = drawing.find_last_of('/') + 1;  // npos + 1 == 0
+  const std::size_t dot = drawing.rfind('.');
+  std::string name = drawing;
+  bool upper = false;
+  if (dot != std::string::npos && dot > base) {
+    upper = dot + 1 < drawing.size();
+    for (std::size_t i = dot + 1; i < drawing.size(); ++i) {
+      if (drawing[i] < 'A' || drawing[i] > 'Z') upper = false;
+    }
+    name.resize(dot);
+  }
+  return name + (upper ? ".PRJ" : ".prj");
+}
+
+void RunGeoreferencedPass(const std::string& crs_text, const Extents& extents,
+                          const DrawingStyle& style, InputFile& point_file,
+                          const DrawingPlace& place, Pass1State& state, Screen& screen,
+                          std::vector<std::string>& notes) {
+  std::string system = crs_text;
+  if (IsUtmKeyword(crs_text)) {
+    system = UtmCrsFor((extents.min_latitude + extents.max_latitude) / 2,
+                       (extents.min_longitude + extents.max_longitude) / 2);
+  }
+  const CrsTransform crs(system);
+  if (system != crs_text) {
+    notes.push_back(std::string(kNotePrefix) + "--crs=" + crs_text + ": " + crs.Name() + " (" +
+                    system + ")");
+  }
+  screen.ShowDrawingStarted();
+  GeoreferencedDrawing drawing(crs, style, place.folder);
+  PointFileReader points(point_file);
+  drawing.Read(points, state.record_line);
+  point_file.Close();
+
+  std::optional<OutputFile> out;
+  Open(out, place.drawing, place);
+  drawing.Write(*out);
+  std::optional<OutputFile> prj;
+  if (!IsStream(place.drawing)) {
+    Open(prj, ProjectionFileFor(place.drawing), place);
+    prj->Write(crs.EsriWkt());
+  }
+  out->Close();
+  if (prj) prj->Close();
+  screen.ShowDrawingCompleted();
+  if (const std::int64_t outside = drawing.OutsideAreaOfUse()) {
+    notes.push_back(std::string(kNotePrefix) + std::to_string(outside) +
+                    (outside == 1 ? " position lies" : " positions lie") + " outside the area of use of " +
+                    crs.Name());
+  }
+}
+
+}  // namespace wegplot

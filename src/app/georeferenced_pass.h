@@ -1,0 +1,48 @@
+// Pass 2 with --crs: the drawing in the user's coordinate system and, beside
+// it, a .prj file of the same name with the system as ESRI WKT. Both are
+// built without touching the earlier files and replace them only once the
+// drawing is complete.
+//
+//   --crs=utm, data around 47.3 N 8.5 E, WEG.DXF -> WEG.DXF in EPSG:32632,
+//     WEG.PRJ; notes "wegplot: --crs=utm: WGS 84 / UTM zone 32N (EPSG:32632)"
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/parameters.h"
+#include "control/screen.h"
+#include "drawing/dxf_writer.h"
+#include "input/extents.h"
+#include "input/pass1.h"
+#include "platform/files.h"
+
+namespace wegplot {
+
+// Where the drawing goes and the input it must never be written over: by
+// name for the fixed names (WEG.DAT), by identity for a named input.
+struct DrawingPlace {
+  std::string drawing = kDrawingFileName;
+  std::string folder = ".";  // where the scratch file goes
+  const char* never_overwrite_name = nullptr;
+  std::optional<FileIdentity> never_overwrite;
+};
+
+// The .prj beside a drawing, its extension in the case of the drawing's:
+//   "WEG.DXF" -> "WEG.PRJ"   "trip.dxf" -> "trip.prj"   "out/trip" -> "out/trip.prj"
+//   "a.b/c" -> "a.b/c.prj"   "x.Dxf" -> "x.prj"
+std::string ProjectionFileFor(const std::string& drawing);
+
+// The drawing of the point file in `crs_text` ("utm": the zone of the centre
+// of the extents). A position PROJ cannot transform fails with 5, its
+// record then in state.record_line for the report. `notes` gets the lines
+// for standard error: the UTM zone chosen, and once the drawing is written
+// how many positions lie outside the system's area of use, if any.
+void RunGeoreferencedPass(const std::string& crs_text, const Extents& extents,
+                          const DrawingStyle& style, InputFile& point_file,
+                          const DrawingPlace& place, Pass1State& state, Screen& screen,
+                          std::vector<std::string>& notes);
+
+}  // namespace wegplot

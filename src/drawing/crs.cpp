@@ -1,0 +1,246 @@
+#include "drawing/crs.h"
+
+#include <proj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/files.h"
+
+namespace wegplot {
+namespace {
+
+// The positions' own system: WGS 84 latitude and longitude.
+constexpr const char* kGeographicCrs = "EPSG:4326";
+// The first EPSG codes of the WGS 84 / UTM zones, north and south.
+constexpr int kUtmNorthBase = 32600;
+constexpr int kUtmSouthBase = 32700;
+constexpr int kUtmZones = 60;
+constexpr double kUtmZoneWidth = 6.0;
+
+// EPSG codes of the units a DXF header can name, with the $INSUNITS value.
+struct KnownUnit {
+  std::string_view code;
+  int insunits;
+  int measurement;
+};
+constexpr KnownUnit kKnownUnits[] = {
+    {"9001", 6, 1},   // metre
+    {"9002", 2, 0},   // foot
+    {"9003", 21, 0},  // US survey foot
+};
+
+// A context that reads PROJ's database and nothing else: the network off,
+// and as its only search path a folder in which no file can be found, so no
+// grid and no proj.ini is ever read, whatever PROJ_DATA, PROJ_NETWORK or a
+// user's proj.ini say. The last error PROJ logs is kept for the messages.
+struct Context {
+  Context() : ctx(proj_context_create()) {
+    if (ctx == nullptr) Raise(kOutOfStringSpace);
+    proj_log_func(ctx, &last_error, [](void* data, int level, const char* text) {
+      if (level == PJ_LOG_ERROR && text != nullptr) *static_cast<std::string*>(data) = text;
+    });
+    proj_log_level(ctx, PJ_LOG_ERROR);
+    const char* const paths[] = {kNoFilesFolder};
+    proj_context_set_search_paths(ctx, 1, paths);
+    proj_context_set_enable_network(ctx, 0);
+    proj_context_set_database_path(ctx, WEGPLOT_PROJ_DATABASE, nullptr, nullptr);
+  }
+  ~Context() { proj_context_destroy(ctx); }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  // PROJ's last message, or the text of its error number.
+  std::string Message() const {
+    if (!last_error.empty()) return last_error;
+    return proj_context_errno_string(ctx, proj_context_errno(ctx));
+  }
+
+  PJ_CONTEXT* ctx;
+  std::string last_error;
+};
+
+struct Object {
+  explicit Object(PJ* p = nullptr) : pj(p) {}
+  ~Object() { proj_destroy(pj); }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  Object& operator=(Object&& other) noexcept {
+    std::swap(pj, other.pj);
+    return *this;
+  }
+  PJ* pj;
+};
+
+// The projected CRS of `text`, or null with `error` set.
+PJ* CreateProjected(Context& context, std::string_view text, std::string& error) {
+  const std::string definition(text);
+  PJ* crs = proj_create(context.ctx, definition.c_str());
+  if (crs == nullptr) {
+    error = context.Message();
+    return nullptr;
+  }
+  if (proj_get_type(crs) != PJ_TYPE_PROJECTED_CRS) {
+    proj_destroy(crs);
+    error = definition + " is not a projected coordinate system";
+    return nullptr;
+  }
+  return crs;
+}
+
+DrawingUnit UnitOf(Context& context, PJ* crs) {
+  DrawingUnit unit;
+  Object cs(proj_crs_get_coordinate_system(context.ctx, crs));
+  const char* name = nullptr;
+  const char* authority = nullptr;
+  const char* code = nullptr;
+  if (cs.pj != nullptr && proj_cs_get_axis_info(context.ctx, cs.pj, 0, nullptr, nullptr, nullptr,
+                                                nullptr, &name, &authority, &code)) {
+    if (name != nullptr) unit.name = name;
+    if (authority != nullptr && code != nullptr && std::string_view(authority) == "EPSG") {
+      for (const KnownUnit& known : kKnownUnits) {
+        if (known.code == code) {
+          unit.insunits = known.insunits;
+          unit.measurement = known.measurement;
+        }
+      }
+    }
+  }
+  return unit;
+}
+
+}  // namespace
+
+// A copy of the transform for a thread of its own: PROJ objects and their
+// contexts are used by one thread at a time.
+struct Worker {
+  Context context;
+  Object transform;
+};
+
+struct CrsTransform::Proj {
+  Context context;
+  Object transform;
+  std::vector<std::unique_ptr<Worker>> workers;
+};
+
+namespace {
+
+// Transforms in place with one PROJ object.
+void TransformWith(PJ* pj, double* x, double* y, std::size_t count) {
+  proj_errno_reset(pj);
+  proj_trans_generic(pj, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count, nullptr, 0,
+                     0, nullptr, 0, 0);
+}
+
+}  // namespace
+
+bool IsUtmKeyword(std::string_view text) {
+  if (text.size() != kUtmCrsKeyword.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((text[i] | 0x20) != kUtmCrsKeyword[i]) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> CheckCrs(std::string_view text) {
+  if (IsUtmKeyword(text)) return std::nullopt;
+  Context context;
+  std::string error;
+  Object crs(CreateProjected(context, text, error));
+  if (crs.pj == nullptr) return error;
+  return std::nullopt;
+}
+
+std::string UtmCrsFor(double latitude, double longitude) {
+  int zone = static_cast<int>(std::floor((longitude + 180.0) / kUtmZoneWidth)) + 1;
+  if (zone < 1) zone = 1;
+  if (zone > kUtmZones) zone = kUtmZones;
+  return "EPSG:" + std::to_string((latitude < 0 ? kUtmSouthBase : kUtmNorthBase) + zone);
+}
+
+CrsTransform::CrsTransform(std::string_view text) : proj_(std::make_unique<Proj>()) {
+  Context& context = proj_->context;
+  std::string error;
+  Object target(CreateProjected(context, text, error));
+  if (target.pj == nullptr) Raise(kIllegalFunctionCall);
+  Object source(proj_create(context.ctx, kGeographicCrs));
+  if (source.pj == nullptr) Raise(kIllegalFunctionCall);
+  // Only operations whose grids are at hand, and none is: no grid is used.
+  Object raw(proj_create_crs_to_crs_from_pj(context.ctx, source.pj, target.pj, nullptr, nullptr));
+  if (raw.pj == nullptr) Raise(kIllegalFunctionCall);
+  proj_->transform = Object(proj_normalize_for_visualization(context.ctx, raw.pj));
+  if (proj_->transform.pj == nullptr) Raise(kIllegalFunctionCall);
+
+  // Helpers for large batches, each with a copy of the transform.
+  const unsigned threads = std::min(kTransformThreads, std::thread::hardware_concurrency());
+  for (unsigned i = 1; i < threads; ++i) {
+    auto worker = std::make_unique<Worker>();
+    worker->transform = Object(proj_clone(worker->context.ctx, proj_->transform.pj));
+    if (worker->transform.pj == nullptr) break;
+    proj_->workers.push_back(std::move(worker));
+  }
+
+  unit_ = UnitOf(context, target.pj);
+  if (const char* name = proj_get_name(target.pj)) name_ = name;
+  const char* const options[] = {"MULTILINE=NO", nullptr};
+  if (const char* wkt = proj_as_wkt(context.ctx, target.pj, PJ_WKT1_ESRI, options)) {
+    esri_wkt_ = wkt;
+  }
+  const char* area_name = nullptr;
+  has_area_ = proj_get_area_of_use(context.ctx, target.pj, &west_, &south_, &east_, &north_,
+                                   &area_name) != 0 &&
+              west_ > -1000;  // PROJ gives -1000 for an unknown bound
+}
+
+CrsTransform::~CrsTransform() = default;
+
+std::size_t CrsTransform::Copies() const { return proj_->workers.size() + 1; }
+
+std::size_t CrsTransform::TransformWithCopy(std::size_t copy, double* x, double* y,
+                                            std::size_t count) const {
+  TransformWith(copy == 0 ? proj_->transform.pj : proj_->workers[copy - 1]->transform.pj, x, y,
+                count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return i;
+  }
+  return count;
+}
+
+std::size_t CrsTransform::Transform(double* x, double* y, std::size_t count) const {
+  const std::size_t parts = count < kParallelMinimum ? 1 : std::min(Copies(), count / kBatchSize);
+  if (parts <= 1) return TransformWithCopy(0, x, y, count);
+  // Each position on its own, so the parts give what one call would.
+  const std::size_t share = (count + parts - 1) / parts;
+  std::vector<std::size_t> done(parts);
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) {
+      const std::size_t from = part * share;
+      const std::size_t size = std::min(share, count - from);
+      helpers.emplace_back([this, &done, part, x, y, from, size] {
+        done[part] = TransformWithCopy(part, x + from, y + from, size);
+      });
+    }
+    done[0] = TransformWithCopy(0, x, y, share);
+  }
+  for (std::size_t part = 0; part < parts; ++part) {
+    const std::size_t from = part * share;
+    if (done[part] < std::min(share, count - from)) return from + done[part];
+  }
+  return count;
+}
+
+bool CrsTransform::InAreaOfUse(double latitude, double longitude) const {
+  if (!has_area_) return true;
+  if (latitude < south_ || latitude > north_) return false;
+  if (west_ <= east_) return longitude >= west_ && longitude <= east_;
+  return longitude >= west_ || longitude <= east_;
+}
+
+}  // namespace wegplot

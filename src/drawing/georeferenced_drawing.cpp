@@ -1,0 +1,694 @@
+#include "drawing/georeferenced_drawing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include "platform/failure.h"
+#include "platform/interrupts.h"
+#include "textio/number_text.h"
+
+namespace wegplot {
+namespace {
+
+constexpr std::string_view kTrackLayer = "TRACK";
+constexpr std::string_view kWaypointLayer = "WAYPOINT";
+constexpr std::string_view kRouteLayerPrefix = "ROUTE-";
+constexpr std::string_view kRouteTitlePrefix = "ROUTE: ";
+
+// The symbol sizes as shares of the reference length, the larger span of
+// the projected extents, as in the plane drawing.
+constexpr double kWaypointRadiusShare = 0.005;
+constexpr double kMarkSizeShare = 0.0005;
+constexpr double kLabelHeightShare = 0.015;
+constexpr double kRouteTitlePlace = 0.4;
+constexpr double kRouteTitleHeightFactor = 1.5;
+constexpr int kCrossReach = 2;
+
+// Layer colours (the DXF colour numbers): waypoints red, the track blue,
+// the routes in turn green, magenta, cyan and orange; layer 0 white.
+constexpr int kLayerZeroColour = 7;
+constexpr int kWaypointColour = 1;
+constexpr int kTrackColour = 5;
+constexpr int kRouteColours[] = {3, 6, 4, 30};
+
+// Coordinates are written to a millionth of the unit; beyond this size the
+// millionths no longer fit a 64-bit count, and the shortest fixed-point
+// text that reads back as the value is used.
+constexpr double kMillionths = 1e6;
+constexpr double kLargestFixedValue = 9e12;
+// Room for any coordinate text: a double's integer digits in full.
+constexpr std::size_t kCoordinateRoom = 340;
+
+// The written bytes collect here and go to the file in pieces this large;
+// a longer text (a name of up to 32767 characters) goes on its own.
+constexpr std::size_t kOutChunk = 64 * 1024;
+// Room enough for any entity but its name: fixed lines and at most five
+// coordinate lines.
+constexpr std::size_t kEntityRoom = 16 * kCoordinateRoom;
+
+// A record as the scratch file stores it: this head, then the value lines
+// of its coordinates ("2680721.63\r\n"), then its text. The coordinates are
+// written once here, and copied from here into the entities; the few
+// entities that compute with them read them back from their lines.
+struct StoredHead {
+  std::uint8_t kind;
+  std::int16_t route_number;
+  std::uint16_t x_length;
+  std::uint16_t y_length;
+  std::uint32_t text_length;
+};
+
+bool HasPosition(RecordKind kind) {
+  return kind == RecordKind::kTrackPoint || kind == RecordKind::kWaypoint ||
+         kind == RecordKind::kRouteWaypoint;
+}
+
+std::string_view TagOf(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::kTrackPoint: return "T";
+    case RecordKind::kWaypoint: return "W";
+    case RecordKind::kRouteWaypoint: return "R";
+    case RecordKind::kRouteHeader: return "Title";
+    case RecordKind::kUnknown: break;
+  }
+  return "";
+}
+
+// "ROUTE-" and the number: 3 -> ROUTE-3, -2 -> ROUTE--2.
+std::string RouteLayer(std::int16_t number) {
+  return std::string(kRouteLayerPrefix) + std::to_string(number);
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes `value` at `out` (kCoordinateRoom bytes); returns the end.
+char* PutCoordinate(char* out, double value) {
+  if (!(std::abs(value) < kLargestFixedValue)) {
+    return std::to_chars(out, out + kCoordinateRoom, value, std::chars_format::fixed).ptr;
+  }
+  // -0 and what rounds to 0 write no sign.
+  const double scaled = value * kMillionths;
+  const auto signed_count = static_cast<std::int64_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+  if (signed_count < 0) *out++ = '-';
+  std::uint64_t count = static_cast<std::uint64_t>(signed_count < 0 ? -signed_count : signed_count);
+  // The digits, at least seven: one whole and six millionths.
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  while (count >= 100) {
+    at -= 2;
+    std::memcpy(at, kDigitPairs + 2 * (count % 100), 2);
+    count /= 100;
+  }
+  if (count >= 10) {
+    at -= 2;
+    std::memcpy(at, kDigitPairs + 2 * count, 2);
+  } else {
+    *--at = static_cast<char>('0' + count);
+  }
+  while (end - at < 7) *--at = '0';
+  const std::size_t whole = static_cast<std::size_t>(end - at) - 6;
+  std::memcpy(out, at, whole);
+  out += whole;
+  std::size_t decimals = 6;
+  while (decimals > 0 && end[static_cast<std::ptrdiff_t>(decimals) - 7] == '0') --decimals;
+  if (decimals > 0) {
+    *out++ = '.';
+    std::memcpy(out, end - 6, decimals);
+    out += decimals;
+  }
+  return out;
+}
+
+// A value line: the coordinate and CR LF.
+char* PutCoordinateLine(char* out, double value) {
+  out = PutCoordinate(out, value);
+  *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+// The bytes of the drawing, collected and handed to the file in chunks.
+// Put and the fixed lines need Room first.
+class Out {
+ public:
+  explicit Out(OutputFile& file)
+      : file_(file), buffer_(std::make_unique<char[]>(kOutChunk + kEntityRoom)) {}
+
+  // Room for kEntityRoom bytes more.
+  void Room() {
+    if (used_ >= kOutChunk) Flush();
+  }
+  void Put(std::string_view bytes) {
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  void PutNumberLine(double value) {
+    used_ = static_cast<std::size_t>(PutCoordinateLine(buffer_.get() + used_, value) - buffer_.get());
+  }
+  // Any length.
+  void Add(std::string_view bytes) {
+    if (bytes.size() > kEntityRoom) {
+      Flush();
+      file_.Write(bytes);
+      return;
+    }
+    Room();
+    Put(bytes);
+  }
+  void Line(std::string_view text) {
+    Add(text);
+    Add("\r\n");
+  }
+  void Group(std::string_view code, std::string_view value) {
+    Line(code);
+    Line(value);
+  }
+  void Group(std::string_view code, int value) { Group(code, std::to_string(value)); }
+  void Number(std::string_view code, double value) {
+    Line(code);
+    Room();
+    PutNumberLine(value);
+  }
+  // A value line of text from the data: a CR or LF in it becomes a blank,
+  // so no name can end its line early and add groups of its own.
+  void TextLine(std::string_view text) {
+    for (std::size_t end; (end = text.find_first_of("\r\n")) != std::string_view::npos;) {
+      Add(text.substr(0, end));
+      Add(" ");
+      text.remove_prefix(end + 1);
+    }
+    Line(text);
+  }
+  void Flush() {
+    file_.Write(std::string_view(buffer_.get(), used_));
+    used_ = 0;
+  }
+
+ private:
+  OutputFile& file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+// The sizes and places that follow from the extents.
+struct Sizes {
+  explicit Sizes(const ProjectedBox& box) {
+    const double x_span = box.x_high - box.x_low;
+    const double y_span = box.y_high - box.y_low;
+    // Equal spans take the east-west one, as the plane drawing does.
+    const double reference = y_span > x_span ? y_span : x_span;
+    waypoint_radius = reference * kWaypointRadiusShare;
+    mark_size = reference * kMarkSizeShare;
+    label_height = reference * kLabelHeightShare;
+    title = {box.x_low + x_span * kRouteTitlePlace, box.y_low};
+    title_height = label_height * kRouteTitleHeightFactor;
+  }
+  double waypoint_radius, mark_size, label_height, title_height;
+  Point title;
+};
+
+// The lines that open an entity up to its X value: "0", the entity, "8",
+// the layer, "10".
+std::string HeadLines(std::string_view entity, std::string_view layer) {
+  return "0\r\n" + std::string(entity) + "\r\n8\r\n" + std::string(layer) + "\r\n10\r\n";
+}
+
+// The heads of the entities on one layer.
+struct LayerHeads {
+  explicit LayerHeads(std::string_view layer)
+      : point(HeadLines("POINT", layer)),
+        circle(HeadLines("CIRCLE", layer)),
+        text(HeadLines("TEXT", layer)),
+        line(HeadLines("LINE", layer)),
+        vertex(HeadLines("VERTEX", layer)) {}
+  std::string point, circle, text, line, vertex;
+};
+
+// The value of a coordinate line: "2680721.63\r\n" -> 2680721.63.
+double ValueOf(std::string_view line) {
+  double value = 0;
+  std::from_chars(line.data(), line.data() + line.size(), value);
+  return value;
+}
+
+// A record read back from the scratch file.
+class StoredReader {
+ public:
+  explicit StoredReader(ScratchStore& store) : store_(store) { store_.Rewind(); }
+  bool Next() {
+    if (store_.Read(&head, sizeof head) != sizeof head) return false;
+    lines.resize(head.x_length + head.y_length + head.text_length);
+    if (store_.Read(lines.data(), lines.size()) != lines.size()) Raise(kInputPastEndOfFile);
+    return true;
+  }
+  RecordKind Kind() const { return static_cast<RecordKind>(head.kind); }
+  // The position as its lines hold it, to a millionth.
+  Point At() const { return {ValueOf(XLine()), ValueOf(YLine())}; }
+  std::string_view XLine() const { return std::string_view(lines).substr(0, head.x_length); }
+  std::string_view YLine() const {
+    return std::string_view(lines).substr(head.x_length, head.y_length);
+  }
+  std::string_view Text() const {
+    return std::string_view(lines).substr(head.x_length + head.y_length);
+  }
+
+  StoredHead head{};
+
+ private:
+  ScratchStore& store_;
+  std::string lines;
+};
+
+// The value lines of a position kept for a later entity.
+class KeptPosition {
+ public:
+  void Keep(const StoredReader& stored) {
+    x_length_ = stored.XLine().size();
+    y_length_ = stored.YLine().size();
+    std::memcpy(x_, stored.XLine().data(), x_length_);
+    std::memcpy(y_, stored.YLine().data(), y_length_);
+  }
+  std::string_view X() const { return {x_, x_length_}; }
+  std::string_view Y() const { return {y_, y_length_}; }
+
+ private:
+  char x_[kCoordinateRoom + 2];
+  char y_[kCoordinateRoom + 2];
+  std::size_t x_length_ = 0;
+  std::size_t y_length_ = 0;
+};
+
+// The position of the record just read: X value line, "20", Y value line.
+void PutStoredPosition(Out& out, const StoredReader& stored) {
+  out.Put(stored.XLine());
+  out.Put("20\r\n");
+  out.Put(stored.YLine());
+}
+
+}  // namespace
+
+std::string CoordinateText(double value) {
+  char digits[kCoordinateRoom];
+  return std::string(digits, PutCoordinate(digits, value));
+}
+
+GeoreferencedDrawing::GeoreferencedDrawing(const CrsTransform& crs, const DrawingStyle& style,
+                                           const std::string& scratch_folder)
+    : crs_(crs), style_(style), store_(scratch_folder), route_seen_(1 << 16, false) {}
+
+void GeoreferencedDrawing::Batch::Clear() {
+  pending.clear();
+  texts.clear();
+  x.clear();
+  y.clear();
+  transformed = 0;
+  lines.clear();
+  ends.clear();
+  box = {};
+  outside = 0;
+}
+
+void GeoreferencedDrawing::Read(PointFileReader& points, std::string& failed_record) {
+  Batch reading;
+  Batch transforming;
+  // Declared last, so that it is joined first when a failure or an
+  // interrupt unwinds.
+  std::jthread transform;
+  auto finish_transform = [&] {
+    if (!transform.joinable()) return;
+    transform.join();
+    Store(transforming, failed_record);
+  };
+  do {
+    const PointRecord& record = points.Read();
+    Batch::Pending pending{record.kind, 0, record.latitude, record.longitude,
+                           reading.texts.size(), record.text.size()};
+    reading.texts.append(record.text);
+    if (record.kind == RecordKind::kRouteHeader) {
+      pending.route_number = static_cast<std::int16_t>(record.route_number);
+    }
+    reading.pending.push_back(pending);
+    if (HasPosition(record.kind)) {
+      reading.x.push_back(record.longitude);
+      reading.y.push_back(record.latitude);
+      if (reading.x.size() == kBatchPositions) {
+        finish_transform();
+        std::swap(reading, transforming);
+        reading.Clear();
+        transform = std::jthread([this, &transforming] { Project(transforming); });
+      }
+    }
+  } while (!points.AtEnd());
+  finish_transform();
+  Project(reading);
+  Store(reading, failed_record);
+}
+
+namespace {
+
+// One thread's share of a batch: its positions' count outside the area of
+// use, the transform, their value lines and extents.
+struct ProjectedPart {
+  std::size_t transformed = 0;
+  std::string lines;
+  std::vector<std::size_t> ends;  // in lines, two a position
+  ProjectedBox box;
+  std::int64_t outside = 0;
+};
+
+void ProjectPart(const CrsTransform& crs, std::size_t copy, double* x, double* y,
+                 std::size_t count, ProjectedPart& part) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!crs.InAreaOfUse(y[i], x[i])) ++part.outside;
+  }
+  part.transformed = crs.TransformWithCopy(copy, x, y, count);
+  char line[kCoordinateRoom + 2];
+  for (std::size_t i = 0; i < part.transformed; ++i) {
+    part.lines.append(line, PutCoordinateLine(line, x[i]));
+    part.ends.push_back(part.lines.size());
+    part.lines.append(line, PutCoordinateLine(line, y[i]));
+    part.ends.push_back(part.lines.size());
+    if (i == 0) part.box = {x[i], x[i], y[i], y[i]};
+    part.box.x_low = std::min(part.box.x_low, x[i]);
+    part.box.x_high = std::max(part.box.x_high, x[i]);
+    part.box.y_low = std::min(part.box.y_low, y[i]);
+    part.box.y_high = std::max(part.box.y_high, y[i]);
+  }
+}
+
+}  // namespace
+
+// Shared among the transform's copies, a thread each, a part of at least
+// CrsTransform::kBatchSize positions each; the parts are joined in order,
+// up to the first position that could not be transformed.
+void GeoreferencedDrawing::Project(Batch& batch) const {
+  const std::size_t count = batch.x.size();
+  const std::size_t parts =
+      std::max<std::size_t>(1, std::min(crs_.Copies(), count / CrsTransform::kBatchSize));
+  const std::size_t share = (count + parts - 1) / parts;
+  std::vector<ProjectedPart> results(parts);
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) {
+      const std::size_t from = part * share;
+      helpers.emplace_back([this, &batch, &results, part, from, share, count] {
+        ProjectPart(crs_, part, batch.x.data() + from, batch.y.data() + from,
+                    std::min(share, count - from), results[part]);
+      });
+    }
+    ProjectPart(crs_, 0, batch.x.data(), batch.y.data(), std::min(share, count), results[0]);
+  }
+  batch.transformed = 0;
+  for (std::size_t part = 0; part < parts; ++part) {
+    const ProjectedPart& result = results[part];
+    batch.outside += result.outside;
+    if (result.transformed > 0) {
+      if (batch.transformed == 0) batch.box = result.box;
+      batch.box.x_low = std::min(batch.box.x_low, result.box.x_low);
+      batch.box.x_high = std::max(batch.box.x_high, result.box.x_high);
+      batch.box.y_low = std::min(batch.box.y_low, result.box.y_low);
+      batch.box.y_high = std::max(batch.box.y_high, result.box.y_high);
+    }
+    const std::size_t offset = batch.lines.size();
+    batch.lines += result.lines;
+    for (const std::size_t end : result.ends) batch.ends.push_back(offset + end);
+    batch.transformed += result.transformed;
+    if (result.transformed < std::min(share, count - std::min(count, part * share))) break;
+  }
+}
+
+void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
+  PollInterrupt();
+  const std::size_t done = batch.transformed;
+  std::size_t position = 0;
+  for (const Batch::Pending& pending : batch.pending) {
+    const std::string_view text(batch.texts.data() + pending.text_at, pending.text_length);
+    StoredHead head{static_cast<std::uint8_t>(pending.kind), pending.route_number, 0, 0,
+                    static_cast<std::uint32_t>(text.size())};
+    std::string_view lines;
+    if (HasPosition(pending.kind)) {
+      if (position == done) {
+        char number[kMaxNumberTextLength];
+        failed_record = std::string(TagOf(pending.kind)) + ",";
+        failed_record.append(number, FormatNumberText(number, pending.latitude));
+        failed_record += " ,";
+        failed_record.append(number, FormatNumberText(number, pending.longitude));
+        failed_record += " ";
+        if (pending.kind != RecordKind::kTrackPoint) failed_record += "," + std::string(text);
+        Raise(kIllegalFunctionCall);
+      }
+      const std::size_t begin = position == 0 ? 0 : batch.ends[2 * position - 1];
+      const std::size_t x_end = batch.ends[2 * position];
+      const std::size_t y_end = batch.ends[2 * position + 1];
+      ++position;
+      head.x_length = static_cast<std::uint16_t>(x_end - begin);
+      head.y_length = static_cast<std::uint16_t>(y_end - x_end);
+      lines = std::string_view(batch.lines).substr(begin, y_end - begin);
+      if (pending.kind == RecordKind::kTrackPoint) any_track_point_ = true;
+      if (pending.kind == RecordKind::kWaypoint) any_waypoint_ = true;
+    } else if (pending.kind == RecordKind::kRouteHeader) {
+      const auto slot = static_cast<std::uint16_t>(pending.route_number);
+      if (!route_seen_[slot]) route_numbers_.push_back(pending.route_number);
+      route_seen_[slot] = true;
+    }
+    store_.Append(&head, sizeof head);
+    store_.Append(lines.data(), lines.size());
+    store_.Append(text.data(), text.size());
+  }
+  if (done > 0) {
+    if (!any_position_) box_ = batch.box;
+    any_position_ = true;
+    box_.x_low = std::min(box_.x_low, batch.box.x_low);
+    box_.x_high = std::max(box_.x_high, batch.box.x_high);
+    box_.y_low = std::min(box_.y_low, batch.box.y_low);
+    box_.y_high = std::max(box_.y_high, batch.box.y_high);
+  }
+  outside_ += batch.outside;
+  batch.Clear();
+}
+
+void GeoreferencedDrawing::Write(OutputFile& drawing) {
+  Out out(drawing);
+  const DrawingUnit& unit = crs_.Unit();
+  out.Add("0\r\nSECTION\r\n999\r\n");
+  out.Line(kDrawingComment);
+  out.Add("2\r\nHEADER\r\n9\r\n$TEXTSTYLE\r\n7\r\nSTANDARD\r\n9\r\n$EXTMIN\r\n");
+  out.Number("10", box_.x_low);
+  out.Number("20", box_.y_low);
+  out.Line("9");
+  out.Line("$EXTMAX");
+  out.Number("10", box_.x_high);
+  out.Number("20", box_.y_high);
+  out.Group("9", "$INSUNITS");
+  out.Group("70", unit.insunits);
+  out.Group("9", "$MEASUREMENT");
+  out.Group("70", unit.measurement);
+  out.Group("9", "$DWGCODEPAGE");
+  out.Group("3", "ANSI_1252");
+  out.Add("0\r\nENDSEC\r\n");
+
+  // The tables: the one line type, every layer the drawing uses, the one
+  // text style.
+  out.Add("0\r\nSECTION\r\n2\r\nTABLES\r\n");
+  out.Add("0\r\nTABLE\r\n2\r\nLTYPE\r\n70\r\n1\r\n");
+  out.Add("0\r\nLTYPE\r\n2\r\nCONTINUOUS\r\n70\r\n0\r\n3\r\nSolid line\r\n72\r\n65\r\n73\r\n0\r\n"
+          "40\r\n0.0\r\n0\r\nENDTAB\r\n");
+  struct Layer {
+    std::string name;
+    int colour;
+  };
+  std::vector<Layer> layers = {{"0", kLayerZeroColour}};
+  if (any_waypoint_) layers.push_back({std::string(kWaypointLayer), kWaypointColour});
+  if (any_track_point_) layers.push_back({std::string(kTrackLayer), kTrackColour});
+  for (std::size_t i = 0; i < route_numbers_.size(); ++i) {
+    layers.push_back({RouteLayer(route_numbers_[i]), kRouteColours[i % std::size(kRouteColours)]});
+  }
+  out.Add("0\r\nTABLE\r\n2\r\nLAYER\r\n");
+  out.Group("70", static_cast<int>(layers.size()));
+  for (const Layer& layer : layers) {
+    out.Group("0", "LAYER");
+    out.Group("2", layer.name);
+    out.Group("70", 0);
+    out.Group("62", layer.colour);
+    out.Group("6", "CONTINUOUS");
+  }
+  out.Add("0\r\nENDTAB\r\n");
+  out.Add("0\r\nTABLE\r\n2\r\nSTYLE\r\n70\r\n1\r\n0\r\nSTYLE\r\n2\r\nSTANDARD\r\n70\r\n0\r\n40\r\n"
+          "0.0\r\n41\r\n1.0\r\n50\r\n0.0\r\n71\r\n0\r\n42\r\n0.2\r\n3\r\ntxt\r\n4\r\n\r\n"
+          "0\r\nENDTAB\r\n0\r\nENDSEC\r\n");
+  out.Add("0\r\nSECTION\r\n2\r\nENTITIES\r\n");
+  out.Flush();
+  if (style_.connect_lines) WritePolylines(drawing);
+  WriteEntities(drawing);
+  drawing.Write("0\r\nENDSEC\r\n0\r\nEOF\r\n");
+}
+
+// Each run of track points that the plane drawing joins by lines, as one
+// POLYLINE: from the point the run's first track point is joined to (the
+// track point or route waypoint before it) to its last track point. A
+// route waypoint ends a run; the first track point of the file is joined
+// to nothing before it.
+void GeoreferencedDrawing::WritePolylines(OutputFile& drawing) {
+  Out out(drawing);
+  const LayerHeads track(kTrackLayer);
+  const std::string polyline = "0\r\nPOLYLINE\r\n8\r\n" + std::string(kTrackLayer) +
+                               "\r\n66\r\n1\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n";
+  const std::string seqend = "0\r\nSEQEND\r\n8\r\n" + std::string(kTrackLayer) + "\r\n";
+  StoredReader stored(store_);
+  // The point a track point may be joined to.
+  KeptPosition previous;
+  std::int64_t vertices = 0;  // of the open run; 1 while it waits for its second
+  bool first_track_point = true;
+  while (stored.Next()) {
+    out.Room();
+    switch (stored.Kind()) {
+      case RecordKind::kTrackPoint:
+        if (vertices == 0 && !first_track_point) vertices = 1;
+        if (vertices == 1) {
+          out.Put(polyline);
+          out.Put(track.vertex);
+          out.Put(previous.X());
+          out.Put("20\r\n");
+          out.Put(previous.Y());
+        }
+        if (vertices >= 1) {
+          out.Put(track.vertex);
+          PutStoredPosition(out, stored);
+        }
+        ++vertices;
+        first_track_point = false;
+        previous.Keep(stored);
+        break;
+      case RecordKind::kRouteWaypoint:
+        if (vertices >= 2) out.Put(seqend);
+        vertices = 0;
+        previous.Keep(stored);
+        break;
+      default: break;
+    }
+  }
+  out.Room();
+  if (vertices >= 2) out.Put(seqend);
+  out.Flush();
+}
+
+// Every record's entities in order, as the plane drawing has them, less the
+// track lines (the polylines). Route lines join each route waypoint but the
+// file's first to the point before it, which with lines on may be a track
+// point.
+void GeoreferencedDrawing::WriteEntities(OutputFile& drawing) {
+  Out out(drawing);
+  const Sizes sizes(box_);
+  char line[kCoordinateRoom + 2];
+  const std::string mark_size(line, PutCoordinateLine(line, sizes.mark_size));
+  const std::string label_height(line, PutCoordinateLine(line, sizes.label_height));
+  const std::string waypoint_radius(line, PutCoordinateLine(line, sizes.waypoint_radius));
+  const LayerHeads track(kTrackLayer);
+  const LayerHeads waypoint(kWaypointLayer);
+  LayerHeads route("");
+  StoredReader stored(store_);
+  KeptPosition previous;
+  bool first_route_waypoint = true;
+  auto sized = [&](const std::string& head, const std::string& size) {
+    out.Put(head);
+    PutStoredPosition(out, stored);
+    out.Put("40\r\n");
+    out.Put(size);
+  };
+  auto label = [&](const std::string& head) {
+    sized(head, label_height);
+    out.Put("1\r\n");
+    out.TextLine(stored.Text());
+    out.Add("7\r\nSTANDARD\r\n");
+  };
+  while (stored.Next()) {
+    out.Room();
+    switch (stored.Kind()) {
+      case RecordKind::kTrackPoint:
+        switch (style_.track_symbol) {
+          case TrackSymbol::kPoint:
+            out.Put(track.point);
+            PutStoredPosition(out, stored);
+            break;
+          case TrackSymbol::kCircle: sized(track.circle, mark_size); break;
+          case TrackSymbol::kCross: {
+            const Point p = stored.At();
+            const double reach = sizes.mark_size * kCrossReach;
+            out.Put(track.line);
+            out.PutNumberLine(p.x - reach);
+            out.Put("20\r\n");
+            out.Put(stored.YLine());
+            out.Put("11\r\n");
+            out.PutNumberLine(p.x + reach);
+            out.Put("21\r\n");
+            out.Put(stored.YLine());
+            out.Put(track.line);
+            out.Put(stored.XLine());
+            out.Put("20\r\n");
+            out.PutNumberLine(p.y - reach);
+            out.Put("11\r\n");
+            out.Put(stored.XLine());
+            out.Put("21\r\n");
+            out.PutNumberLine(p.y + reach);
+            break;
+          }
+        }
+        if (style_.connect_lines) {
+          previous.Keep(stored);
+        }
+        break;
+      case RecordKind::kWaypoint:
+        out.Put(waypoint.point);
+        PutStoredPosition(out, stored);
+        label(waypoint.text);
+        out.Room();
+        sized(waypoint.circle, waypoint_radius);
+        break;
+      case RecordKind::kRouteHeader:
+        route = LayerHeads(RouteLayer(stored.head.route_number));
+        out.Put(route.text);
+        out.PutNumberLine(sizes.title.x);
+        out.Put("20\r\n");
+        out.PutNumberLine(sizes.title.y);
+        out.Put("40\r\n");
+        out.PutNumberLine(sizes.title_height);
+        out.Put("1\r\n");
+        out.Add(kRouteTitlePrefix);
+        out.TextLine(stored.Text());
+        out.Add("7\r\nSTANDARD\r\n");
+        break;
+      case RecordKind::kRouteWaypoint:
+        sized(route.circle, mark_size);
+        label(route.text);
+        out.Room();
+        if (!first_route_waypoint) {
+          out.Put(route.line);
+          PutStoredPosition(out, stored);
+          out.Put("11\r\n");
+          out.Put(previous.X());
+          out.Put("21\r\n");
+          out.Put(previous.Y());
+        }
+        first_route_waypoint = false;
+        previous.Keep(stored);
+        break;
+      case RecordKind::kUnknown: break;
+    }
+  }
+  out.Flush();
+}
+
+}  // namespace wegplot

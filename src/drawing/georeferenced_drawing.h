@@ -1,0 +1,109 @@
+// Pass 2's drawing in a projected coordinate system (--crs): the same
+// entities as the plane drawing, at the CRS's eastings and northings, with
+// a header that says what a unit is, a TABLES section of the layers, and
+// each run of connected track points as one POLYLINE.
+//
+// The header needs the extents of the projected positions before the first
+// entity, so the point file is read once first: every position transformed
+// (a batch at a time), the extents, the layers and the count outside the
+// CRS's area of use kept, and the records stored, projected, in a scratch
+// file beside the drawing, which the writing then reads twice: the track
+// polylines, then every record's entities in order.
+//
+//   T(47.0, 8.5), T(47.1, 8.6), W(47.05, 8.55, "HUT"), EPSG:2056, lines on ->
+//     HEADER ($EXTMIN 2680721.63.. 1205983.59.., $INSUNITS 6, ...), TABLES
+//     (layers 0, WAYPOINT, TRACK), ENTITIES: POLYLINE on TRACK with two
+//     VERTEXes and SEQEND, two POINTs on TRACK, POINT TEXT CIRCLE on WAYPOINT
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drawing/crs.h"
+#include "drawing/dxf_writer.h"
+#include "input/point_file.h"
+#include "platform/files.h"
+#include "platform/scratch_store.h"
+
+namespace wegplot {
+
+// The extents of the projected positions, in the CRS's unit.
+struct ProjectedBox {
+  double x_low = 0, x_high = 0, y_low = 0, y_high = 0;
+};
+
+class GeoreferencedDrawing {
+ public:
+  // The scratch file goes to `scratch_folder` (the drawing's).
+  GeoreferencedDrawing(const CrsTransform& crs, const DrawingStyle& style,
+                       const std::string& scratch_folder);
+
+  // Positions gathered for one transform. While one batch is transformed
+  // on a thread of its own, the next is read and the one before stored.
+  static constexpr std::size_t kBatchPositions = 16 * CrsTransform::kBatchSize;
+
+  // Reads the point file to its end. A position PROJ cannot transform
+  // raises 5, with `failed_record` set to its record as the point file
+  // holds it ("T, 95.5 , 8.5 "). An interrupt stops it between batches.
+  void Read(PointFileReader& points, std::string& failed_record);
+  // The whole drawing, from "0","SECTION" to "EOF"; the file is not closed.
+  void Write(OutputFile& drawing);
+
+  const ProjectedBox& Box() const { return box_; }
+  // Positions outside the CRS's area of use, drawn all the same.
+  std::int64_t OutsideAreaOfUse() const { return outside_; }
+
+ private:
+  // Records read, waiting for their positions to be transformed, and then
+  // the transformed positions.
+  struct Batch {
+    struct Pending {
+      RecordKind kind;
+      std::int16_t route_number;
+      double latitude;
+      double longitude;
+      std::size_t text_at;  // in texts
+      std::size_t text_length;
+    };
+    std::vector<Pending> pending;
+    std::string texts;
+    std::vector<double> x;  // longitudes, then eastings
+    std::vector<double> y;  // latitudes, then northings
+    std::size_t transformed = 0;  // as CrsTransform::Transform gives it
+    // The value lines of the positions transformed, one after the other,
+    // and where each ends; their extents; the count outside the area of use.
+    std::string lines;
+    std::vector<std::size_t> ends;
+    ProjectedBox box;
+    std::int64_t outside = 0;
+    void Clear();
+  };
+  // The batch's positions transformed, with their lines and extents; on a
+  // thread of its own while the drawing reads on.
+  void Project(Batch& batch) const;
+  // The records of a transformed batch into the scratch file, with the
+  // extents, layers and counts.
+  void Store(Batch& batch, std::string& failed_record);
+  void WritePolylines(OutputFile& drawing);
+  void WriteEntities(OutputFile& drawing);
+
+  const CrsTransform& crs_;
+  DrawingStyle style_;
+  ScratchStore store_;
+  ProjectedBox box_;
+  bool any_position_ = false;
+  bool any_track_point_ = false;
+  bool any_waypoint_ = false;
+  // Route numbers in the order their layers first appear.
+  std::vector<std::int16_t> route_numbers_;
+  std::vector<bool> route_seen_;
+  std::int64_t outside_ = 0;
+};
+
+// The value-line text of a coordinate or size in the CRS's unit: fixed
+// decimals, rounded to a millionth, trailing zeros dropped.
+//   2680721.6291234 -> "2680721.629123"   -0.5 -> "-0.5"   12.0 -> "12"
+std::string CoordinateText(double value);
+
+}  // namespace wegplot

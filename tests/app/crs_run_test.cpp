@@ -1,0 +1,237 @@
+// Drawings in a coordinate system (--crs), through the binary: usage
+// errors, every drawn position against cs2cs, the header, the .prj and the
+// notes on standard error, named outputs, and a failure that keeps the
+// earlier drawing and its .prj.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/command.h"
+#include "support/cs2cs.h"
+#include "support/dxf_groups.h"
+#include "support/required_tool.h"
+#include "support/scratch_dir.h"
+
+namespace wegplot {
+namespace {
+
+using testing::DirectoryListing;
+using testing::Entity;
+using testing::Position;
+using testing::Projected;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+using Names = std::vector<std::string>;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome Wegplot(const std::string& args) {
+  const int err = ::memfd_create("err", 0);
+  const testing::CommandResult run = testing::RunCommand(
+      std::string(WEGPLOT_BINARY) + " " + args + " 2>&" + std::to_string(err));
+  Outcome outcome{run.status, run.output, {}};
+  ::lseek(err, 0, SEEK_SET);
+  outcome.err = testing::ReadToEnd(err);
+  ::close(err);
+  return outcome;
+}
+
+std::string Sample() { return ReadFile(std::string(WEGPLOT_SOURCE_DIR) + "/examples/WEG.DAT"); }
+
+// The positions of a receiver dump in the order the drawing has them:
+// "N47 13.732 E008 52.063" wherever a line holds one.
+std::vector<Position> PositionsOf(const std::string& data) {
+  auto degrees = [](const std::string& word, const char* hemispheres) {
+    return word.size() > 1 && std::strchr(hemispheres, word[0]) != nullptr &&
+           word.find_first_not_of("0123456789", 1) == std::string::npos;
+  };
+  std::vector<Position> positions;
+  std::istringstream lines(data);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    for (std::size_t i = 0; i + 3 < words.size(); ++i) {
+      if (!degrees(words[i], "NS") || !degrees(words[i + 2], "EW")) continue;
+      const double lat = std::stod(words[i].substr(1)) + std::stod(words[i + 1]) / 60;
+      const double lon = std::stod(words[i + 2].substr(1)) + std::stod(words[i + 3]) / 60;
+      positions.push_back({words[i][0] == 'S' ? -lat : lat, words[i + 2][0] == 'W' ? -lon : lon});
+      break;
+    }
+  }
+  return positions;
+}
+
+// The drawn position of every waypoint, track point and route waypoint, in
+// the order of the records: the POINTs of waypoints and track points, the
+// CIRCLEs of route waypoints.
+std::vector<Projected> DrawnPositions(const std::vector<Entity>& entities) {
+  std::vector<Projected> drawn;
+  for (const Entity& e : entities) {
+    const std::string layer = e.Value("8");
+    if (e.name == "POINT" || (e.name == "CIRCLE" && layer.rfind("ROUTE-", 0) == 0)) {
+      drawn.push_back({e.Number("10"), e.Number("20")});
+    }
+  }
+  return drawn;
+}
+
+std::string HeaderValue(const testing::Groups& groups, const std::string& variable, int nth = 1) {
+  for (std::size_t i = 0; i + nth < groups.size(); ++i) {
+    if (groups[i].first == "9" && groups[i].second == variable) return groups[i + nth].second;
+  }
+  return "?";
+}
+
+TEST(CrsRun, UsageErrorsOpenNothing) {
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--crs=EPSG:2056 units=km", "wegplot: --crs and UNITS= do not go together"},
+      {"scale=500 --crs=utm", "wegplot: --crs and SCALE= do not go together"},
+      {"--crs=EPSG:4326", "wegplot: --crs=EPSG:4326: EPSG:4326 is not a projected coordinate system"},
+      {"--crs=EPSG:999999", "wegplot: --crs=EPSG:999999: proj_create: crs not found"},
+      {"-o x.dxf --crs", "wegplot: option '--crs' requires a coordinate system"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", Sample());
+    const Outcome run = Wegplot(c.args);
+    EXPECT_EQ(run.status, 2) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.args << "\n" << run.err;
+    EXPECT_NE(run.err.find("Try 'wegplot --help'"), std::string::npos) << run.err;
+    EXPECT_EQ(DirectoryListing(), Names{"WEG.DAT"}) << c.args;
+  }
+}
+
+// Every drawn position within 1 mm of cs2cs, the header's extents those of
+// the positions, the unit, the .prj as PROJ's own ESRI WKT, and the notes.
+TEST(CrsRun, DrawnPositionsAreCs2csOnesWithTheHeaderThePrjAndTheNotes) {
+  REQUIRE_TOOL(testing::Cs2csAvailable(), "cs2cs (proj-bin)");
+  struct Case {
+    const char* option;
+    const char* system;  // what cs2cs and projinfo are given
+    const char* insunits;
+    double millimetre;  // in the system's unit
+    const char* note;
+  } cases[] = {
+      {"utm", "EPSG:32632", "6", 0.001, "wegplot: --crs=utm: WGS 84 / UTM zone 32N (EPSG:32632)\n"},
+      {"EPSG:2056", "EPSG:2056", "6", 0.001, ""},
+      {"EPSG:2263", "EPSG:2263", "21", 0.001 / 0.3048006096,
+       "wegplot: 72 positions lie outside the area of use of NAD83 / New York Long Island (ftUS)\n"},
+  };
+  const std::vector<Position> positions = PositionsOf(Sample());
+  ASSERT_EQ(positions.size(), 72u);
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", Sample());
+    const Outcome run = Wegplot(std::string("--crs=") + c.option);
+    ASSERT_EQ(run.status, 0) << c.option << run.err;
+    EXPECT_EQ(run.err, c.note);
+    EXPECT_EQ(DirectoryListing(), (Names{"WEG.DAT", "WEG.DXF", "WEG.PRJ"}));
+
+    const testing::Groups groups = testing::ParseGroups(ReadFile("WEG.DXF"));
+    const std::vector<Projected> drawn = DrawnPositions(testing::Section(groups, "ENTITIES"));
+    const std::vector<Projected> want = testing::Cs2cs(c.system, positions);
+    ASSERT_EQ(drawn.size(), want.size()) << c.option;
+    double worst = 0;
+    double x_low = HUGE_VAL, x_high = -HUGE_VAL, y_low = HUGE_VAL, y_high = -HUGE_VAL;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      worst = std::max({worst, std::abs(drawn[i].easting - want[i].easting),
+                        std::abs(drawn[i].northing - want[i].northing)});
+      x_low = std::min(x_low, want[i].easting), x_high = std::max(x_high, want[i].easting);
+      y_low = std::min(y_low, want[i].northing), y_high = std::max(y_high, want[i].northing);
+    }
+    EXPECT_LE(worst, c.millimetre) << c.option;
+    EXPECT_NEAR(std::stod(HeaderValue(groups, "$EXTMIN", 1)), x_low, c.millimetre);
+    EXPECT_NEAR(std::stod(HeaderValue(groups, "$EXTMIN", 2)), y_low, c.millimetre);
+    EXPECT_NEAR(std::stod(HeaderValue(groups, "$EXTMAX", 1)), x_high, c.millimetre);
+    EXPECT_NEAR(std::stod(HeaderValue(groups, "$EXTMAX", 2)), y_high, c.millimetre);
+    EXPECT_EQ(HeaderValue(groups, "$INSUNITS"), c.insunits);
+    EXPECT_EQ(HeaderValue(groups, "$DWGCODEPAGE"), "ANSI_1252");
+    EXPECT_EQ(HeaderValue(groups, "$MEASUREMENT"), std::string(c.insunits) == "6" ? "1" : "0");
+
+    const testing::CommandResult wkt = testing::RunCommand(
+        std::string("projinfo -q -o WKT1_ESRI --single-line ") + c.system);
+    ASSERT_EQ(wkt.status, 0);
+    std::string want_wkt = wkt.output;
+    want_wkt.erase(want_wkt.find_last_not_of('\n') + 1);
+    EXPECT_EQ(ReadFile("WEG.PRJ"), want_wkt) << c.option;
+  }
+}
+
+// -o trip.dxf: trip.prj beside it and nothing else. A later run that fails
+// on a position PROJ cannot transform keeps both as they were, and its
+// report holds that position's record.
+TEST(CrsRun, NamedOutputAndAFailureThatKeepsTheEarlierPair) {
+  ScratchDir dir;
+  WriteFile("trip.dat", Sample());
+  Outcome run = Wegplot("-i trip.dat -o trip.dxf --crs=EPSG:2056");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(DirectoryListing(), (Names{"trip.dat", "trip.dxf", "trip.prj"}));
+  // The parameter rows name the system instead of a unit.
+  EXPECT_NE(run.out.find("Coordinate System:  EPSG:2056\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Positions transformed by PROJ\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Statute Miles"), std::string::npos) << run.out;
+  const std::string drawing = ReadFile("trip.dxf");
+  const std::string prj = ReadFile("trip.prj");
+  EXPECT_EQ(prj.rfind("PROJCS[\"CH1903+_LV95\"", 0), 0u);
+
+  WriteFile("bad.dat", "T  N47 13.732 E008 52.063 a\r\nT  N95 13.823 E008 52.051 b\r\n");
+  run = Wegplot("-i bad.dat -o trip.dxf --crs=utm");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadFile("trip.dxf"), drawing);
+  EXPECT_EQ(ReadFile("trip.prj"), prj);
+  const std::string report = ReadFile("trip.err");
+  EXPECT_NE(report.find("Error Code: 5 \r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("T, 95.23038333333334 , 8.867516666666667 \r\n"), std::string::npos)
+      << report;
+  EXPECT_EQ(DirectoryListing(), (Names{"bad.dat", "trip.dat", "trip.dxf", "trip.err", "trip.prj"}));
+
+  // A drawing into a device has no file for a .prj to stand beside.
+  run = Wegplot("-i trip.dat -o /dev/null --crs=utm");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(std::filesystem::exists("/dev/null.prj"));
+  EXPECT_FALSE(std::filesystem::exists("/dev/null.PRJ"));
+}
+
+// A waypoint that two recordings share lands on the same coordinates in
+// both drawings, whatever else they hold; and LINE=OFF leaves the track
+// without its polyline.
+TEST(CrsRun, ASharedWaypointLandsOnTheSameCoordinates) {
+  ScratchDir dir;
+  WriteFile("a.dat", "W  HUTONE N47 13.260 E008 48.720 Hut\r\nT  N47 10.000 E008 40.000 x\r\n"
+                     "T  N47 11.000 E008 41.000 x\r\n");
+  WriteFile("b.dat", "T  N46 50.000 E007 20.000 x\r\nW  HUTONE N47 13.260 E008 48.720 Hut\r\n"
+                     "T  N47 50.000 E009 20.000 x\r\n");
+  ASSERT_EQ(Wegplot("-i a.dat -o a.dxf --crs=EPSG:2056").status, 0);
+  ASSERT_EQ(Wegplot("-i b.dat -o b.dxf --crs=EPSG:2056 line=off").status, 0);
+  auto hut = [](const std::string& name) {
+    for (const Entity& e : testing::Section(testing::ParseGroups(ReadFile(name)), "ENTITIES")) {
+      if (e.name == "TEXT" && e.Value("1") == "HUTONE") return e.Value("10") + " " + e.Value("20");
+    }
+    return std::string("none");
+  };
+  EXPECT_NE(hut("a.dxf"), "none");
+  EXPECT_EQ(hut("a.dxf"), hut("b.dxf"));
+  EXPECT_NE(ReadFile("a.dxf").find("POLYLINE"), std::string::npos);
+  EXPECT_EQ(ReadFile("b.dxf").find("POLYLINE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace wegplot
