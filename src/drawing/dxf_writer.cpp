@@ -1,5 +1,6 @@
 #include "drawing/dxf_writer.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,21 +37,29 @@ struct PointLines {
   FreeLine y;
 };
 
-// Where an entity's bytes go, a pointer of its own: a local one stays in
-// a register, where the count of the lines, which bytes stored through a
-// char pointer might overwrite as far as the compiler knows, would be
-// loaded and stored again around every copy. Unchecked: each put needs
-// room reserved, Piece::kCapacity bytes for a Piece.
+// Where an entity's bytes go, up to `limit`, the end of the room reserved
+// for it. A Piece goes in whole, all Piece::kCapacity bytes of it, and only
+// its Size() counts: the next put overwrites the rest.
+//   Cursor c(at, at + 36); c.Put(FreeLine(0.5f)); c.PutFixed("20\r\n");
+//     -> " .5 \r\n20\r\n" at `at`, End() == at + 10
 class Cursor {
  public:
-  explicit Cursor(char* at) : at_(at) {}
+  Cursor(char* at, [[maybe_unused]] char* limit) : at_(at) {
+#ifndef NDEBUG
+    limit_ = limit;
+#endif
+  }
+  // REQUIRES: Piece::kCapacity bytes left before the limit.
   void Put(const Piece& piece) {
+    assert(limit_ - at_ >= static_cast<std::ptrdiff_t>(Piece::kCapacity));
     const std::size_t size = piece.Size();
     std::memcpy(at_, piece.Data(), Piece::kCapacity);
     at_ += size;
   }
+  // REQUIRES: N - 1 bytes left before the limit.
   template <std::size_t N>
   void PutFixed(const char (&text)[N]) {
+    assert(limit_ - at_ >= static_cast<std::ptrdiff_t>(N - 1));
     std::memcpy(at_, text, N - 1);
     at_ += N - 1;
   }
@@ -58,6 +67,9 @@ class Cursor {
 
  private:
   char* at_;
+#ifndef NDEBUG
+  char* limit_;  // for the asserts alone: a build for use keeps one pointer
+#endif
 };
 
 
@@ -107,12 +119,18 @@ class Lines {
 
   // Room for `bytes` more (at most kCapacity): what is collected goes to
   // the file first when they would not fit behind it.
+  // REQUIRES: bytes <= kCapacity.
   Cursor Reserve(std::size_t bytes) {
+    assert(bytes <= kCapacity);
     if (bytes > kCapacity - used_) Commit();
-    return Cursor(base_ + used_);
+    return Cursor(base_ + used_, base_ + used_ + bytes);
   }
   // What a cursor from Reserve put joins what is collected.
-  void Close(const Cursor& cursor) { used_ = static_cast<std::size_t>(cursor.End() - base_); }
+  // REQUIRES: the cursor came from the last Reserve.
+  void Close(const Cursor& cursor) {
+    assert(cursor.End() >= base_ + used_ && cursor.End() <= base_ + kCapacity);
+    used_ = static_cast<std::size_t>(cursor.End() - base_);
+  }
   // Bytes put together elsewhere, handed to the file after what is
   // collected.
   void Pass(std::string_view bytes) {
@@ -132,7 +150,7 @@ class Lines {
   // Bytes that do not fit behind what is collected: that goes first, then
   // the bytes are collected, or written at once when they are longer than
   // the whole buffer (a long name).
-  [[gnu::noinline]] void AddBeyond(std::string_view bytes) {
+  void AddBeyond(std::string_view bytes) {
     Commit();
     if (bytes.size() > kCapacity) {
       out_.Write(bytes);
@@ -162,7 +180,7 @@ class GatheredLines {
   // (Finish drops anything after that).
   Cursor Reserve(std::size_t bytes) {
     if (buffer_.size() - used_ < bytes) buffer_.resize(2 * buffer_.size() + bytes);
-    return Cursor(buffer_.data() + used_);
+    return Cursor(buffer_.data() + used_, buffer_.data() + used_ + bytes);
   }
   void Close(const Cursor& cursor) {
     used_ = static_cast<std::size_t>(cursor.End() - buffer_.data());

@@ -132,44 +132,26 @@ bool TakeNumberField(std::string_view span, std::size_t& at, char separator,
 
 }  // namespace
 
-bool PointFileReader::LocateTrackPoint(std::string_view span, std::string_view& latitude,
-                                       std::size_t& latitude_end, std::string_view& longitude,
-                                       std::size_t& end) {
+bool PointFileReader::TakeTrackPoint(std::string_view& latitude, std::string_view& longitude) {
+  const std::string_view span = file_.Available();
   if (span.size() < 2 || span[0] != kTrackPointTag || span[1] != kSeparator) return false;
   std::size_t at = 2;
-  if (!TakeNumberField(span, at, kSeparator, latitude)) return false;
-  latitude_end = at;
-  if (!TakeNumberField(span, at, kLineEnd[0], longitude) || at == span.size() ||
+  if (!TakeNumberField(span, at, kSeparator, latitude) ||
+      !TakeNumberField(span, at, kLineEnd[0], longitude) || at == span.size() ||
       span[at] != kLineEnd[1]) {
     return false;
   }
-  end = at + 1;
-  return true;
-}
-
-bool PointFileReader::TakeTrackPoint(std::string_view& latitude, std::string_view& longitude) {
-  std::size_t latitude_end;
-  std::size_t end;
-  if (!LocateTrackPoint(file_.Available(), latitude, latitude_end, longitude, end)) return false;
-  file_.Consume(end);
+  file_.Consume(at + 1);
   return true;
 }
 
 const PointRecord& PointFileReader::Read() {
   std::string_view latitude;
   std::string_view longitude;
-  std::size_t latitude_end;
-  std::size_t end;
-  if (!LocateTrackPoint(file_.Available(), latitude, latitude_end, longitude, end)) {
-    return ReadByRules();
-  }
-  // Consumed field by field, so that a number that fails to read leaves the
-  // file where the field rules leave it.
+  if (!TakeTrackPoint(latitude, longitude)) return ReadByRules();
   record_ = PointRecord{};
   record_.kind = RecordKind::kTrackPoint;
-  file_.Consume(latitude_end);
   record_.latitude = ReadNumber(latitude);
-  file_.Consume(end - latitude_end);
   record_.longitude = ReadNumber(longitude);
   return record_;
 }

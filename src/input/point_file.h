@@ -69,30 +69,24 @@ class PointFileReader {
 
   // Reads the tag and, for the four known tags, the rest of the record; an
   // unknown tag reads nothing more. The record is valid until the next Read.
-  // A track point as this program writes it, "T,<number> ,<number> \r\n"
-  // whole in the read buffer, is parsed where it stands (TakeTrackPoint);
-  // anything else goes to ReadByRules.
+  // A track point as this program writes it is taken whole (TakeTrackPoint)
+  // and its texts read by ReadNumber; anything else goes to ReadByRules.
   const PointRecord& Read();
   // The same by the field rules alone: the one definition of what a record
   // reads as, and the reference Read is checked against. Both give the same
-  // records, leave the file at the same place and fail alike.
+  // records and fail alike.
   const PointRecord& ReadByRules();
   // True when no record is left (the end-of-file test of the field rules).
   bool AtEnd() { return AtEndOfFile(file_); }
-  // A track point of the shape Read parses where it stands, taken whole:
-  // its two number texts as they stand (valid until the next read), which
-  // ReadNumber reads to the values Read gives, failures alike. False,
-  // nothing consumed, for any other record.
+  // A track point of the shape this program writes, "T,<number> ,<number>
+  // \r\n" whole in the read buffer, taken whole: its two number texts as
+  // they stand (valid until the next read), which ReadNumber reads to the
+  // values the field rules give, failures alike. False, nothing consumed,
+  // for any other record.
   //   "T, 36.5 ,-115 \r\nW,..." -> "36.5", "-115", the file at "W,..."
   bool TakeTrackPoint(std::string_view& latitude, std::string_view& longitude);
 
  private:
-  // Where the fields of such a track point end in `span`: past the
-  // latitude's separator and past the line end; false for anything else.
-  static bool LocateTrackPoint(std::string_view span, std::string_view& latitude,
-                               std::size_t& latitude_end, std::string_view& longitude,
-                               std::size_t& end);
-
   InputFile& file_;
   std::string tag_;   // reused from record to record
   std::string text_;

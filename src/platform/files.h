@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -260,8 +261,16 @@ class OutputFile {
   // them there exactly as Write would take them; anything else done to the
   // file in between drops them.
   //   char* at = file.Room(); memcpy(at, "0\r\n", 3); file.Wrote(3);
-  char* Room() { return window_ != buffer_ ? window_ + used_ : nullptr; }
+  // ENSURES: a non-null Room() has kBufferSize bytes writable behind it
+  // (the window lies inside the stage, which has kBufferSize to spare).
+  char* Room() {
+    assert(WindowInStage());
+    return window_ != buffer_ ? window_ + used_ : nullptr;
+  }
+  // REQUIRES: size < kBufferSize, and the last Room() gave a place (so the
+  // window is still in the stage).
   void Wrote(std::size_t size) {
+    assert(size < kBufferSize && window_ != buffer_ && WindowInStage());
     if (used_ + size < kBufferSize) {
       used_ += size;
       return;
@@ -302,6 +311,13 @@ class OutputFile {
   int WriteStage();
   // Everything out, the unused reservation given back; 0 or the error code.
   int Finish();
+  // The buffer is buffer_, or a window of kBufferSize bytes inside the
+  // stage with kBufferSize more behind it.
+  bool WindowInStage() const {
+    return window_ == buffer_ ||
+           (stage_ && window_ >= stage_.get() && window_ + kBufferSize <= stage_.get() + kStageSize &&
+            used_ < kBufferSize);
+  }
   // Fills the buffer, writing it out each time it is full.
   void WriteSlow(std::string_view bytes);
   // An item in place that fills the window: the window goes out, and the

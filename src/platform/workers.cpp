@@ -69,6 +69,7 @@ void OrderedWorkers::Work(std::size_t slot) {
 }
 
 void OrderedWorkers::Submit() {
+  assert(!Full());
   const std::size_t slot = FillSlot();
   ++submitted_;
   done_[slot].store(false, std::memory_order_relaxed);
@@ -90,6 +91,7 @@ void OrderedWorkers::Submit() {
 }
 
 std::size_t OrderedWorkers::WaitOldest() {
+  assert(!Empty());
   const std::size_t slot = taken_ % kSlots;
   if (!threads_.empty()) {
     std::unique_lock<std::mutex> hold(lock_);
@@ -113,6 +115,8 @@ std::size_t OrderedWorkers::WaitOldest() {
       }
     }
   }
+  // The worker's writes to the slot are the caller's from here on.
+  assert(done_[slot].load(std::memory_order_acquire));
   if (thrown_[slot]) {
     const std::exception_ptr thrown = thrown_[slot];
     thrown_[slot] = nullptr;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -55,14 +56,20 @@ class OrderedWorkers {
   bool Full() const { return submitted_ - taken_ == kSlots; }
   bool Empty() const { return submitted_ == taken_; }
   // The slot to fill next. REQUIRES: !Full().
-  std::size_t FillSlot() const { return submitted_ % kSlots; }
+  std::size_t FillSlot() const {
+    assert(!Full());
+    return submitted_ % kSlots;
+  }
   // Hands the filled slot on. REQUIRES: !Full().
   void Submit();
   // The oldest slot not yet released, once worked; rethrows what its work
   // threw. REQUIRES: !Empty().
   std::size_t WaitOldest();
-  // The oldest slot is free again.
-  void Release() { ++taken_; }
+  // The oldest slot is free again. REQUIRES: WaitOldest() gave it.
+  void Release() {
+    assert(!Empty() && done_[taken_ % kSlots].load(std::memory_order_relaxed));
+    ++taken_;
+  }
 
  private:
   // Works a slot and marks it done, keeping what the work threw.

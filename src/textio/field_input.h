@@ -11,16 +11,13 @@
 // line or field longer than 32767 characters fails with 5.
 #pragma once
 
-#include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "platform/byte_scan.h"
 #include "platform/files.h"
 
 namespace wegplot {
@@ -33,24 +30,6 @@ void ReadStringField(InputFile& file, std::string& out);
 std::string ReadLine(InputFile& file);
 std::string ReadStringField(InputFile& file);
 
-// Where the first CR or NUL in `bytes` is, or its size: where the machine
-// has 16-byte vectors, sixteen bytes at a time while sixteen remain, each
-// block's hits as a 16-bit mask.  "ab\r\0" -> 2;  "a\0b\r" -> 1;  "ab" -> 2
-inline std::size_t FindCarriageReturnOrNul(std::string_view bytes) {
-  std::size_t at = 0;
-#if defined(__SSE2__)
-  constexpr std::size_t kBlock = 16;
-  for (; bytes.size() - at >= kBlock; at += kBlock) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
-                                                    _mm_cmpeq_epi8(block, _mm_setzero_si128())));
-    if (hits != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
-  }
-#endif
-  while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\0') ++at;
-  return at;
-}
-
 // The next line as ReadLine would give it, as a view into the file's read
 // buffer, when that holds the whole line with its CR (and LF) and at least
 // one byte after them, and the line has no NUL and does not end in a LF.
@@ -58,7 +37,6 @@ inline std::size_t FindCarriageReturnOrNul(std::string_view bytes) {
 // buffered means Peek, AtEndOfFile and this call do not refill the buffer,
 // so the view stays valid until some other read.
 //   "ab\r\nc" -> "ab" (next at "c");   "ab\r\n" -> false;   "a\0b\rc" -> false
-// Inline, so that the view stays in registers.
 inline bool ReadLineInPlace(InputFile& file, std::string_view& out) {
   const std::string_view span = file.Available();
   // A NUL before the CR is a NUL in the line.
@@ -70,6 +48,9 @@ inline bool ReadLineInPlace(InputFile& file, std::string_view& out) {
   if (end >= span.size() || line.size() > kMaxLineLength) return false;
   if (!line.empty() && line.back() == '\n') return false;
   file.Consume(end);
+  // The view stays valid only while the read buffer is not refilled: the
+  // byte left behind the line keeps the next Peek or AtEndOfFile from it.
+  assert(!file.Available().empty() && FindCarriageReturnOrNul(line) == line.size());
   out = line;
   return true;
 }

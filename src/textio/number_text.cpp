@@ -47,8 +47,8 @@ std::size_t FormatFloating(char* out, Value value, DigitsOf digits_of) {
 
 std::string AsString(const char* text, std::size_t length) { return std::string(text, length); }
 
-// Out of line, so that the common path stays free of its frame.
-[[gnu::noinline]] std::size_t FormatOtherSingle(char* out, float value) {
+// The values the common path does not take.
+std::size_t FormatOtherSingle(char* out, float value) {
   return FormatFloating(out, value, FastDigitsOfSingle);
 }
 

@@ -255,10 +255,9 @@ bool SingleDigitsIn64Bits(float magnitude, DecimalDigits& out) {
   return false;
 }
 
-// The paths that are rarely taken, kept out of line so that the common ones
-// stay small: the integer path covers whole numbers and the rest of what
+// The paths that are rarely taken: the integer path covers whole numbers and the rest of what
 // fits 128 bits, the library all else.
-[[gnu::noinline]] void DigitsOfTheRest(double magnitude, bool single, DecimalDigits& digits) {
+void DigitsOfTheRest(double magnitude, bool single, DecimalDigits& digits) {
   if (DigitsByIntegers(magnitude, single, digits)) return;
   DigitsByLibrary(magnitude, single, digits);
 }

@@ -1,6 +1,8 @@
 #include "textio/read_number.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +10,8 @@
 #include <limits>
 
 #include "platform/failure.h"
-#include "textio/digit_words.h"
+#include "platform/byte_scan.h"
+#include "textio/number_text_digits.h"
 
 namespace wegplot {
 namespace {
@@ -19,12 +22,29 @@ constexpr int kMaxExponent = 32767;
 constexpr std::uint64_t kMaxRadixValue = 0xFFFFFFFF;
 constexpr std::uint64_t kMaxShortRadixValue = 0xFFFF;
 
-// 10^0 .. 10^22 are exact doubles.
+// 10^0 .. 10^22 are exact doubles: the formatter's powers of ten, and past
+// 10^19 their products, each exact (5^22 < 2^53).
 constexpr int kMaxExactPower = 22;
-constexpr double kExactPowers[kMaxExactPower + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::array<double, kMaxExactPower + 1> ExactPowers() {
+  std::array<double, kMaxExactPower + 1> powers{};
+  for (int k = 0; k <= kMaxExactPower; ++k) {
+    powers[k] = k <= kMaxPowerOfTen64
+                    ? static_cast<double>(kPowersOfTen[k])
+                    : static_cast<double>(kPowersOfTen[kMaxPowerOfTen64]) *
+                          static_cast<double>(kPowersOfTen[k - kMaxPowerOfTen64]);
+  }
+  return powers;
+}
+constexpr std::array<double, kMaxExactPower + 1> kExactPowers = ExactPowers();
+static_assert(kExactPowers[kMaxExactPower] == 1e22);
 constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
+
+// value / 10^power, the one correctly rounded division of exact operands.
+// REQUIRES: value at most 2^53, power 0 to 22.   (4725, 2) -> 47.25
+double ExactQuotient(std::uint64_t value, int power) {
+  assert(value <= kMaxExactMantissa && power >= 0 && power <= kMaxExactPower);
+  return static_cast<double>(value) / kExactPowers[power];
+}
 
 bool IsLeadingGap(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsInnerGap(char c) { return IsLeadingGap(c) || c == '\r'; }
@@ -56,8 +76,8 @@ struct Significand {
 double DecimalValue(const Significand& digits, int power) {
   if (digits.value < kMaxExactMantissa && power >= -kMaxExactPower && power <= kMaxExactPower) {
     // One correctly rounded operation on exact operands.
-    const double mantissa = static_cast<double>(digits.value);
-    return power < 0 ? mantissa / kExactPowers[-power] : mantissa * kExactPowers[power];
+    return power < 0 ? ExactQuotient(digits.value, -power)
+                     : static_cast<double>(digits.value) * kExactPowers[power];
   }
   char text[32];  // "123456789012345678e-32767" at most
   std::memcpy(text, digits.text, static_cast<std::size_t>(digits.count));
@@ -166,8 +186,7 @@ bool DivideByPowerOfTen(std::uint64_t value, std::size_t power, double& result) 
 // Reads the run of digits at p into value (value * 10 + digit each, which
 // wraps past 19 digits alike whether taken one or eight at a time) and
 // returns its end. "1234567890x" -> value 1234567890, at "x".
-[[gnu::always_inline]] inline const char* TakeDigits(const char* p, const char* end,
-                                                 std::uint64_t& value) {
+inline const char* TakeDigits(const char* p, const char* end, std::uint64_t& value) {
   constexpr std::uint64_t kTenToTheEighth = 100000000;
   while (end - p >= 8) {
     std::uint64_t characters;
@@ -222,8 +241,8 @@ bool ReadCleanNumber(std::string_view text, NumberReading& reading) {
     // At most 19 digits, so the fraction's power of ten is an exact double.
     static_assert(kMaxIntegerDigits <= kMaxExactPower);
     if (digits <= kMaxIntegerDigits && value <= kMaxExactMantissa) {
-      double result = static_cast<double>(value);
-      if (fraction != 0) result /= kExactPowers[fraction];
+      const double result =
+          fraction == 0 ? static_cast<double>(value) : ExactQuotient(value, static_cast<int>(fraction));
       reading.value = value == 0 ? 0.0 : (negative ? -result : result);
       return true;
     }

@@ -264,24 +264,6 @@ TEST(FieldInput, ReadLineMatchesByteWiseRulesOnRandomText) {
   }
 }
 
-// The first CR or NUL, or the size, wherever they stand against the blocks
-// the search takes: at every place in texts of every length up to three
-// blocks and more, and with the other one after it.
-TEST(FieldInput, FindsTheFirstCarriageReturnOrNul) {
-  for (std::size_t size = 0; size <= 50; ++size) {
-    const std::string plain(size, 'x');
-    EXPECT_EQ(FindCarriageReturnOrNul(plain), size);
-    for (std::size_t at = 0; at < size; ++at) {
-      for (const char first : {'\r', '\0'}) {
-        std::string text = plain;
-        text[at] = first;
-        if (at + 5 < size) text[at + 5] = first == '\r' ? '\0' : '\r';
-        EXPECT_EQ(FindCarriageReturnOrNul(text), at) << size << " " << at;
-      }
-    }
-  }
-}
-
 // Lines read in place wherever ReadLineInPlace takes them, by ReadLine
 // elsewhere, as pass 1 reads them. Each view is compared again after the
 // AtEndOfFile that follows it: a refill under it would change it.

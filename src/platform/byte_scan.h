@@ -1,16 +1,49 @@
-// Decimal digits read eight at a time from a 64-bit word
-// that holds eight characters in memory order, the first in the lowest byte
-// (so on a little-endian machine, a word loaded straight from the text).
+// The machine's tricks for going over bytes, each beside a portable form
+// that gives the same answers (and that the tests hold it to):
 //
-//   LeadingDigits("47.25 ,x")            -> 2
-//   EightDigitsValue("12345678")         -> 12345678
-//   LeadingDigitsValue("47.25 ,x", 2)    -> 47
+//   FindCarriageReturnOrNul("ab\r\0")  -> 2    sixteen bytes at a time
+//   LeadingDigits("47.25 ,x")          -> 2    eight characters a word
+//   EightDigitsValue("12345678")       -> 12345678
+//   LeadingDigitsValue("47.25 ,x", 2)  -> 47
+//
+// A word holds eight characters in memory order, the first in the lowest
+// byte (so on a little-endian machine, a word loaded straight from the text).
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace wegplot {
+
+// Where the first CR or NUL in `bytes` is, or its size, byte by byte.
+//   "ab\r\0" -> 2;  "a\0b\r" -> 1;  "ab" -> 2
+inline std::size_t FindCarriageReturnOrNulBytewise(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size() && bytes[at] != '\r' && bytes[at] != '\0') ++at;
+  return at;
+}
+
+// The same: where the machine has 16-byte vectors, sixteen bytes at a time
+// while sixteen remain, each block's hits as a 16-bit mask.
+inline std::size_t FindCarriageReturnOrNul(std::string_view bytes) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  constexpr std::size_t kBlock = 16;
+  for (; bytes.size() - at >= kBlock; at += kBlock) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                                    _mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    if (hits != 0) return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
+  }
+#endif
+  return at + FindCarriageReturnOrNulBytewise(bytes.substr(at));
+}
 
 static_assert(std::endian::native == std::endian::little, "the first character is the lowest byte");
 
@@ -52,5 +85,9 @@ inline std::uint64_t LeadingDigitsValue(std::uint64_t characters, int count) {
   const int shift = 8 * (8 - count);
   return EightDigitsValue((characters << shift) | (kEightZeroDigits >> (64 - shift)));
 }
+
+// LeadingDigits and LeadingDigitsValue character by character.
+//   "47.25 ,x" -> count 2, value 47
+int LeadingDigitsBytewise(std::uint64_t characters, std::uint64_t& value);
 
 }  // namespace wegplot

@@ -1,0 +1,86 @@
+#include "platform/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace wegplot {
+namespace {
+
+std::uint64_t WordOf(const std::string& eight) {
+  std::uint64_t word;
+  std::memcpy(&word, eight.data(), sizeof word);
+  return word;
+}
+
+// Against the bytewise reading: words of mostly digits with any byte among
+// them (the neighbours of "0" and "9", blanks, high bytes, NUL), so every
+// count from 0 to 8 and every carry between bytes is met.
+TEST(ByteScan, DigitWordsAgreeWithReadingEachCharacter) {
+  std::mt19937_64 random(3);
+  const std::string others("/:\0 .,-\x7F\x80\xFF\xB0\xC6", 12);
+  for (int i = 0; i < 1000000; ++i) {
+    std::string eight(8, '0');
+    for (char& c : eight) {
+      c = random() % 4 != 0 ? static_cast<char>('0' + random() % 10)
+                            : (random() % 2 ? others[random() % others.size()]
+                                            : static_cast<char>(random() % 256));
+    }
+    const std::uint64_t word = WordOf(eight);
+    std::uint64_t value;
+    const int count = LeadingDigitsBytewise(word, value);
+    ASSERT_EQ(LeadingDigits(word), count) << eight;
+    ASSERT_EQ(AllEightAreDigits(word), count == 8) << eight;
+    ASSERT_EQ(LeadingDigitsValue(word, count), value) << eight;
+  }
+  std::uint64_t value;
+  EXPECT_EQ(LeadingDigitsBytewise(WordOf("47.25 ,x"), value), 2);
+  EXPECT_EQ(value, 47u);
+  EXPECT_EQ(EightDigitsValue(WordOf("12345678")), 12345678u);
+  EXPECT_EQ(EightDigitsValue(WordOf("99999999")), 99999999u);
+}
+
+// The first CR or NUL, or the size, wherever they stand against the blocks
+// the search takes: at every place in texts of every length up to three
+// blocks and more, and with the other one after it.
+TEST(ByteScan, FindsTheFirstCarriageReturnOrNul) {
+  for (std::size_t size = 0; size <= 50; ++size) {
+    const std::string plain(size, 'x');
+    EXPECT_EQ(FindCarriageReturnOrNul(plain), size);
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char first : {'\r', '\0'}) {
+        std::string text = plain;
+        text[at] = first;
+        if (at + 5 < size) text[at + 5] = first == '\r' ? '\0' : '\r';
+        EXPECT_EQ(FindCarriageReturnOrNul(text), at) << size << " " << at;
+      }
+    }
+  }
+}
+
+// The vector search against the bytewise one over random buffers, at every
+// start within a block and every length, hits rare or dense, the bytes
+// next to CR and NUL among the others.
+TEST(ByteScan, VectorSearchAgreesWithBytewise) {
+  std::mt19937_64 random(19);
+  const char near[] = {'\r', '\0', '\x0c', '\x0e', '\x01', '\xff', '\x8d', '\n'};
+  std::string buffer(200, 'x');
+  for (int round = 0; round < 20000; ++round) {
+    const unsigned density = 1 + static_cast<unsigned>(random() % 64);
+    for (char& c : buffer) {
+      c = random() % density == 0 ? near[random() % sizeof near]
+                                  : static_cast<char>(random() % 256);
+      if (c == '\r' || c == '\0') c = random() % density == 0 ? c : 'x';
+    }
+    const std::size_t start = random() % 16;
+    const std::size_t size = random() % (buffer.size() - start);
+    const std::string_view bytes(buffer.data() + start, size);
+    ASSERT_EQ(FindCarriageReturnOrNul(bytes), FindCarriageReturnOrNulBytewise(bytes))
+        << round << " " << start << " " << size;
+  }
+}
+
+}  // namespace
+}  // namespace wegplot
