@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <thread>
 
 #include "platform/failure.h"
 #include "platform/interrupts.h"
@@ -412,8 +411,8 @@ void GeoreferencedDrawing::Read(PointFileReader& points, std::string& failed_rec
 
 namespace {
 
-// One thread's share of a batch: its positions' count outside the area of
-// use, the transform, their value lines and extents.
+// A batch's positions: their count outside the area of use, the
+// transform, their value lines and extents.
 struct ProjectedPart {
   std::size_t read = 0;  // positions whose numbers were read
   int number_failure = 0;
