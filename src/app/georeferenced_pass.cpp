@@ -46,19 +46,21 @@ std::string ProjectionFileFor(const std::string& drawing) {
 void RunGeoreferencedPass(const std::string& crs_text, const Extents& extents,
                           const DrawingStyle& style, InputFile& point_file,
                           const DrawingPlace& place, Pass1State& state, Screen& screen,
-                          std::vector<std::string>& notes) {
+                          std::vector<std::string>& notes, int threads) {
   std::string system = crs_text;
   if (IsUtmKeyword(crs_text)) {
     system = UtmCrsFor((extents.min_latitude + extents.max_latitude) / 2,
                        (extents.min_longitude + extents.max_longitude) / 2);
   }
-  const CrsTransform crs(system);
+  // A copy of the transform for each thread that may transform a batch,
+  // the caller's among them.
+  const CrsTransform crs(system, threads);
   if (system != crs_text) {
     notes.push_back(std::string(kNotePrefix) + "--crs=" + crs_text + ": " + crs.Name() + " (" +
                     system + ")");
   }
   screen.ShowDrawingStarted();
-  GeoreferencedDrawing drawing(crs, style, place.folder);
+  GeoreferencedDrawing drawing(crs, style, place.folder, threads);
   PointFileReader points(point_file);
   drawing.Read(points, state.record_line);
   point_file.Close();

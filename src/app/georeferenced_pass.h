@@ -40,9 +40,10 @@ std::string ProjectionFileFor(const std::string& drawing);
 // record then in state.record_line for the report. `notes` gets the lines
 // for standard error: the UTM zone chosen, and once the drawing is written
 // how many positions lie outside the system's area of use, if any.
+// `threads` (the caller's own among them) as for the plane drawing.
 void RunGeoreferencedPass(const std::string& crs_text, const Extents& extents,
                           const DrawingStyle& style, InputFile& point_file,
                           const DrawingPlace& place, Pass1State& state, Screen& screen,
-                          std::vector<std::string>& notes);
+                          std::vector<std::string>& notes, int threads);
 
 }  // namespace wegplot

@@ -139,7 +139,7 @@ int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::st
         DrawingPlace place;
         place.never_overwrite_name = kDataFileName;
         RunGeoreferencedPass(*crs, state.extents, DrawingStyleFor(settings), points, place, state,
-                             screen, notes);
+                             screen, notes, threads);
         DeleteFile(kPointFileName, &written);
         unfinished.Finished(kPointFileName);
         status = kStatusDrawingWritten;
@@ -308,7 +308,7 @@ int RunNamed(const CommandLine& command, Console& console) {
         place.folder = files.folder;
         place.never_overwrite = files.report.never_overwrite;
         RunGeoreferencedPass(*command.crs, state.extents, DrawingStyleFor(settings), points,
-                             place, state, screen, notes);
+                             place, state, screen, notes, threads);
         status = kStatusDrawingWritten;
       } else if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
         RunNamedSecondPass(settings, state.extents, points, screen, files, threads);

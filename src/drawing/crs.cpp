@@ -164,7 +164,7 @@ std::string UtmCrsFor(double latitude, double longitude) {
   return "EPSG:" + std::to_string((latitude < 0 ? kUtmSouthBase : kUtmNorthBase) + zone);
 }
 
-CrsTransform::CrsTransform(std::string_view text) : proj_(std::make_unique<Proj>()) {
+CrsTransform::CrsTransform(std::string_view text, int threads) : proj_(std::make_unique<Proj>()) {
   Context& context = proj_->context;
   std::string error;
   Object target(CreateProjected(context, text, error));
@@ -178,8 +178,8 @@ CrsTransform::CrsTransform(std::string_view text) : proj_(std::make_unique<Proj>
   if (proj_->transform.pj == nullptr) Raise(kIllegalFunctionCall);
 
   // Helpers for large batches, each with a copy of the transform.
-  const unsigned threads = std::min(kTransformThreads, std::thread::hardware_concurrency());
-  for (unsigned i = 1; i < threads; ++i) {
+  const int copies = std::min(kTransformThreads, threads);
+  for (int i = 1; i < copies; ++i) {
     auto worker = std::make_unique<Worker>();
     worker->transform = Object(proj_clone(worker->context.ctx, proj_->transform.pj));
     if (worker->transform.pj == nullptr) break;

@@ -47,13 +47,15 @@ class CrsTransform {
   // Positions transformed in one call to PROJ.
   static constexpr std::size_t kBatchSize = 1024;
   // A batch this large is shared among up to kTransformThreads threads (no
-  // more than there are processors), each with its own copy of the
-  // transform.
+  // more than the `threads` given), each with its own copy of the
+  // transform; PROJ gains little from more.
   static constexpr std::size_t kParallelMinimum = 4 * kBatchSize;
-  static constexpr unsigned kTransformThreads = 8;
+  static constexpr int kTransformThreads = 8;
 
   // `text` must pass CheckCrs and not be "utm" (it raises Failure 5 else).
-  explicit CrsTransform(std::string_view text);
+  // `threads` (1 or more) bounds the copies: 1 is one copy, no helper.
+  //   CrsTransform("EPSG:2056", 4).Copies() -> 4
+  explicit CrsTransform(std::string_view text, int threads = 1);
   ~CrsTransform();
   CrsTransform(const CrsTransform&) = delete;
   CrsTransform& operator=(const CrsTransform&) = delete;

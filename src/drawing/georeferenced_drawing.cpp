@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
+#include <mutex>
 
 #include "platform/failure.h"
 #include "platform/interrupts.h"
+#include "platform/workers.h"
 #include "textio/number_text.h"
+#include "textio/read_number.h"
 
 namespace wegplot {
 namespace {
@@ -54,6 +56,19 @@ constexpr std::size_t kEntityRoom = 16 * kCoordinateRoom;
 // of its coordinates ("2680721.63\r\n"), then its text. The coordinates are
 // written once here, and copied from here into the entities; the few
 // entities that compute with them read them back from their lines.
+// Besides the records' kinds, two of its own: finished entities (their
+// bytes as the text), and the position of a track point whose entity is
+// among them, for a route line back to it.
+constexpr std::uint8_t kStoredBytes = 0xFF;
+constexpr std::uint8_t kStoredPosition = 0xFE;
+
+// The heads of a track point's entities up to its X value.
+constexpr std::string_view kTrackPointHead = "0\r\nPOINT\r\n8\r\nTRACK\r\n10\r\n";
+constexpr std::string_view kTrackVertexHead = "0\r\nVERTEX\r\n8\r\nTRACK\r\n10\r\n";
+constexpr std::string_view kPolylineHead =
+    "0\r\nPOLYLINE\r\n8\r\nTRACK\r\n66\r\n1\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n";
+constexpr std::string_view kSeqend = "0\r\nSEQEND\r\n8\r\nTRACK\r\n";
+
 struct StoredHead {
   std::uint8_t kind;
   std::int16_t route_number;
@@ -306,62 +321,101 @@ std::string CoordinateText(double value) {
 }
 
 GeoreferencedDrawing::GeoreferencedDrawing(const CrsTransform& crs, const DrawingStyle& style,
-                                           const std::string& scratch_folder)
-    : crs_(crs), style_(style), store_(scratch_folder), route_seen_(1 << 16, false) {}
+                                           const std::string& scratch_folder, int threads)
+    : crs_(crs),
+      style_(style),
+      store_(scratch_folder),
+      polylines_(scratch_folder),
+      route_seen_(1 << 16, false),
+      threads_(threads) {}
 
 void GeoreferencedDrawing::Batch::Clear() {
   pending.clear();
+  pending_of.clear();
   texts.clear();
   x.clear();
   y.clear();
   transformed = 0;
+  number_failure = 0;
   lines.clear();
   ends.clear();
+  entities.points.clear();
+  entities.vertices.clear();
+  entities.point_ends.clear();
+  entities.vertex_ends.clear();
   box = {};
   outside = 0;
 }
 
 void GeoreferencedDrawing::Read(PointFileReader& points, std::string& failed_record) {
-  Batch reading;
-  Batch transforming;
-  // Declared last, so that it is joined first when a failure or an
-  // interrupt unwinds.
-  std::jthread transform;
-  auto finish_transform = [&] {
-    if (!transform.joinable()) return;
-    transform.join();
-    Store(transforming, failed_record);
-  };
-  do {
-    const PointRecord& record = points.Read();
-    Batch::Pending pending{record.kind, 0, record.latitude, record.longitude,
-                           reading.texts.size(), record.text.size()};
-    reading.texts.append(record.text);
-    if (record.kind == RecordKind::kRouteHeader) {
-      pending.route_number = static_cast<std::int16_t>(record.route_number);
+  std::vector<Batch> batches(OrderedWorkers::kSlots);
+  // Each batch on one thread, with a copy of the transform of its own while
+  // it works; never more batches at once than copies.
+  std::mutex copies_lock;
+  std::vector<std::size_t> free_copies;
+  for (std::size_t copy = 0; copy < crs_.Copies(); ++copy) free_copies.push_back(copy);
+  const int workers = std::min<int>(threads_, static_cast<int>(crs_.Copies())) - 1;
+  // Last: its threads end before the batches they work on.
+  OrderedWorkers transform(workers, [&](std::size_t slot) {
+    std::size_t copy;
+    {
+      const std::lock_guard<std::mutex> hold(copies_lock);
+      copy = free_copies.back();
+      free_copies.pop_back();
     }
-    reading.pending.push_back(pending);
-    if (HasPosition(record.kind)) {
-      reading.x.push_back(record.longitude);
-      reading.y.push_back(record.latitude);
-      if (reading.x.size() == kBatchPositions) {
-        finish_transform();
-        std::swap(reading, transforming);
-        reading.Clear();
-        transform = std::jthread([this, &transforming] { Project(transforming); });
+    Project(batches[slot], copy);
+    const std::lock_guard<std::mutex> hold(copies_lock);
+    free_copies.push_back(copy);
+  });
+  auto store_oldest = [&] {
+    Store(batches[transform.WaitOldest()], failed_record);
+    transform.Release();
+  };
+  auto submit = [&] {
+    transform.Submit();
+    if (transform.Full()) store_oldest();
+    batches[transform.FillSlot()].Clear();
+  };
+  batches[transform.FillSlot()].Clear();
+  do {
+    Batch& reading = batches[transform.FillSlot()];
+    std::string_view latitude;
+    std::string_view longitude;
+    Batch::Pending pending{RecordKind::kTrackPoint, true, 0, 0, 0, 0, reading.texts.size(), 0};
+    if (points.TakeTrackPoint(latitude, longitude)) {
+      // Its numbers are read with the transform, off this thread.
+      reading.texts.append(latitude);
+      reading.texts.append(longitude);
+      pending.latitude_length = static_cast<std::uint32_t>(latitude.size());
+      pending.text_length = latitude.size() + longitude.size();
+    } else {
+      const PointRecord& record = points.ReadByRules();
+      pending = {record.kind, false, 0, 0, record.latitude, record.longitude,
+                 reading.texts.size(), record.text.size()};
+      reading.texts.append(record.text);
+      if (record.kind == RecordKind::kRouteHeader) {
+        pending.route_number = static_cast<std::int16_t>(record.route_number);
       }
     }
+    reading.pending.push_back(pending);
+    if (HasPosition(pending.kind)) {
+      reading.pending_of.push_back(static_cast<std::uint32_t>(reading.pending.size() - 1));
+      reading.x.push_back(pending.longitude);
+      reading.y.push_back(pending.latitude);
+      if (reading.x.size() == kBatchPositions) submit();
+    }
   } while (!points.AtEnd());
-  finish_transform();
-  Project(reading);
-  Store(reading, failed_record);
+  submit();
+  while (!transform.Empty()) store_oldest();
 }
 
 namespace {
 
-// One thread's share of a batch: its positions' count outside the area of
-// use, the transform, their value lines and extents.
+// A batch's positions: their count outside the area of use, the
+// transform, their value lines and extents.
 struct ProjectedPart {
+  std::size_t read = 0;  // positions whose numbers were read
+  int number_failure = 0;
   std::size_t transformed = 0;
   std::string lines;
   std::vector<std::size_t> ends;  // in lines, two a position
@@ -391,56 +445,75 @@ void ProjectPart(const CrsTransform& crs, std::size_t copy, double* x, double* y
 
 }  // namespace
 
-// Shared among the transform's copies, a thread each, a part of at least
-// CrsTransform::kBatchSize positions each; the parts are joined in order,
-// up to the first position that could not be transformed.
-void GeoreferencedDrawing::Project(Batch& batch) const {
+std::size_t GeoreferencedDrawing::ReadNumbers(Batch& batch, std::size_t from, std::size_t count,
+                                              int& failure) {
+  for (std::size_t i = from; i < from + count; ++i) {
+    Batch::Pending& pending = batch.pending[batch.pending_of[i]];
+    if (!pending.from_texts) continue;
+    const std::string_view texts(batch.texts.data() + pending.text_at, pending.text_length);
+    try {
+      pending.latitude = ReadNumber(texts.substr(0, pending.latitude_length));
+      pending.longitude = ReadNumber(texts.substr(pending.latitude_length));
+    } catch (...) {
+      failure = CaughtFailureCode();
+      return i - from;
+    }
+    batch.x[i] = pending.longitude;
+    batch.y[i] = pending.latitude;
+  }
+  return count;
+}
+
+// With the transform's copy `copy`; stops at the first position that
+// could not be transformed.
+void GeoreferencedDrawing::Project(Batch& batch, std::size_t copy) const {
   const std::size_t count = batch.x.size();
-  const std::size_t parts =
-      std::max<std::size_t>(1, std::min(crs_.Copies(), count / CrsTransform::kBatchSize));
-  const std::size_t share = (count + parts - 1) / parts;
-  std::vector<ProjectedPart> results(parts);
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) {
-      const std::size_t from = part * share;
-      helpers.emplace_back([this, &batch, &results, part, from, share, count] {
-        ProjectPart(crs_, part, batch.x.data() + from, batch.y.data() + from,
-                    std::min(share, count - from), results[part]);
-      });
+  ProjectedPart result;
+  result.read = ReadNumbers(batch, 0, count, result.number_failure);
+  ProjectPart(crs_, copy, batch.x.data(), batch.y.data(), result.read, result);
+  // The track points' entities, ready to be copied.
+  const bool points = style_.track_symbol == TrackSymbol::kPoint;
+  const bool vertices = style_.connect_lines;
+  Batch::Entities& entities = batch.entities;
+  const std::string_view lines(result.lines);
+  for (std::size_t i = 0; i < result.transformed; ++i) {
+    if (batch.pending[batch.pending_of[i]].kind == RecordKind::kTrackPoint) {
+      const std::size_t begin = i == 0 ? 0 : result.ends[2 * i - 1];
+      const std::size_t x_end = result.ends[2 * i];
+      const std::string_view x = lines.substr(begin, x_end - begin);
+      const std::string_view y = lines.substr(x_end, result.ends[2 * i + 1] - x_end);
+      if (points) entities.points.append(kTrackPointHead).append(x).append("20\r\n").append(y);
+      if (vertices) {
+        entities.vertices.append(kTrackVertexHead).append(x).append("20\r\n").append(y);
+      }
     }
-    ProjectPart(crs_, 0, batch.x.data(), batch.y.data(), std::min(share, count), results[0]);
+    entities.point_ends.push_back(static_cast<std::uint32_t>(entities.points.size()));
+    entities.vertex_ends.push_back(static_cast<std::uint32_t>(entities.vertices.size()));
   }
-  batch.transformed = 0;
-  for (std::size_t part = 0; part < parts; ++part) {
-    const ProjectedPart& result = results[part];
-    batch.outside += result.outside;
-    if (result.transformed > 0) {
-      if (batch.transformed == 0) batch.box = result.box;
-      batch.box.x_low = std::min(batch.box.x_low, result.box.x_low);
-      batch.box.x_high = std::max(batch.box.x_high, result.box.x_high);
-      batch.box.y_low = std::min(batch.box.y_low, result.box.y_low);
-      batch.box.y_high = std::max(batch.box.y_high, result.box.y_high);
-    }
-    const std::size_t offset = batch.lines.size();
-    batch.lines += result.lines;
-    for (const std::size_t end : result.ends) batch.ends.push_back(offset + end);
-    batch.transformed += result.transformed;
-    if (result.transformed < std::min(share, count - std::min(count, part * share))) break;
-  }
+  batch.outside = result.outside;
+  batch.box = result.box;
+  batch.transformed = result.transformed;
+  batch.number_failure = result.transformed == result.read ? result.number_failure : 0;
+  std::swap(batch.lines, result.lines);
+  std::swap(batch.ends, result.ends);
 }
 
 void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
   PollInterrupt();
   const std::size_t done = batch.transformed;
   std::size_t position = 0;
-  for (const Batch::Pending& pending : batch.pending) {
-    const std::string_view text(batch.texts.data() + pending.text_at, pending.text_length);
+  for (std::size_t record = 0; record < batch.pending.size(); ++record) {
+    const Batch::Pending& pending = batch.pending[record];
+    const std::string_view text =
+        pending.from_texts
+            ? std::string_view()
+            : std::string_view(batch.texts.data() + pending.text_at, pending.text_length);
     StoredHead head{static_cast<std::uint8_t>(pending.kind), pending.route_number, 0, 0,
                     static_cast<std::uint32_t>(text.size())};
     std::string_view lines;
     if (HasPosition(pending.kind)) {
       if (position == done) {
+        if (batch.number_failure != 0) Raise(batch.number_failure);
         char number[kMaxNumberTextLength];
         failed_record = std::string(TagOf(pending.kind)) + ",";
         failed_record.append(number, FormatNumberText(number, pending.latitude));
@@ -450,6 +523,18 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
         if (pending.kind != RecordKind::kTrackPoint) failed_record += "," + std::string(text);
         Raise(kIllegalFunctionCall);
       }
+      if (pending.kind == RecordKind::kTrackPoint) {
+        // The track points that follow, transformed in the same part.
+        std::size_t last = position;
+        while (record + 1 < batch.pending.size() &&
+               batch.pending[record + 1].kind == RecordKind::kTrackPoint && last + 1 < done) {
+          ++record;
+          ++last;
+        }
+        StoreTrackPoints(batch, position, last);
+        position = last + 1;
+        continue;
+      }
       const std::size_t begin = position == 0 ? 0 : batch.ends[2 * position - 1];
       const std::size_t x_end = batch.ends[2 * position];
       const std::size_t y_end = batch.ends[2 * position + 1];
@@ -457,8 +542,13 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
       head.x_length = static_cast<std::uint16_t>(x_end - begin);
       head.y_length = static_cast<std::uint16_t>(y_end - x_end);
       lines = std::string_view(batch.lines).substr(begin, y_end - begin);
-      if (pending.kind == RecordKind::kTrackPoint) any_track_point_ = true;
       if (pending.kind == RecordKind::kWaypoint) any_waypoint_ = true;
+      if (pending.kind == RecordKind::kRouteWaypoint && style_.connect_lines) {
+        if (vertices_ >= 2) polylines_.Append(kSeqend.data(), kSeqend.size());
+        vertices_ = 0;
+        previous_x_.assign(lines.substr(0, head.x_length));
+        previous_y_.assign(lines.substr(head.x_length));
+      }
     } else if (pending.kind == RecordKind::kRouteHeader) {
       const auto slot = static_cast<std::uint16_t>(pending.route_number);
       if (!route_seen_[slot]) route_numbers_.push_back(pending.route_number);
@@ -478,6 +568,81 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
   }
   outside_ += batch.outside;
   batch.Clear();
+}
+
+void GeoreferencedDrawing::StoreTrackPoints(const Batch& batch, std::size_t first,
+                                            std::size_t last) {
+  any_track_point_ = true;
+  const Batch::Entities& entities = batch.entities;
+  const std::size_t base = 0;
+  // The bytes of positions `from` to `to`.
+  auto slice = [&](const std::string& bytes, const std::vector<std::uint32_t>& ends,
+                   std::size_t from, std::size_t to) {
+    const std::size_t begin = from == base ? 0 : ends[from - base - 1];
+    return std::string_view(bytes).substr(begin, ends[to - base] - begin);
+  };
+  auto x_line = [&](std::size_t position) {
+    const std::size_t begin = position == 0 ? 0 : batch.ends[2 * position - 1];
+    return std::string_view(batch.lines).substr(begin, batch.ends[2 * position] - begin);
+  };
+  auto y_line = [&](std::size_t position) {
+    return std::string_view(batch.lines)
+        .substr(batch.ends[2 * position], batch.ends[2 * position + 1] - batch.ends[2 * position]);
+  };
+  auto append = [](ScratchStore& store, std::string_view bytes) {
+    store.Append(bytes.data(), bytes.size());
+  };
+  if (style_.track_symbol == TrackSymbol::kPoint) {
+    const std::string_view points = slice(entities.points, entities.point_ends, first, last);
+    StoredHead head{kStoredBytes, 0, 0, 0, static_cast<std::uint32_t>(points.size())};
+    store_.Append(&head, sizeof head);
+    append(store_, points);
+    if (style_.connect_lines) {
+      const std::string_view x = x_line(last);
+      const std::string_view y = y_line(last);
+      StoredHead kept{kStoredPosition, 0, static_cast<std::uint16_t>(x.size()),
+                      static_cast<std::uint16_t>(y.size()), 0};
+      store_.Append(&kept, sizeof kept);
+      append(store_, x);
+      append(store_, y);
+    }
+  } else {
+    // The other marks are sized from the extents: drawn when written.
+    for (std::size_t position = first; position <= last; ++position) {
+      const std::string_view x = x_line(position);
+      const std::string_view y = y_line(position);
+      StoredHead head{static_cast<std::uint8_t>(RecordKind::kTrackPoint), 0,
+                      static_cast<std::uint16_t>(x.size()), static_cast<std::uint16_t>(y.size()),
+                      0};
+      store_.Append(&head, sizeof head);
+      append(store_, x);
+      append(store_, y);
+    }
+  }
+  if (!style_.connect_lines) return;
+  std::size_t from = first;
+  if (first_track_point_) {
+    // Joined to nothing; the run it opens waits for its second point.
+    first_track_point_ = false;
+    vertices_ = 1;
+    ++from;
+  }
+  if (from <= last) {
+    if (vertices_ == 0) vertices_ = 1;
+    if (vertices_ == 1) {
+      const std::string_view x = from == first ? std::string_view(previous_x_) : x_line(first);
+      const std::string_view y = from == first ? std::string_view(previous_y_) : y_line(first);
+      append(polylines_, kPolylineHead);
+      append(polylines_, kTrackVertexHead);
+      append(polylines_, x);
+      append(polylines_, "20\r\n");
+      append(polylines_, y);
+    }
+    append(polylines_, slice(entities.vertices, entities.vertex_ends, from, last));
+    vertices_ += static_cast<std::int64_t>(last - from + 1);
+  }
+  previous_x_.assign(x_line(last));
+  previous_y_.assign(y_line(last));
 }
 
 void GeoreferencedDrawing::Write(OutputFile& drawing) {
@@ -531,58 +696,13 @@ void GeoreferencedDrawing::Write(OutputFile& drawing) {
           "0\r\nENDTAB\r\n0\r\nENDSEC\r\n");
   out.Add("0\r\nSECTION\r\n2\r\nENTITIES\r\n");
   out.Flush();
-  if (style_.connect_lines) WritePolylines(drawing);
+  if (style_.connect_lines) {
+    polylines_.Rewind();
+    for (std::string_view bytes; !(bytes = polylines_.ReadSome()).empty();) drawing.Write(bytes);
+    if (vertices_ >= 2) drawing.Write(kSeqend);
+  }
   WriteEntities(drawing);
   drawing.Write("0\r\nENDSEC\r\n0\r\nEOF\r\n");
-}
-
-// Each run of track points that the plane drawing joins by lines, as one
-// POLYLINE: from the point the run's first track point is joined to (the
-// track point or route waypoint before it) to its last track point. A
-// route waypoint ends a run; the first track point of the file is joined
-// to nothing before it.
-void GeoreferencedDrawing::WritePolylines(OutputFile& drawing) {
-  Out out(drawing);
-  const LayerHeads track(kTrackLayer);
-  const std::string polyline = "0\r\nPOLYLINE\r\n8\r\n" + std::string(kTrackLayer) +
-                               "\r\n66\r\n1\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n";
-  const std::string seqend = "0\r\nSEQEND\r\n8\r\n" + std::string(kTrackLayer) + "\r\n";
-  StoredReader stored(store_);
-  // The point a track point may be joined to.
-  KeptPosition previous;
-  std::int64_t vertices = 0;  // of the open run; 1 while it waits for its second
-  bool first_track_point = true;
-  while (stored.Next()) {
-    out.Room();
-    switch (stored.Kind()) {
-      case RecordKind::kTrackPoint:
-        if (vertices == 0 && !first_track_point) vertices = 1;
-        if (vertices == 1) {
-          out.Put(polyline);
-          out.Put(track.vertex);
-          out.Put(previous.X());
-          out.Put("20\r\n");
-          out.Put(previous.Y());
-        }
-        if (vertices >= 1) {
-          out.Put(track.vertex);
-          PutStoredPosition(out, stored);
-        }
-        ++vertices;
-        first_track_point = false;
-        previous.Keep(stored);
-        break;
-      case RecordKind::kRouteWaypoint:
-        if (vertices >= 2) out.Put(seqend);
-        vertices = 0;
-        previous.Keep(stored);
-        break;
-      default: break;
-    }
-  }
-  out.Room();
-  if (vertices >= 2) out.Put(seqend);
-  out.Flush();
 }
 
 // Every record's entities in order, as the plane drawing has them, less the
@@ -615,6 +735,14 @@ void GeoreferencedDrawing::WriteEntities(OutputFile& drawing) {
     out.Add("7\r\nSTANDARD\r\n");
   };
   while (stored.Next()) {
+    if (stored.head.kind == kStoredBytes) {
+      out.Add(stored.Text());
+      continue;
+    }
+    if (stored.head.kind == kStoredPosition) {
+      previous.Keep(stored);
+      continue;
+    }
     out.Room();
     switch (stored.Kind()) {
       case RecordKind::kTrackPoint:

@@ -7,8 +7,9 @@
 // entity, so the point file is read once first: every position transformed
 // (a batch at a time), the extents, the layers and the count outside the
 // CRS's area of use kept, and the records stored, projected, in a scratch
-// file beside the drawing, which the writing then reads twice: the track
-// polylines, then every record's entities in order.
+// file beside the drawing, the track points as their finished entities;
+// the track polylines go to a second one. The writing copies the
+// polylines, then reads every record's entities in order.
 //
 //   T(47.0, 8.5), T(47.1, 8.6), W(47.05, 8.55, "HUT"), EPSG:2056, lines on ->
 //     HEADER ($EXTMIN 2680721.63.. 1205983.59.., $INSUNITS 6, ...), TABLES
@@ -35,13 +36,17 @@ struct ProjectedBox {
 
 class GeoreferencedDrawing {
  public:
-  // The scratch file goes to `scratch_folder` (the drawing's).
+  // The scratch file goes to `scratch_folder` (the drawing's). With
+  // `threads` 1 everything runs on the caller's thread; with more, batches
+  // are read on it while one thread of its own reads their numbers and
+  // transforms them with the transform's copies.
   GeoreferencedDrawing(const CrsTransform& crs, const DrawingStyle& style,
-                       const std::string& scratch_folder);
+                       const std::string& scratch_folder, int threads = 1);
 
-  // Positions gathered for one transform. While one batch is transformed
-  // on a thread of its own, the next is read and the one before stored.
-  static constexpr std::size_t kBatchPositions = 16 * CrsTransform::kBatchSize;
+  // Positions gathered for one transform. Batches are transformed on
+  // workers, each with its own copy of the transform, while later ones are
+  // read, and stored in order.
+  static constexpr std::size_t kBatchPositions = CrsTransform::kBatchSize;
 
   // Reads the point file to its end. A position PROJ cannot transform
   // raises 5, with `failed_record` set to its record as the point file
@@ -58,39 +63,76 @@ class GeoreferencedDrawing {
   // Records read, waiting for their positions to be transformed, and then
   // the transformed positions.
   struct Batch {
+    // A track point taken whole (PointFileReader::TakeTrackPoint) keeps
+    // its two number texts at text_at, the latitude's first, and has its
+    // values once its batch is projected; any other record its values
+    // and its name or title.
     struct Pending {
       RecordKind kind;
+      bool from_texts;
       std::int16_t route_number;
+      std::uint32_t latitude_length;
       double latitude;
       double longitude;
       std::size_t text_at;  // in texts
       std::size_t text_length;
     };
     std::vector<Pending> pending;
+    std::vector<std::uint32_t> pending_of;  // each position's record in pending
     std::string texts;
     std::vector<double> x;  // longitudes, then eastings
     std::vector<double> y;  // latitudes, then northings
     std::size_t transformed = 0;  // as CrsTransform::Transform gives it
+    // The failure of a number text, and its position, which ends the
+    // positions transformed.
+    int number_failure = 0;
     // The value lines of the positions transformed, one after the other,
     // and where each ends; their extents; the count outside the area of use.
     std::string lines;
     std::vector<std::size_t> ends;
+    // The POINT and VERTEX entities of its track points one after the
+    // other, and where each position's end.
+    struct Entities {
+      std::string points;
+      std::string vertices;
+      std::vector<std::uint32_t> point_ends;
+      std::vector<std::uint32_t> vertex_ends;
+    };
+    Entities entities;
     ProjectedBox box;
     std::int64_t outside = 0;
     void Clear();
   };
-  // The batch's positions transformed, with their lines and extents; on a
-  // thread of its own while the drawing reads on.
-  void Project(Batch& batch) const;
+  // The batch's positions transformed with the transform's copy `copy`,
+  // with their lines, entities and extents; on a worker while the drawing
+  // reads on.
+  void Project(Batch& batch, std::size_t copy) const;
+  // The number texts of the records taken whole, for `count` positions from
+  // `from`, up to the first that fails: how many were read.
+  static std::size_t ReadNumbers(Batch& batch, std::size_t from, std::size_t count,
+                                 int& failure);
   // The records of a transformed batch into the scratch file, with the
   // extents, layers and counts.
   void Store(Batch& batch, std::string& failed_record);
-  void WritePolylines(OutputFile& drawing);
+  // The track points `first` to `last` of a batch: their entities, and
+  // their vertices in the polylines.
+  void StoreTrackPoints(const Batch& batch, std::size_t first, std::size_t last);
   void WriteEntities(OutputFile& drawing);
 
   const CrsTransform& crs_;
   DrawingStyle style_;
   ScratchStore store_;
+  // The track polylines, written as the records are stored: each run of
+  // connected track points is one POLYLINE, from the point its first track
+  // point is joined to (the track point or route waypoint before it) to its
+  // last track point. A route waypoint ends a run; the first track point of
+  // the file is joined to nothing before it.
+  ScratchStore polylines_;
+  std::int64_t vertices_ = 0;  // of the open run; 1 while it waits for its second
+  bool first_track_point_ = true;
+  // The value lines of the point a track point may be joined to.
+  std::string previous_x_;
+  std::string previous_y_;
   ProjectedBox box_;
   bool any_position_ = false;
   bool any_track_point_ = false;
@@ -99,6 +141,7 @@ class GeoreferencedDrawing {
   std::vector<std::int16_t> route_numbers_;
   std::vector<bool> route_seen_;
   std::int64_t outside_ = 0;
+  int threads_;
 };
 
 // The value-line text of a coordinate or size in the CRS's unit: fixed

@@ -75,28 +75,40 @@ void ScratchStore::Rewind() {
   read_at_ = 0;
 }
 
+bool ScratchStore::Fill() {
+  for (;;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::int64_t>(kBufferSize, written_ - read_at_));
+    if (want == 0) return false;
+    const ssize_t n = ::pread(fd_, buffer_.get(), want, read_at_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kRead));
+    if (n == 0) Raise(kInputPastEndOfFile);
+    read_at_ += n;
+    used_ = static_cast<std::size_t>(n);
+    taken_ = 0;
+    return true;
+  }
+}
+
 std::size_t ScratchStore::Read(void* bytes, std::size_t size) {
   char* to = static_cast<char*>(bytes);
   std::size_t got = 0;
   while (got < size) {
-    if (taken_ == used_) {
-      const std::size_t want =
-          static_cast<std::size_t>(std::min<std::int64_t>(kBufferSize, written_ - read_at_));
-      if (want == 0) break;
-      const ssize_t n = ::pread(fd_, buffer_.get(), want, read_at_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kRead));
-      if (n == 0) Raise(kInputPastEndOfFile);
-      read_at_ += n;
-      used_ = static_cast<std::size_t>(n);
-      taken_ = 0;
-    }
+    if (taken_ == used_ && !Fill()) break;
     const std::size_t part = std::min(size - got, used_ - taken_);
     std::memcpy(to + got, buffer_.get() + taken_, part);
     taken_ += part;
     got += part;
   }
   return got;
+}
+
+std::string_view ScratchStore::ReadSome() {
+  if (taken_ == used_ && !Fill()) return {};
+  const std::string_view bytes(buffer_.get() + taken_, used_ - taken_);
+  taken_ = used_;
+  return bytes;
 }
 
 }  // namespace wegplot

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace wegplot {
 
@@ -39,8 +40,14 @@ class ScratchStore {
   // Up to `size` bytes into `bytes`; fewer only at the end of what was
   // appended.
   std::size_t Read(void* bytes, std::size_t size);
+  // The next bytes, as many as the buffer holds (at most kBufferSize);
+  // empty at the end. Valid until the next read.
+  //   after Append("abc", 3), Rewind(): ReadSome() -> "abc", then ""
+  std::string_view ReadSome();
 
  private:
+  // Refills an emptied buffer; false at the end.
+  bool Fill();
   void CopyIn(const void* bytes, std::size_t size);
   void AppendSlow(const void* bytes, std::size_t size);
   void Flush();

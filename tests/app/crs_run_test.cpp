@@ -3,8 +3,6 @@
 // notes on standard error, named outputs, and a failure that keeps the
 // earlier drawing and its .prj.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,21 +30,10 @@ using testing::ScratchDir;
 using testing::WriteFile;
 using Names = std::vector<std::string>;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing::Outcome;
 
 Outcome Wegplot(const std::string& args) {
-  const int err = ::memfd_create("err", 0);
-  const testing::CommandResult run = testing::RunCommand(
-      std::string(WEGPLOT_BINARY) + " " + args + " 2>&" + std::to_string(err));
-  Outcome outcome{run.status, run.output, {}};
-  ::lseek(err, 0, SEEK_SET);
-  outcome.err = testing::ReadToEnd(err);
-  ::close(err);
-  return outcome;
+  return testing::RunWithErrors(std::string(WEGPLOT_BINARY) + " " + args);
 }
 
 std::string Sample() { return ReadFile(std::string(WEGPLOT_SOURCE_DIR) + "/examples/WEG.DAT"); }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,24 +39,9 @@ const std::string kData =
     "W  START  N36 00.000 W115 18.000 x\r\n"
     "E  END\r\n";
 
-struct Outcome {
-  int status = -1;
-  std::string out;  // the screen, as plain lines
-  std::string err;
-};
+using testing::Outcome;  // out: the screen, as plain lines
 
-// A shell command line, in the current folder; standard error goes to a
-// memory file, so the folder holds only what the programs leave.
-Outcome Shell(const std::string& command) {
-  const int err = ::memfd_create("err", 0);
-  const testing::CommandResult run =
-      testing::RunCommand("(" + command + ") 2>&" + std::to_string(err));
-  Outcome outcome{run.status, run.output, {}};
-  ::lseek(err, 0, SEEK_SET);
-  outcome.err = testing::ReadToEnd(err);
-  ::close(err);
-  return outcome;
-}
+Outcome Shell(const std::string& command) { return testing::RunWithErrors(command); }
 
 Outcome Wegplot(const std::string& args) { return Shell(std::string(WEGPLOT_BINARY) + " " + args); }
 

@@ -103,7 +103,7 @@ TEST(Crs, UnitNameWktAndAreaOfUse) {
 }
 
 TEST(Crs, TheFirstPositionProjCannotTransformIsNamed) {
-  const CrsTransform utm("EPSG:32632");
+  const CrsTransform utm("EPSG:32632", 4);
   std::vector<double> x = {8.0, 9.0, 8.5, 9.5};
   std::vector<double> y = {47.0, 48.0, 95.0, 47.5};
   EXPECT_EQ(utm.Transform(x.data(), y.data(), x.size()), 2u);

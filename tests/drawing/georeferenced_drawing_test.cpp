@@ -177,8 +177,8 @@ TEST(GeoreferencedDrawing, LinesOffAndCrosses) {
   EXPECT_NEAR(entities[1].Number("21"), t1.second + 2 * mark, 1e-6);
 }
 
-// In the last batch, read with the rest; or in a later thread's part of a
-// batch transformed while later ones are read.
+// In the last batch, read with the rest; or in a batch transformed on a
+// worker while later ones are read; alone or with workers.
 TEST(GeoreferencedDrawing, APositionProjCannotTransformFailsWithItsRecord) {
   std::string many;
   for (std::size_t i = 0; i < GeoreferencedDrawing::kBatchPositions + 9000; ++i) many += "T, 47 , 8.5 \r\n";
@@ -186,16 +186,18 @@ TEST(GeoreferencedDrawing, APositionProjCannotTransformFailsWithItsRecord) {
   for (std::size_t i = 0; i < 3 * GeoreferencedDrawing::kBatchPositions; ++i) later += "T, 47.5 , 9 \r\n";
   const std::string cases[] = {"T, 47 , 8.5 \r\nW, 95 , 8 ,TOP\r\nT, 47 , 8 \r\n",
                                many + "W, 95 , 8 ,TOP\r\n" + later};
-  for (const std::string& points : cases) {
-    testing::ScratchDir dir;
-    const CrsTransform crs("EPSG:32632");
-    GeoreferencedDrawing drawing(crs, {}, ".");
-    InputFile in(InputFile::FromMemory{}, points);
-    PointFileReader reader(in);
-    std::string failed;
-    EXPECT_EQ(testing::CodeOf([&] { drawing.Read(reader, failed); }), kIllegalFunctionCall);
-    EXPECT_EQ(failed, "W, 95 , 8 ,TOP");
-    EXPECT_TRUE(testing::DirectoryListing().empty());
+  for (const int threads : {1, 4}) {
+    for (const std::string& points : cases) {
+      testing::ScratchDir dir;
+      const CrsTransform crs("EPSG:32632", threads);
+      GeoreferencedDrawing drawing(crs, {}, ".", threads);
+      InputFile in(InputFile::FromMemory{}, points);
+      PointFileReader reader(in);
+      std::string failed;
+      EXPECT_EQ(testing::CodeOf([&] { drawing.Read(reader, failed); }), kIllegalFunctionCall);
+      EXPECT_EQ(failed, "W, 95 , 8 ,TOP");
+      EXPECT_TRUE(testing::DirectoryListing().empty());
+    }
   }
 }
 

@@ -12,7 +12,8 @@ namespace wegplot {
 namespace {
 
 // Several buffers' worth in pieces of odd sizes, read back twice in other
-// pieces; nothing shows in the folder.
+// pieces, then once as the buffer gives it after a first odd read;
+// nothing shows in the folder.
 TEST(ScratchStore, ReadsBackWhatWasAppendedAsOftenAsAskedAndLeavesNoName) {
   testing::ScratchDir dir;
   std::string bytes;
@@ -32,11 +33,20 @@ TEST(ScratchStore, ReadsBackWhatWasAppendedAsOftenAsAskedAndLeavesNoName) {
     back.resize(got);
     EXPECT_EQ(back, bytes);
   }
+  store.Rewind();
+  std::string back(5, '\0');
+  ASSERT_EQ(store.Read(back.data(), 5), 5u);
+  for (std::string_view some; !(some = store.ReadSome()).empty();) {
+    EXPECT_LE(some.size(), ScratchStore::kBufferSize);
+    back += some;
+  }
+  EXPECT_EQ(back, bytes);
   ScratchStore empty(".");
   empty.Append(nullptr, 0);
   empty.Rewind();
   char c;
   EXPECT_EQ(empty.Read(&c, 1), 0u);
+  EXPECT_TRUE(empty.ReadSome().empty());
 }
 
 TEST(ScratchStore, FailsAsCreatingAFileDoes) {
