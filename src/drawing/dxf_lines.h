@@ -15,6 +15,13 @@
 
 namespace wegplot {
 
+// The layers of a drawing, whatever its coordinates: the track, the
+// waypoints, and a layer per route (ROUTE-3) with its title (ROUTE: LAKE).
+inline constexpr std::string_view kTrackLayer = "TRACK";
+inline constexpr std::string_view kWaypointLayer = "WAYPOINT";
+inline constexpr std::string_view kRouteLayerPrefix = "ROUTE-";
+inline constexpr std::string_view kRouteTitlePrefix = "ROUTE: ";
+
 class Piece {
  public:
   static constexpr std::size_t kCapacity = 32;

@@ -21,8 +21,6 @@ namespace {
 
 using Extended = long double;
 
-constexpr std::string_view kRouteLayerPrefix = "ROUTE-";
-constexpr std::string_view kRouteTitlePrefix = "ROUTE: ";
 // Where the route titles stand along the bottom edge of the plot box, and
 // how much higher than the labels they are.
 constexpr float kRouteTitlePlace = 0.4f;
@@ -223,9 +221,9 @@ struct PassState {
   std::int64_t track_points_read = 0;
   std::int64_t route_waypoints_read = 0;
   PointLines previous;  // shared by track points and route waypoints
-  LayerHeads track{"TRACK"};
+  LayerHeads track{kTrackLayer};
   NumberLine mark_size;
-  LayerHeads waypoint{"WAYPOINT"};
+  LayerHeads waypoint{kWaypointLayer};
   LayerHeads route{""};
   NumberLine waypoint_radius;
   NumberLine label_height;
@@ -360,7 +358,7 @@ struct TrackLook {
       : projection(projection_in), style(style_in), mark_size(projection_in.mark_size) {}
   Projection projection;
   DrawingStyle style;
-  LayerHeads track{"TRACK"};
+  LayerHeads track{kTrackLayer};
   NumberLine mark_size;
 };
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 
+#include "drawing/dxf_lines.h"
 #include "platform/failure.h"
 #include "platform/interrupts.h"
 #include "platform/workers.h"
@@ -16,10 +17,6 @@
 namespace wegplot {
 namespace {
 
-constexpr std::string_view kTrackLayer = "TRACK";
-constexpr std::string_view kWaypointLayer = "WAYPOINT";
-constexpr std::string_view kRouteLayerPrefix = "ROUTE-";
-constexpr std::string_view kRouteTitlePrefix = "ROUTE: ";
 
 // The symbol sizes as shares of the reference length, the larger span of
 // the projected extents, as in the plane drawing.
@@ -238,7 +235,7 @@ struct Sizes {
 // The lines that open an entity up to its X value: "0", the entity, "8",
 // the layer, "10".
 std::string HeadLines(std::string_view entity, std::string_view layer) {
-  return "0\r\n" + std::string(entity) + "\r\n8\r\n" + std::string(layer) + "\r\n10\r\n";
+  return std::string(EntityHead(entity, layer).View());
 }
 
 // The heads of the entities on one layer.
