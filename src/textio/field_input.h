@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "platform/byte_scan.h"
-#include "platform/files.h"
+#include "platform/input_file.h"
 
 namespace wegplot {
 
