@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/input_file.h"
+#include "platform/buffered_input.h"
 #include "textio/field_input.h"
 
 namespace wegplot {
@@ -54,7 +54,7 @@ struct PointRecord {
 //                                {kTrackPoint 1, 2}, then AtEnd()
 class PointFileReader {
  public:
-  explicit PointFileReader(InputFile& file) : file_(file) {}
+  explicit PointFileReader(BufferedInput& file) : file_(file) {}
 
   // Reads the tag and, for the four known tags, the rest of the record; an
   // unknown tag reads nothing more. The record is valid until the next Read.
@@ -76,7 +76,7 @@ class PointFileReader {
   bool TakeTrackPoint(std::string_view& latitude, std::string_view& longitude);
 
  private:
-  InputFile& file_;
+  BufferedInput& file_;
   std::string tag_;   // reused from record to record
   std::string text_;
   std::string number_;  // a number field's characters

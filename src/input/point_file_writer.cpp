@@ -1,6 +1,6 @@
 #include "input/point_file_writer.h"
 
-#include "platform/input_file.h"
+#include "platform/buffered_input.h"
 #include "textio/field_input.h"
 #include "textio/number_text.h"
 
@@ -58,7 +58,7 @@ bool ReadsBackInPlace(std::string_view text, std::string_view after) {
   std::string bytes(text);
   bytes += after;
   bytes += kNextRecord;
-  InputFile in(InputFile::FromMemory{}, bytes);
+  BufferedInput in(BufferedInput::FromMemory{}, bytes);
   std::string value;
   ReadStringField(in, value);  // never at the end: `after` is there
   return in.Available() == std::string_view(&kNextRecord, 1);

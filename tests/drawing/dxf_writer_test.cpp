@@ -10,6 +10,7 @@
 
 #include "input/point_file.h"
 #include "platform/failure.h"
+#include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "support/failure_code.h"
 #include "support/scratch_dir.h"

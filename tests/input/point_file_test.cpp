@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/input_file.h"
 #include "support/failure_code.h"
 #include "support/point_records.h"
 #include "support/scratch_dir.h"

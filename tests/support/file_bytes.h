@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/input_file.h"
+#include "platform/buffered_input.h"
 
 namespace wegplot::testing {
 
-inline std::string ReadAll(InputFile& in) {
+inline std::string ReadAll(BufferedInput& in) {
   std::string bytes;
   for (int c = in.Get(); c != kEndOfData; c = in.Get()) bytes.push_back(static_cast<char>(c));
   return bytes;
