@@ -90,7 +90,7 @@ class BufferedOutput {
   virtual void Close();
   // Writes out what is buffered, the unused reservation given back, and
   // gives up the descriptor without closing it, for reading the bytes back
-  // (InputFile::kReadBack); a failure raises as at Close, the descriptor
+  // (BufferedInput::kReadBack); a failure raises as at Close, the descriptor
   // closed.
   int Release();
 

@@ -54,9 +54,9 @@ class OutputFile : public BufferedOutput {
   OutputFile(const std::string& name, std::optional<FileIdentity> never_overwrite,
              OutputKind kind);
   // A new file without a name in `folder` (O_TMPFILE), readable as well
-  // (InputFile::kReadBack); where the file system has none, a hidden file
-  // of a unique name (".wegplot-XXXXXX") whose name is removed at once.
-  // Either way nothing of it is left once it is closed.
+  // (Release, then BufferedInput::kReadBack); where the file system has
+  // none, a hidden file of a unique name (".wegplot-XXXXXX") whose name is
+  // removed at once. Either way nothing of it is left once it is closed.
   struct Unnamed {};
   OutputFile(Unnamed, const std::string& folder);
   // Writes out what is buffered (ignoring failures) and closes; a
