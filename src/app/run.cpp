@@ -14,9 +14,9 @@
 #include "input/pass1.h"
 #include "input/point_file.h"
 #include "platform/failure.h"
+#include "platform/folder_lock.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
-#include "platform/folder_lock.h"
 #include "platform/workers.h"
 
 namespace wegplot {

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_scan.h"
 #include "platform/buffered_input.h"
+#include "platform/byte_scan.h"
 
 namespace wegplot {
 
