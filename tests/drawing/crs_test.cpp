@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "drawing/proj_library.h"
 #include "platform/failure.h"
 #include "support/cs2cs.h"
 #include "support/failure_code.h"
@@ -52,6 +53,16 @@ TEST(Crs, AcceptsProjectedSystemsOnlyWithProjsMessage) {
       EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
     }
   }
+}
+
+// Without PROJ every system is refused with the reason, "utm" too, and no
+// transform can be made.
+TEST(Crs, WithoutProjEverySystemIsRefusedWithTheReason) {
+  const ProjLibrary none("libwegplot-none.so.0");
+  for (const char* text : {"utm", "EPSG:2056", "EPSG:4326"}) {
+    EXPECT_EQ(CheckCrs(none, text), none.Error()) << text;
+  }
+  EXPECT_EQ(testing::CodeOf([&] { CrsTransform(none, "EPSG:2056"); }), kIllegalFunctionCall);
 }
 
 TEST(Crs, UtmZoneOfAPosition) {
