@@ -7,7 +7,8 @@
 //   --crs=EPSG:2056 units=km -> usage error "--crs and UNITS= do not go together: ..."
 //   --crs=EPSG:4326          -> usage error "--crs=EPSG:4326: EPSG:4326 is not a projected ..."
 //   --crs=utm plotmode=cross -> no change; proj loaded
-//   --crs=utm, no PROJ       -> usage error "--crs=utm: cannot load PROJ's library libproj.so.25: ..."
+//   --crs=utm, no PROJ       -> usage error
+//                               "--crs=utm: cannot load PROJ's library libproj.so.25: ..."
 //   plotmode=cross           -> no change; proj stays empty
 #pragma once
 

@@ -142,8 +142,8 @@ void TransformWith(const Object& transform, double* x, double* y, std::size_t co
   const ProjApi& api = transform.api;
   PJ* pj = transform.pj;
   api.proj_errno_reset(pj);
-  api.proj_trans_generic(pj, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count, nullptr, 0,
-                     0, nullptr, 0, 0);
+  api.proj_trans_generic(pj, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count,
+                         nullptr, 0, 0, nullptr, 0, 0);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 //   SharedLibrary m("libm.so.6");     m.IsOpen() -> true
 //   m.Find("cos", error)              -> the address of cos
 //   m.Find("no_such", error)          -> nullptr, error ".../libm.so.6: undefined symbol: no_such"
-//   SharedLibrary x("libnone.so.1");  x.Error() -> "libnone.so.1: cannot open shared object file: ..."
+//   SharedLibrary x("libnone.so.1");  x.IsOpen() -> false,
+//                                     x.Error() -> "libnone.so.1: cannot open shared object file: ..."
 #pragma once
 
 #include <string>
