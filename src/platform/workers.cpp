@@ -94,25 +94,27 @@ std::size_t OrderedWorkers::WaitOldest() {
   assert(!Empty());
   const std::size_t slot = taken_ % kSlots;
   if (!threads_.empty()) {
+    // While the oldest job is not done, the caller works the jobs no worker
+    // has claimed, the oldest of them first, instead of waiting: with few
+    // processors its own share of the work is then never idle time.
     std::unique_lock<std::mutex> hold(lock_);
-    if (claimed_ == taken_) {
-      // No worker has the oldest job yet: the caller works it.
-      ++claimed_;
+    while (!done_[slot].load(std::memory_order_acquire) && claimed_ < handed_) {
+      const std::size_t next = claimed_++ % kSlots;
       hold.unlock();
-      Work(slot);
-    } else {
-      hold.unlock();
-      // A job being worked is mostly done soon: a short look before sleeping.
-      constexpr int kLooksBeforeSleep = 2000;
-      for (int look = 0; look < kLooksBeforeSleep; ++look) {
-        if (done_[slot].load(std::memory_order_acquire)) break;
-      }
-      if (!done_[slot].load(std::memory_order_acquire)) {
-        hold.lock();
-        caller_waits_ = true;
-        work_done_.wait(hold, [&] { return done_[slot].load(std::memory_order_acquire); });
-        caller_waits_ = false;
-      }
+      Work(next);
+      hold.lock();
+    }
+    hold.unlock();
+    // A job being worked is mostly done soon: a short look before sleeping.
+    constexpr int kLooksBeforeSleep = 2000;
+    for (int look = 0; look < kLooksBeforeSleep; ++look) {
+      if (done_[slot].load(std::memory_order_acquire)) break;
+    }
+    if (!done_[slot].load(std::memory_order_acquire)) {
+      hold.lock();
+      caller_waits_ = true;
+      work_done_.wait(hold, [&] { return done_[slot].load(std::memory_order_acquire); });
+      caller_waits_ = false;
     }
   }
   // The worker's writes to the slot are the caller's from here on.

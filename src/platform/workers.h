@@ -8,8 +8,8 @@
 //   Take(jobs[workers.WaitOldest()]); workers.Release(); // slot 0, worked
 //
 // With no workers, Submit works the job on the calling thread: one thread,
-// the same results. A caller that waits for a job no worker has claimed yet
-// works it itself.
+// the same results. A caller waiting for the oldest job works the jobs no
+// worker has claimed yet, the oldest first, rather than sit idle.
 #pragma once
 
 #include <atomic>
