@@ -94,11 +94,17 @@ std::size_t OrderedWorkers::WaitOldest() {
   assert(!Empty());
   const std::size_t slot = taken_ % kSlots;
   if (!threads_.empty()) {
-    // While the oldest job is not done, the caller works the jobs no worker
-    // has claimed, the oldest of them first, instead of waiting: with few
-    // processors its own share of the work is then never idle time.
+    // While the oldest job is not done and every worker is busy, the caller
+    // works the jobs no worker has claimed, the oldest of them first: with
+    // few processors its share of the work is then never idle time. With a
+    // worker idle, that worker is woken for them instead, and the caller
+    // stays free for its files.
     std::unique_lock<std::mutex> hold(lock_);
     while (!done_[slot].load(std::memory_order_acquire) && claimed_ < handed_) {
+      if (idle_ > 0) {
+        work_ready_.notify_one();
+        break;
+      }
       const std::size_t next = claimed_++ % kSlots;
       hold.unlock();
       Work(next);
