@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/byte_scan.h"
 #include "platform/failure.h"
 #include "textio/read_number.h"
 
@@ -130,10 +129,11 @@ void ScanSpaces(std::string_view line, SpacePositions& spaces, int wanted) {
   // not recorded.
   const std::size_t last = line.empty() ? 0 : line.size() - 1;
   int count = 0;
-  ForEachByte(line.substr(0, last), ' ', [&](std::size_t at) {
-    spaces.entries[++count] = static_cast<std::int16_t>(at + 1);
-    return count < limit;
-  });
+  for (std::size_t i = 0; i < last; ++i) {
+    if (line[i] != ' ') continue;
+    spaces.entries[++count] = static_cast<std::int16_t>(i + 1);
+    if (count == limit) return;
+  }
 }
 
 PointRecord ParseTrackPoint(std::string_view line, const SpacePositions& spaces) {

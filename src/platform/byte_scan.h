@@ -2,7 +2,6 @@
 // that gives the same answers (and that the tests hold it to):
 //
 //   FindCarriageReturnOrNul("ab\r\0")  -> 2    sixteen bytes at a time
-//   ForEachByte("a b c", ' ', f)        -> f(1), f(3)   sixteen bytes at a time
 //   ClassifyBytes("a ,\r...")          -> blanks 0b1010, spaces 0b10, commas 0b100
 //   LeadingDigits("47.25 ,x")          -> 2    eight characters a word
 //   EightDigitsValue("12345678")       -> 12345678
@@ -45,35 +44,6 @@ inline std::size_t FindCarriageReturnOrNul(std::string_view bytes) {
   }
 #endif
   return at + FindCarriageReturnOrNulBytewise(bytes.substr(at));
-}
-
-// Calls found(i) for each position i of `bytes` that holds `c`, in order,
-// while found returns true; byte by byte.
-//   ("a b c", ' ') -> found(1), found(3)
-template <typename Found>
-void ForEachByteBytewise(std::string_view bytes, char c, Found found) {
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    if (bytes[at] == c && !found(at)) return;
-  }
-}
-
-// The same: where the machine has 16-byte vectors, sixteen bytes at a time
-// while sixteen remain, each block's hits as a 16-bit mask.
-template <typename Found>
-void ForEachByte(std::string_view bytes, char c, Found found) {
-  std::size_t at = 0;
-#if defined(__SSE2__)
-  constexpr std::size_t kBlock = 16;
-  const __m128i wanted = _mm_set1_epi8(c);
-  for (; bytes.size() - at >= kBlock; at += kBlock) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
-    for (auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-         hits != 0; hits &= hits - 1) {
-      if (!found(at + static_cast<std::size_t>(std::countr_zero(hits)))) return;
-    }
-  }
-#endif
-  ForEachByteBytewise(bytes.substr(at), c, [&](std::size_t i) { return found(at + i); });
 }
 
 // Where the blanks, the spaces and the commas are among 64 bytes: bit i

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <vector>
 
 namespace wegplot {
 namespace {
@@ -106,37 +105,6 @@ TEST(ByteScan, VectorClassesAgreeWithBytewise) {
   EXPECT_EQ(classes.blanks, 0b1010u);
   EXPECT_EQ(classes.spaces, 0b0010u);
   EXPECT_EQ(classes.commas, 0b0100u);
-}
-
-// Every position of a byte, vector against bytewise, over random buffers at
-// every start and length, hits rare or dense, and stopped after a few.
-TEST(ByteScan, VectorPositionsAgreeWithBytewise) {
-  std::mt19937_64 random(29);
-  std::string buffer(100, 'x');
-  for (int round = 0; round < 20000; ++round) {
-    const unsigned density = 1 + static_cast<unsigned>(random() % 40);
-    for (char& c : buffer) c = random() % density == 0 ? ' ' : static_cast<char>(random() % 256);
-    const std::size_t start = random() % 16;
-    const std::string_view bytes(buffer.data() + start, random() % (buffer.size() - start));
-    const std::size_t most = random() % 8 == 0 ? 3 : bytes.size();
-    auto positions = [&](auto for_each) {
-      std::vector<std::size_t> found;
-      for_each(bytes, ' ', [&](std::size_t at) {
-        found.push_back(at);
-        return found.size() < most;
-      });
-      return found;
-    };
-    ASSERT_EQ(positions([](auto... a) { ForEachByte(a...); }),
-              positions([](auto... a) { ForEachByteBytewise(a...); }))
-        << round;
-  }
-  std::vector<std::size_t> found;
-  ForEachByte("a b c", ' ', [&](std::size_t at) {
-    found.push_back(at);
-    return true;
-  });
-  EXPECT_EQ(found, (std::vector<std::size_t>{1, 3}));
 }
 
 }  // namespace
