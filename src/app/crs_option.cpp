@@ -5,7 +5,7 @@
 
 namespace wegplot {
 
-void CheckCrsOption(CommandLine& command) {
+void CheckCrsOption(CommandLine& command, std::optional<ProjLibrary>& proj) {
   if (command.action != CommandLine::Action::kConvert || !command.crs.has_value()) return;
   const std::string tail = PrepareCommandTail(command.keyword_tail);
   for (const char* keyword : {"UNITS=", "SCALE="}) {
@@ -17,7 +17,8 @@ void CheckCrsOption(CommandLine& command) {
       return;
     }
   }
-  if (const auto error = CheckCrs(*command.crs)) {
+  proj.emplace();
+  if (const auto error = CheckCrs(*proj, *command.crs)) {
     command.action = CommandLine::Action::kUsageError;
     command.usage_error = "--crs=" + *command.crs + ": " + *error;
   }

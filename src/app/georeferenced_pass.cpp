@@ -43,7 +43,8 @@ std::string ProjectionFileFor(const std::string& drawing) {
   return name + (upper ? ".PRJ" : ".prj");
 }
 
-void RunGeoreferencedPass(const std::string& crs_text, const Extents& extents,
+void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
+                          const Extents& extents,
                           const DrawingStyle& style, InputFile& point_file,
                           const DrawingPlace& place, Pass1State& state, Screen& screen,
                           std::vector<std::string>& notes, int threads) {
@@ -54,7 +55,7 @@ void RunGeoreferencedPass(const std::string& crs_text, const Extents& extents,
   }
   // A copy of the transform for each thread that may transform a batch,
   // the caller's among them.
-  const CrsTransform crs(system, threads);
+  const CrsTransform crs(proj, system, threads);
   if (system != crs_text) {
     notes.push_back(std::string(kNotePrefix) + "--crs=" + crs_text + ": " + crs.Name() + " (" +
                     system + ")");

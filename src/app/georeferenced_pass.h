@@ -21,6 +21,8 @@
 
 namespace wegplot {
 
+class ProjLibrary;
+
 // Where the drawing goes and the input it must never be written over: by
 // name for the fixed names (WEG.DAT), by identity for a named input.
 struct DrawingPlace {
@@ -36,12 +38,13 @@ struct DrawingPlace {
 std::string ProjectionFileFor(const std::string& drawing);
 
 // The drawing of the point file in `crs_text` ("utm": the zone of the centre
-// of the extents). A position PROJ cannot transform fails with 5, its
+// of the extents), through `proj`, loaded. A position PROJ cannot transform fails with 5, its
 // record then in state.record_line for the report. `notes` gets the lines
 // for standard error: the UTM zone chosen, and once the drawing is written
 // how many positions lie outside the system's area of use, if any.
 // `threads` (the caller's own among them) as for the plane drawing.
-void RunGeoreferencedPass(const std::string& crs_text, const Extents& extents,
+void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
+                          const Extents& extents,
                           const DrawingStyle& style, InputFile& point_file,
                           const DrawingPlace& place, Pass1State& state, Screen& screen,
                           std::vector<std::string>& notes, int threads);

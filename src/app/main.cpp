@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,10 @@ int main(int argc, char** argv) {
   ::signal(SIGXFSZ, SIG_IGN);
   wegplot::CommandLine command =
       wegplot::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  wegplot::CheckCrsOption(command);
+  // PROJ, for a drawing in a coordinate system only: loaded here, before
+  // any thread, and open until the run is over.
+  std::optional<wegplot::ProjLibrary> proj;
+  wegplot::CheckCrsOption(command, proj);
   switch (command.action) {
     case wegplot::CommandLine::Action::kHelp:
       return WriteAll(1, wegplot::UsageText()) ? wegplot::kStatusDrawingWritten
@@ -49,7 +53,7 @@ int main(int argc, char** argv) {
   }
   wegplot::InstallInterruptHandlers();
   wegplot::Console console(wegplot::Console::OutputFor(1, std::getenv("TERM")), 1);
-  const int status = wegplot::RunWegplot(command, console);
+  const int status = wegplot::RunWegplot(command, console, proj ? &*proj : nullptr);
   console.Finish();
   // An interrupt ends the process by its signal, so that a calling shell or
   // script sees it; that includes one that came too late to stop the run.

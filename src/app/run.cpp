@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,7 +83,7 @@ void WriteNotes(Console& console, const std::vector<std::string>& notes) {
 // of the phase it interrupts closed, with what they hold. An interrupt is no
 // failure: it passes every trap and ends the run at the bottom.
 int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::string>& crs,
-                  Console& console) {
+                  const ProjLibrary* proj, Console& console) {
   Screen screen(console);
   Settings settings;
   Pass1State state;
@@ -139,8 +140,8 @@ int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::st
         const FileIdentity written = points.identity();
         DrawingPlace place;
         place.never_overwrite_name = kDataFileName;
-        RunGeoreferencedPass(*crs, state.extents, DrawingStyleFor(settings), points, place, state,
-                             screen, notes, threads);
+        RunGeoreferencedPass(*proj, *crs, state.extents, DrawingStyleFor(settings), points, place,
+                             state, screen, notes, threads);
         DeleteFile(kPointFileName, &written);
         unfinished.Finished(kPointFileName);
         status = kStatusDrawingWritten;
@@ -171,7 +172,7 @@ int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::st
 }  // namespace
 
 int RunWegplot(std::string_view raw_command_tail, Console& console) {
-  return RunFixedNames(raw_command_tail, std::nullopt, console);
+  return RunFixedNames(raw_command_tail, std::nullopt, nullptr, console);
 }
 
 namespace {
@@ -236,7 +237,7 @@ void RunNamedSecondPass(const Settings& settings, const Extents& extents, InputF
 // the folder lock. Its point file and every file it builds have no name
 // while it works, so nothing of it stays behind but the drawing or the
 // report, whatever happens.
-int RunNamed(const CommandLine& command, Console& console) {
+int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& console) {
   NamedFiles files = NameFiles(command);
   Screen screen(console);
   screen.NameFiles(files.shown_input, files.output);
@@ -308,8 +309,8 @@ int RunNamed(const CommandLine& command, Console& console) {
         place.drawing = files.output;
         place.folder = files.folder;
         place.never_overwrite = files.report.never_overwrite;
-        RunGeoreferencedPass(*command.crs, state.extents, DrawingStyleFor(settings), points,
-                             place, state, screen, notes, threads);
+        RunGeoreferencedPass(*proj, *command.crs, state.extents, DrawingStyleFor(settings),
+                             points, place, state, screen, notes, threads);
         status = kStatusDrawingWritten;
       } else if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
         RunNamedSecondPass(settings, state.extents, points, screen, files, threads);
@@ -336,9 +337,10 @@ int RunNamed(const CommandLine& command, Console& console) {
 
 }  // namespace
 
-int RunWegplot(const CommandLine& command, Console& console) {
-  if (command.NamesFiles()) return RunNamed(command, console);
-  const int status = RunFixedNames(command.keyword_tail, command.crs, console);
+int RunWegplot(const CommandLine& command, Console& console, const ProjLibrary* proj) {
+  assert(!command.crs || proj != nullptr);
+  if (command.NamesFiles()) return RunNamed(command, proj, console);
+  const int status = RunFixedNames(command.keyword_tail, command.crs, proj, console);
   // A GPX file put in WEG.DAT's place is read as the dump it claims to be;
   // the user is told how to draw it.
   if (status == kStatusNoValidData && FileHoldsGpx(kDataFileName)) {

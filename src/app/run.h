@@ -24,6 +24,8 @@
 
 namespace wegplot {
 
+class ProjLibrary;
+
 // Exit statuses, for scripts.
 inline constexpr int kStatusDrawingWritten = 0;  // also a help or version text
 // An error trap ended the run (with or without the report), or the
@@ -40,8 +42,9 @@ inline constexpr int kStatusNoValidData = 3;
 // signal's number; the caller then ends the process by the signal itself.
 // The threads of both passes: ThreadsForRun (platform/workers.h).
 int RunWegplot(std::string_view raw_command_tail, Console& console);
-// The run of a command line: the keywords of its tail, on its files.
-int RunWegplot(const CommandLine& command, Console& console);
+// The run of a command line: the keywords of its tail, on its files. `proj`,
+// PROJ as loaded for it, is needed by a command with --crs only.
+int RunWegplot(const CommandLine& command, Console& console, const ProjLibrary* proj = nullptr);
 
 // Pass 2, after pass 1 has written out the point file: the projection from
 // the final extents (before the message shows and before any file opens),

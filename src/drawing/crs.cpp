@@ -1,7 +1,5 @@
 #include "drawing/crs.h"
 
-#include <proj.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -9,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "drawing/proj_library.h"
 #include "platform/failure.h"
 #include "platform/file_names.h"
 
@@ -40,53 +39,57 @@ constexpr KnownUnit kKnownUnits[] = {
 // grid and no proj.ini is ever read, whatever PROJ_DATA, PROJ_NETWORK or a
 // user's proj.ini say. The last error PROJ logs is kept for the messages.
 struct Context {
-  Context() : ctx(proj_context_create()) {
+  explicit Context(const ProjApi& proj) : api(proj), ctx(api.proj_context_create()) {
     if (ctx == nullptr) Raise(kOutOfStringSpace);
-    proj_log_func(ctx, &last_error, [](void* data, int level, const char* text) {
+    api.proj_log_func(ctx, &last_error, [](void* data, int level, const char* text) {
       if (level == PJ_LOG_ERROR && text != nullptr) *static_cast<std::string*>(data) = text;
     });
-    proj_log_level(ctx, PJ_LOG_ERROR);
+    api.proj_log_level(ctx, PJ_LOG_ERROR);
     const char* const paths[] = {kNoFilesFolder};
-    proj_context_set_search_paths(ctx, 1, paths);
-    proj_context_set_enable_network(ctx, 0);
-    proj_context_set_database_path(ctx, WEGPLOT_PROJ_DATABASE, nullptr, nullptr);
+    api.proj_context_set_search_paths(ctx, 1, paths);
+    api.proj_context_set_enable_network(ctx, 0);
+    api.proj_context_set_database_path(ctx, WEGPLOT_PROJ_DATABASE, nullptr, nullptr);
   }
-  ~Context() { proj_context_destroy(ctx); }
+  ~Context() { api.proj_context_destroy(ctx); }
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
   // PROJ's last message, or the text of its error number.
   std::string Message() const {
     if (!last_error.empty()) return last_error;
-    return proj_context_errno_string(ctx, proj_context_errno(ctx));
+    return api.proj_context_errno_string(ctx, api.proj_context_errno(ctx));
   }
 
+  const ProjApi& api;
   PJ_CONTEXT* ctx;
   std::string last_error;
 };
 
 struct Object {
-  explicit Object(PJ* p = nullptr) : pj(p) {}
-  ~Object() { proj_destroy(pj); }
+  Object(const Context& context, PJ* p) : api(context.api), pj(p) {}
+  ~Object() { api.proj_destroy(pj); }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+  // The same library's objects only.
   Object& operator=(Object&& other) noexcept {
     std::swap(pj, other.pj);
     return *this;
   }
+  const ProjApi& api;
   PJ* pj;
 };
 
 // The projected CRS of `text`, or null with `error` set.
 PJ* CreateProjected(Context& context, std::string_view text, std::string& error) {
   const std::string definition(text);
-  PJ* crs = proj_create(context.ctx, definition.c_str());
+  const ProjApi& api = context.api;
+  PJ* crs = api.proj_create(context.ctx, definition.c_str());
   if (crs == nullptr) {
     error = context.Message();
     return nullptr;
   }
-  if (proj_get_type(crs) != PJ_TYPE_PROJECTED_CRS) {
-    proj_destroy(crs);
+  if (api.proj_get_type(crs) != PJ_TYPE_PROJECTED_CRS) {
+    api.proj_destroy(crs);
     error = definition + " is not a projected coordinate system";
     return nullptr;
   }
@@ -95,12 +98,13 @@ PJ* CreateProjected(Context& context, std::string_view text, std::string& error)
 
 DrawingUnit UnitOf(Context& context, PJ* crs) {
   DrawingUnit unit;
-  Object cs(proj_crs_get_coordinate_system(context.ctx, crs));
+  const ProjApi& api = context.api;
+  Object cs(context, api.proj_crs_get_coordinate_system(context.ctx, crs));
   const char* name = nullptr;
   const char* authority = nullptr;
   const char* code = nullptr;
-  if (cs.pj != nullptr && proj_cs_get_axis_info(context.ctx, cs.pj, 0, nullptr, nullptr, nullptr,
-                                                nullptr, &name, &authority, &code)) {
+  if (cs.pj != nullptr && api.proj_cs_get_axis_info(context.ctx, cs.pj, 0, nullptr, nullptr,
+                                                    nullptr, nullptr, &name, &authority, &code)) {
     if (name != nullptr) unit.name = name;
     if (authority != nullptr && code != nullptr && std::string_view(authority) == "EPSG") {
       for (const KnownUnit& known : kKnownUnits) {
@@ -119,11 +123,13 @@ DrawingUnit UnitOf(Context& context, PJ* crs) {
 // A copy of the transform for a thread of its own: PROJ objects and their
 // contexts are used by one thread at a time.
 struct Worker {
+  explicit Worker(const ProjApi& api) : context(api), transform(context, nullptr) {}
   Context context;
   Object transform;
 };
 
 struct CrsTransform::Proj {
+  explicit Proj(const ProjApi& api) : context(api), transform(context, nullptr) {}
   Context context;
   Object transform;
   std::vector<std::unique_ptr<Worker>> workers;
@@ -132,10 +138,12 @@ struct CrsTransform::Proj {
 namespace {
 
 // Transforms in place with one PROJ object.
-void TransformWith(PJ* pj, double* x, double* y, std::size_t count) {
-  proj_errno_reset(pj);
-  proj_trans_generic(pj, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count, nullptr, 0,
-                     0, nullptr, 0, 0);
+void TransformWith(const Object& transform, double* x, double* y, std::size_t count) {
+  const ProjApi& api = transform.api;
+  PJ* pj = transform.pj;
+  api.proj_errno_reset(pj);
+  api.proj_trans_generic(pj, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count,
+                         nullptr, 0, 0, nullptr, 0, 0);
 }
 
 }  // namespace
@@ -148,11 +156,12 @@ bool IsUtmKeyword(std::string_view text) {
   return true;
 }
 
-std::optional<std::string> CheckCrs(std::string_view text) {
+std::optional<std::string> CheckCrs(const ProjLibrary& proj, std::string_view text) {
+  if (proj.Error()) return proj.Error();
   if (IsUtmKeyword(text)) return std::nullopt;
-  Context context;
+  Context context(proj.Api());
   std::string error;
-  Object crs(CreateProjected(context, text, error));
+  Object crs(context, CreateProjected(context, text, error));
   if (crs.pj == nullptr) return error;
   return std::nullopt;
 }
@@ -164,37 +173,42 @@ std::string UtmCrsFor(double latitude, double longitude) {
   return "EPSG:" + std::to_string((latitude < 0 ? kUtmSouthBase : kUtmNorthBase) + zone);
 }
 
-CrsTransform::CrsTransform(std::string_view text, int threads) : proj_(std::make_unique<Proj>()) {
+CrsTransform::CrsTransform(const ProjLibrary& library, std::string_view text, int threads) {
+  if (library.Error()) Raise(kIllegalFunctionCall);
+  const ProjApi& api = library.Api();
+  proj_ = std::make_unique<Proj>(api);
   Context& context = proj_->context;
   std::string error;
-  Object target(CreateProjected(context, text, error));
+  Object target(context, CreateProjected(context, text, error));
   if (target.pj == nullptr) Raise(kIllegalFunctionCall);
-  Object source(proj_create(context.ctx, kGeographicCrs));
+  Object source(context, api.proj_create(context.ctx, kGeographicCrs));
   if (source.pj == nullptr) Raise(kIllegalFunctionCall);
   // Only operations whose grids are at hand, and none is: no grid is used.
-  Object raw(proj_create_crs_to_crs_from_pj(context.ctx, source.pj, target.pj, nullptr, nullptr));
+  Object raw(context, api.proj_create_crs_to_crs_from_pj(context.ctx, source.pj, target.pj,
+                                                         nullptr, nullptr));
   if (raw.pj == nullptr) Raise(kIllegalFunctionCall);
-  proj_->transform = Object(proj_normalize_for_visualization(context.ctx, raw.pj));
+  proj_->transform = Object(context, api.proj_normalize_for_visualization(context.ctx, raw.pj));
   if (proj_->transform.pj == nullptr) Raise(kIllegalFunctionCall);
 
   // Helpers for large batches, each with a copy of the transform.
   const int copies = std::min(kTransformThreads, threads);
   for (int i = 1; i < copies; ++i) {
-    auto worker = std::make_unique<Worker>();
-    worker->transform = Object(proj_clone(worker->context.ctx, proj_->transform.pj));
+    auto worker = std::make_unique<Worker>(api);
+    worker->transform =
+        Object(worker->context, api.proj_clone(worker->context.ctx, proj_->transform.pj));
     if (worker->transform.pj == nullptr) break;
     proj_->workers.push_back(std::move(worker));
   }
 
   unit_ = UnitOf(context, target.pj);
-  if (const char* name = proj_get_name(target.pj)) name_ = name;
+  if (const char* name = api.proj_get_name(target.pj)) name_ = name;
   const char* const options[] = {"MULTILINE=NO", nullptr};
-  if (const char* wkt = proj_as_wkt(context.ctx, target.pj, PJ_WKT1_ESRI, options)) {
+  if (const char* wkt = api.proj_as_wkt(context.ctx, target.pj, PJ_WKT1_ESRI, options)) {
     esri_wkt_ = wkt;
   }
   const char* area_name = nullptr;
-  has_area_ = proj_get_area_of_use(context.ctx, target.pj, &west_, &south_, &east_, &north_,
-                                   &area_name) != 0 &&
+  has_area_ = api.proj_get_area_of_use(context.ctx, target.pj, &west_, &south_, &east_, &north_,
+                                       &area_name) != 0 &&
               west_ > -1000;  // PROJ gives -1000 for an unknown bound
 }
 
@@ -204,8 +218,7 @@ std::size_t CrsTransform::Copies() const { return proj_->workers.size() + 1; }
 
 std::size_t CrsTransform::TransformWithCopy(std::size_t copy, double* x, double* y,
                                             std::size_t count) const {
-  TransformWith(copy == 0 ? proj_->transform.pj : proj_->workers[copy - 1]->transform.pj, x, y,
-                count);
+  TransformWith(copy == 0 ? proj_->transform : proj_->workers[copy - 1]->transform, x, y, count);
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return i;
   }

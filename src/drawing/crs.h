@@ -2,12 +2,14 @@
 // longitude become the CRS's eastings and northings in its own unit. PROJ
 // works here with its own database alone: no network, no grid files and no
 // settings from the environment or a proj.ini, so a drawing depends on its
-// data and its CRS only.
+// data and its CRS only. PROJ itself comes from a ProjLibrary, which must
+// outlive everything made through it.
 //
-//   CheckCrs("EPSG:2056")  -> nullopt          CheckCrs("utm") -> nullopt
-//   CheckCrs("EPSG:4326")  -> "EPSG:4326 is not a projected coordinate system"
+//   CheckCrs(proj, "EPSG:2056") -> nullopt      CheckCrs(proj, "utm") -> nullopt
+//   CheckCrs(proj, "EPSG:4326") -> "EPSG:4326 is not a projected coordinate system"
+//   CheckCrs(unloaded, "utm")   -> "cannot load PROJ's library libproj.so.25: ..."
 //   UtmCrsFor(47.3, 8.5)   -> "EPSG:32632"      UtmCrsFor(-33.9, 18.4) -> "EPSG:32734"
-//   CrsTransform t("EPSG:2056"); lon 8.5, lat 47.0 -> E 2680721.63, N 1205983.59
+//   CrsTransform t(proj, "EPSG:2056"); lon 8.5, lat 47.0 -> E 2680721.63, N 1205983.59
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,8 @@
 #include <string_view>
 
 namespace wegplot {
+
+class ProjLibrary;
 
 // --crs=utm: the WGS 84 / UTM zone of the centre of the data's extents.
 // In any case: "UTM" also, which PROJ itself finds ambiguous.
@@ -31,8 +35,9 @@ struct DrawingUnit {
 };
 
 // Nothing when PROJ takes `text` as a projected CRS (or it is "utm"), else
-// the one-line message why not, PROJ's own where it gives one.
-std::optional<std::string> CheckCrs(std::string_view text);
+// the one-line message why not, PROJ's own where it gives one; when `proj`
+// did not load, its reason, whatever the text.
+std::optional<std::string> CheckCrs(const ProjLibrary& proj, std::string_view text);
 
 // The EPSG code of the WGS 84 / UTM zone that holds the position: 6-degree
 // zones from 180 W, north of the equator 326NN, south 327NN; longitude 180
@@ -54,8 +59,8 @@ class CrsTransform {
 
   // `text` must pass CheckCrs and not be "utm" (it raises Failure 5 else).
   // `threads` (1 or more) bounds the copies: 1 is one copy, no helper.
-  //   CrsTransform("EPSG:2056", 4).Copies() -> 4
-  explicit CrsTransform(std::string_view text, int threads = 1);
+  //   CrsTransform(proj, "EPSG:2056", 4).Copies() -> 4
+  CrsTransform(const ProjLibrary& proj, std::string_view text, int threads = 1);
   ~CrsTransform();
   CrsTransform(const CrsTransform&) = delete;
   CrsTransform& operator=(const CrsTransform&) = delete;

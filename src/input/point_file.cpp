@@ -1,5 +1,10 @@
 #include "input/point_file.h"
 
+#include <bit>
+#include <cassert>
+#include <cstdint>
+
+#include "platform/byte_scan.h"
 #include "textio/read_number.h"
 
 namespace wegplot {
@@ -37,12 +42,72 @@ bool TakeNumberField(std::string_view span, std::size_t& at, char separator,
   return true;
 }
 
+enum class Shape { kTaken, kOther, kUndecided };
+
+// The bits from `first` up to but not including `end` (at most 63).
+std::uint64_t BitsBetween(int first, int end) {
+  return ((std::uint64_t{1} << end) - 1) & ~((std::uint64_t{1} << first) - 1);
+}
+
+// A number field's characters among [first, end) of the classified bytes,
+// whose only blanks are spaces and which hold no comma: one run of
+// characters with at least one space behind it.  "  -45.1 " as [0, 8) -> "-45.1"
+bool NumberFieldBetween(const ByteClasses& classes, int first, int end, std::string_view span,
+                        std::string_view& number) {
+  const std::uint64_t characters = ~classes.blanks & BitsBetween(first, end);
+  if (characters == 0) return false;
+  const int low = std::countr_zero(characters);
+  const std::uint64_t run = characters >> low;
+  const int length = std::countr_one(run);
+  if ((run >> length) != 0 || low + length >= end) return false;
+  number = span.substr(static_cast<std::size_t>(low), static_cast<std::size_t>(length));
+  return true;
+}
+
+// The same decision as the two TakeNumberField calls and the line end, made
+// from the classes of the first kClassifiedBytes bytes of a record that
+// opens with the tag and its comma. Both fields are taken, and `at` set
+// behind the line end, only when the bytewise reading would take them;
+// kOther where it would not; kUndecided when the line end is not among the
+// bytes classified (a record this long goes the bytewise way).
+Shape TakeTrackPointByClasses(std::string_view span, std::string_view& latitude,
+                              std::string_view& longitude, std::size_t& at) {
+  assert(span.size() >= kClassifiedBytes);
+  const ByteClasses classes = ClassifyBytes(span.data());
+  constexpr int kFieldsStart = 2;
+  const std::uint64_t controls = classes.blanks & ~classes.spaces & ~BitsBetween(0, kFieldsStart);
+  if (controls == 0) return Shape::kUndecided;
+  // The first blank that is no space must be the line end: the bytewise
+  // reading stops at it in any case.
+  const int line_end = std::countr_zero(controls);
+  if (line_end + 1 >= static_cast<int>(kClassifiedBytes)) return Shape::kUndecided;
+  if (span[line_end] != kLineEnd[0] || span[line_end + 1] != kLineEnd[1]) return Shape::kOther;
+  const std::uint64_t commas = classes.commas & BitsBetween(kFieldsStart, line_end);
+  // Exactly one: a power of two. (No popcount: without the machine's own
+  // instruction it is a library call.)
+  if (commas == 0 || (commas & (commas - 1)) != 0) return Shape::kOther;
+  const int comma = std::countr_zero(commas);
+  if (!NumberFieldBetween(classes, kFieldsStart, comma, span, latitude) ||
+      !NumberFieldBetween(classes, comma + 1, line_end, span, longitude)) {
+    return Shape::kOther;
+  }
+  at = static_cast<std::size_t>(line_end) + kLineEnd.size();
+  return Shape::kTaken;
+}
+
 }  // namespace
 
 bool PointFileReader::TakeTrackPoint(std::string_view& latitude, std::string_view& longitude) {
   const std::string_view span = file_.Available();
   if (span.size() < 2 || span[0] != kTrackPointTag || span[1] != kSeparator) return false;
   std::size_t at = 2;
+  if (span.size() >= kClassifiedBytes) {
+    switch (TakeTrackPointByClasses(span, latitude, longitude, at)) {
+      case Shape::kTaken: file_.Consume(at); return true;
+      case Shape::kOther: return false;
+      case Shape::kUndecided: break;
+    }
+  }
   if (!TakeNumberField(span, at, kSeparator, latitude) ||
       !TakeNumberField(span, at, kLineEnd[0], longitude) || at == span.size() ||
       span[at] != kLineEnd[1]) {

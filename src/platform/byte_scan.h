@@ -2,6 +2,7 @@
 // that gives the same answers (and that the tests hold it to):
 //
 //   FindCarriageReturnOrNul("ab\r\0")  -> 2    sixteen bytes at a time
+//   ClassifyBytes("a ,\r...")          -> blanks 0b1010, spaces 0b10, commas 0b100
 //   LeadingDigits("47.25 ,x")          -> 2    eight characters a word
 //   EightDigitsValue("12345678")       -> 12345678
 //   LeadingDigitsValue("47.25 ,x", 2)  -> 47
@@ -43,6 +44,43 @@ inline std::size_t FindCarriageReturnOrNul(std::string_view bytes) {
   }
 #endif
   return at + FindCarriageReturnOrNulBytewise(bytes.substr(at));
+}
+
+// Where the blanks, the spaces and the commas are among 64 bytes: bit i
+// stands for byte i. A blank is any byte from NUL to the space (unsigned).
+//   "a ,\r" + 60 x "x" -> blanks 0b1010, spaces 0b0010, commas 0b0100
+struct ByteClasses {
+  std::uint64_t blanks = 0;
+  std::uint64_t spaces = 0;
+  std::uint64_t commas = 0;
+};
+inline constexpr std::size_t kClassifiedBytes = 64;
+
+// The classes byte by byte. REQUIRES: kClassifiedBytes bytes readable at `bytes`.
+ByteClasses ClassifyBytesBytewise(const char* bytes);
+
+// The same: where the machine has 16-byte vectors, sixteen bytes at a time.
+// REQUIRES: kClassifiedBytes bytes readable at `bytes`.
+inline ByteClasses ClassifyBytes(const char* bytes) {
+#if defined(__SSE2__)
+  ByteClasses classes;
+  constexpr std::size_t kBlock = 16;
+  for (std::size_t at = 0; at < kClassifiedBytes; at += kBlock) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i space = _mm_set1_epi8(' ');
+    // An unsigned byte is at most a space when the smaller of the two is itself.
+    const __m128i blank = _mm_cmpeq_epi8(_mm_min_epu8(block, space), block);
+    auto bits = [&](__m128i hits) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << at;
+    };
+    classes.blanks |= bits(blank);
+    classes.spaces |= bits(_mm_cmpeq_epi8(block, space));
+    classes.commas |= bits(_mm_cmpeq_epi8(block, _mm_set1_epi8(',')));
+  }
+  return classes;
+#else
+  return ClassifyBytesBytewise(bytes);
+#endif
 }
 
 static_assert(std::endian::native == std::endian::little, "the first character is the lowest byte");

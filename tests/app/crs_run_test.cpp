@@ -1,20 +1,27 @@
 // Drawings in a coordinate system (--crs), through the binary: usage
 // errors, every drawn position against cs2cs, the header, the .prj and the
-// notes on standard error, named outputs, and a failure that keeps the
-// earlier drawing and its .prj.
+// notes on standard error, named outputs, a failure that keeps the earlier
+// drawing and its .prj, and PROJ loaded by such runs alone.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "drawing/proj_library.h"
+#include "support/background_run.h"
 #include "support/command.h"
 #include "support/cs2cs.h"
 #include "support/dxf_groups.h"
+#include "support/loaded_proj.h"
 #include "support/required_tool.h"
 #include "support/scratch_dir.h"
 
@@ -218,6 +225,95 @@ TEST(CrsRun, ASharedWaypointLandsOnTheSameCoordinates) {
   EXPECT_EQ(hut("a.dxf"), hut("b.dxf"));
   EXPECT_NE(ReadFile("a.dxf").find("POLYLINE"), std::string::npos);
   EXPECT_EQ(ReadFile("b.dxf").find("POLYLINE"), std::string::npos);
+}
+
+// Which libraries a run maps, as the dynamic loader reports them: PROJ for
+// a run with --crs alone, even one refused for its system.
+TEST(CrsRun, OnlyARunWithACrsLoadsProj) {
+  struct Case {
+    const char* args;
+    int status;
+    bool loads_proj;
+  } cases[] = {
+      {"", 0, false},
+      {"-i WEG.DAT -o trip.dxf line=off", 0, false},
+      {"--help", 0, false},
+      {"--crs=utm", 0, true},
+      {"--crs=EPSG:4326", 2, true},
+  };
+  const std::string proj = std::string("find library=") + kProjLibraryName;
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", Sample());
+    const Outcome run =
+        testing::RunWithErrors("LD_DEBUG=libs " + std::string(WEGPLOT_BINARY) + " " + c.args);
+    EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+    // The loader's report is there at all: it names the C library.
+    ASSERT_NE(run.err.find("find library=libc.so.6"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(proj) != std::string::npos, c.loads_proj) << c.args;
+  }
+}
+
+// The file the dynamic loader maps for PROJ, as this process has it mapped.
+std::string ProjFile() {
+  if (testing::LoadedProj().Error()) return "";
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t path = line.find('/');
+    if (path == std::string::npos) continue;
+    const std::filesystem::path file = line.substr(path);
+    if (file.filename().string().rfind(kProjLibraryName, 0) == 0) return file.string();
+  }
+  return "";
+}
+
+// With PROJ's file unreadable (an empty device over it, in a mount
+// namespace of the run's own, as root): --crs is a usage error that names
+// the library and the loader's reason, and opens nothing; a run without it
+// draws what it draws with PROJ at hand.
+TEST(CrsRun, WithoutProjACrsIsAUsageErrorAndOtherRunsDrawAsEver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may mount over PROJ's file";
+  const std::string proj_file = ProjFile();
+  ASSERT_NE(proj_file, "");
+  ScratchDir dir;
+  WriteFile("WEG.DAT", Sample());
+  ASSERT_EQ(Wegplot("-o with.dxf").status, 0);
+  const std::string with_proj = ReadFile("with.dxf");
+  std::filesystem::remove("with.dxf");
+  auto without_proj = [&proj_file] {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("/dev/null", proj_file.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  };
+  struct Case {
+    const char* args;
+    int status;
+    Names listing;
+  } cases[] = {
+      {"--crs=EPSG:2056", 2, {"WEG.DAT"}},
+      {"-o trip.dxf --crs=utm", 2, {"WEG.DAT"}},
+      {"> /dev/null", 0, {"WEG.DAT", "WEG.DXF"}},
+  };
+  for (const Case& c : cases) {
+    testing::BackgroundRun run(std::string(WEGPLOT_BINARY) + " " + c.args, without_proj);
+    const int wait_status = run.Wait();
+    REQUIRE_TOOL(!testing::ExitedWith(wait_status, 126), "a bind mount for root");
+    EXPECT_TRUE(testing::ExitedWith(wait_status, c.status)) << c.args << "\n" << run.output();
+    EXPECT_EQ(DirectoryListing(), c.listing) << c.args;
+    if (c.status == 0) {
+      EXPECT_EQ(run.output(), "");
+      EXPECT_EQ(ReadFile("WEG.DXF"), with_proj);
+      continue;
+    }
+    const std::string option = std::string(c.args).substr(std::string(c.args).find("--crs"));
+    const std::string message =
+        "wegplot: " + option + ": cannot load PROJ's library " + kProjLibraryName + ": ";
+    EXPECT_EQ(run.output().rfind(message, 0), 0u) << run.output();
+    const std::size_t reason = run.output().find('\n');
+    ASSERT_NE(reason, std::string::npos);
+    EXPECT_GT(reason, message.size()) << "no reason given: " << run.output();
+    EXPECT_EQ(run.output().substr(reason + 1), "Try 'wegplot --help' for more information.\n");
+  }
 }
 
 }  // namespace

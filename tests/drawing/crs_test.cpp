@@ -7,15 +7,18 @@
 #include <random>
 #include <vector>
 
+#include "drawing/proj_library.h"
 #include "platform/failure.h"
 #include "support/cs2cs.h"
 #include "support/failure_code.h"
+#include "support/loaded_proj.h"
 #include "support/required_tool.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
 namespace {
 
+using testing::LoadedProj;
 using testing::Position;
 using testing::Projected;
 
@@ -42,7 +45,7 @@ TEST(Crs, AcceptsProjectedSystemsOnlyWithProjsMessage) {
       {"+proj=nosuch +type=crs", "Unknown projection"},
   };
   for (const Case& c : cases) {
-    const std::optional<std::string> error = CheckCrs(c.text);
+    const std::optional<std::string> error = CheckCrs(LoadedProj(), c.text);
     if (c.message == nullptr) {
       EXPECT_FALSE(error.has_value()) << c.text << ": " << error.value_or("");
     } else {
@@ -51,6 +54,16 @@ TEST(Crs, AcceptsProjectedSystemsOnlyWithProjsMessage) {
       EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
     }
   }
+}
+
+// Without PROJ every system is refused with the reason, "utm" too, and no
+// transform can be made.
+TEST(Crs, WithoutProjEverySystemIsRefusedWithTheReason) {
+  const ProjLibrary none("libwegplot-none.so.0");
+  for (const char* text : {"utm", "EPSG:2056", "EPSG:4326"}) {
+    EXPECT_EQ(CheckCrs(none, text), none.Error()) << text;
+  }
+  EXPECT_EQ(testing::CodeOf([&] { CrsTransform(none, "EPSG:2056"); }), kIllegalFunctionCall);
 }
 
 TEST(Crs, UtmZoneOfAPosition) {
@@ -81,29 +94,29 @@ TEST(Crs, UnitNameWktAndAreaOfUse) {
       {"EPSG:32632", 6, 1, "PROJCS[\"WGS_1984_UTM_Zone_32N\""},
   };
   for (const Case& c : cases) {
-    const CrsTransform crs(c.crs);
+    const CrsTransform crs(LoadedProj(), c.crs);
     EXPECT_EQ(crs.Unit().insunits, c.insunits) << c.crs;
     EXPECT_EQ(crs.Unit().measurement, c.measurement) << c.crs;
     EXPECT_EQ(crs.EsriWkt().rfind(c.wkt_name, 0), 0u) << crs.EsriWkt();
     EXPECT_EQ(crs.EsriWkt().find('\n'), std::string::npos);
   }
-  const CrsTransform swiss("EPSG:2056");
+  const CrsTransform swiss(LoadedProj(), "EPSG:2056");
   EXPECT_EQ(swiss.Name(), "CH1903+ / LV95");
   EXPECT_TRUE(swiss.InAreaOfUse(46.9, 7.4));
   EXPECT_FALSE(swiss.InAreaOfUse(46.9, 12.0));
   EXPECT_FALSE(swiss.InAreaOfUse(0.0, 0.0));
   // An area across 180 degrees.
-  const CrsTransform pacific("EPSG:3832");
+  const CrsTransform pacific(LoadedProj(), "EPSG:3832");
   EXPECT_TRUE(pacific.InAreaOfUse(0.0, 179.0));
   EXPECT_TRUE(pacific.InAreaOfUse(0.0, -160.0));
   EXPECT_FALSE(pacific.InAreaOfUse(0.0, 0.0));
   // Text without an area of use holds every position.
-  const CrsTransform bare("+proj=utm +zone=33 +datum=WGS84 +units=m +type=crs");
+  const CrsTransform bare(LoadedProj(), "+proj=utm +zone=33 +datum=WGS84 +units=m +type=crs");
   EXPECT_TRUE(bare.InAreaOfUse(-80.0, -170.0));
 }
 
 TEST(Crs, TheFirstPositionProjCannotTransformIsNamed) {
-  const CrsTransform utm("EPSG:32632", 4);
+  const CrsTransform utm(LoadedProj(), "EPSG:32632", 4);
   std::vector<double> x = {8.0, 9.0, 8.5, 9.5};
   std::vector<double> y = {47.0, 48.0, 95.0, 47.5};
   EXPECT_EQ(utm.Transform(x.data(), y.data(), x.size()), 2u);
@@ -117,7 +130,7 @@ TEST(Crs, TheFirstPositionProjCannotTransformIsNamed) {
   many_y[7000] = many_y[9000] = 95.0;
   EXPECT_EQ(utm.Transform(many_x.data(), many_y.data(), many_x.size()), 7000u);
   EXPECT_NEAR(many_x[9999], 500000.0, 1e-6);
-  EXPECT_EQ(testing::CodeOf([] { CrsTransform("EPSG:4326"); }), kIllegalFunctionCall);
+  EXPECT_EQ(testing::CodeOf([] { CrsTransform(LoadedProj(), "EPSG:4326"); }), kIllegalFunctionCall);
 }
 
 // `count` positions spread evenly at random over a box of degrees.
@@ -163,7 +176,7 @@ TEST(Crs, WithinAMillimetreOfCs2csInsideTheAreaOfUse) {
   for (const Case& c : cases) {
     const std::vector<Position> in =
         RandomPositions(5000, c.south, c.north, c.west, c.east, seed++);
-    const CrsTransform crs(c.crs);
+    const CrsTransform crs(LoadedProj(), c.crs);
     const std::vector<Projected> got = TransformAll(crs, in);
     const std::vector<Projected> want = testing::Cs2cs(c.crs, in, c.northing_first);
     ASSERT_EQ(want.size(), in.size()) << c.crs;
@@ -185,12 +198,12 @@ TEST(Crs, UserSettingsOfProjChangeNothing) {
   testing::ScratchDir dir;
   testing::WriteFile("proj.ini", "[general]\nnetwork = on\ntmerc_default_algo = evenden_snyder\n");
   const std::vector<Position> in = RandomPositions(200, 40.0, 70.0, 15.0, 40.0, 7);
-  const std::vector<Projected> plain = TransformAll(CrsTransform("EPSG:32632"), in);
+  const std::vector<Projected> plain = TransformAll(CrsTransform(LoadedProj(), "EPSG:32632"), in);
   const std::string folder = dir.path().string();
   setenv("PROJ_DATA", folder.c_str(), 1);
   setenv("PROJ_LIB", folder.c_str(), 1);
   setenv("PROJ_NETWORK", "ON", 1);
-  const std::vector<Projected> set = TransformAll(CrsTransform("EPSG:32632"), in);
+  const std::vector<Projected> set = TransformAll(CrsTransform(LoadedProj(), "EPSG:32632"), in);
   unsetenv("PROJ_DATA");
   unsetenv("PROJ_LIB");
   unsetenv("PROJ_NETWORK");

@@ -11,6 +11,7 @@
 #include "platform/input_file.h"
 #include "support/dxf_groups.h"
 #include "support/failure_code.h"
+#include "support/loaded_proj.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
@@ -18,6 +19,7 @@ namespace {
 
 using testing::Entity;
 using testing::Groups;
+using testing::LoadedProj;
 using testing::ParseGroups;
 using testing::Section;
 
@@ -29,7 +31,7 @@ struct Made {
 
 Made Draw(const std::string& point_file, const char* crs_text, DrawingStyle style = {}) {
   testing::ScratchDir dir;
-  const CrsTransform crs(crs_text);
+  const CrsTransform crs(LoadedProj(), crs_text);
   GeoreferencedDrawing drawing(crs, style, ".");
   InputFile in(InputFile::FromMemory{}, point_file);
   PointFileReader reader(in);
@@ -44,7 +46,7 @@ Made Draw(const std::string& point_file, const char* crs_text, DrawingStyle styl
 }
 
 std::pair<double, double> Project(const char* crs_text, double latitude, double longitude) {
-  const CrsTransform crs(crs_text);
+  const CrsTransform crs(LoadedProj(), crs_text);
   double x = longitude, y = latitude;
   EXPECT_EQ(crs.Transform(&x, &y, 1), 1u);
   return {x, y};
@@ -190,7 +192,7 @@ TEST(GeoreferencedDrawing, APositionProjCannotTransformFailsWithItsRecord) {
   for (const int threads : {1, 4}) {
     for (const std::string& points : cases) {
       testing::ScratchDir dir;
-      const CrsTransform crs("EPSG:32632", threads);
+      const CrsTransform crs(LoadedProj(), "EPSG:32632", threads);
       GeoreferencedDrawing drawing(crs, {}, ".", threads);
       InputFile in(InputFile::FromMemory{}, points);
       PointFileReader reader(in);
@@ -207,7 +209,7 @@ TEST(GeoreferencedDrawing, ExtentsOverManyBatches) {
   std::string points;
   const int count = 3 * static_cast<int>(GeoreferencedDrawing::kBatchPositions) + 5;
   ProjectedBox want{1e300, -1e300, 1e300, -1e300};
-  const CrsTransform swiss("EPSG:2056");
+  const CrsTransform swiss(LoadedProj(), "EPSG:2056");
   for (int i = 0; i < count; ++i) {
     const std::string latitude = std::to_string(46.0 + i * 0.0005);
     const std::string longitude = std::to_string(7.0 + (i * 37 % 101) * 0.01);

@@ -82,5 +82,30 @@ TEST(ByteScan, VectorSearchAgreesWithBytewise) {
   }
 }
 
+// The vector classes against the bytewise ones over random buffers at every
+// start within a block: the bytes around the space and the comma, both ends
+// of the unsigned range, and bytes of every value.
+TEST(ByteScan, VectorClassesAgreeWithBytewise) {
+  std::mt19937_64 random(23);
+  const char near[] = {' ', ',', '\x1f', '!', '\0', '\r', '\n', '\t', '+', '-', '\x7f', '\x80', '\xa0', '\xff'};
+  std::string buffer(kClassifiedBytes + 16, 'x');
+  for (int round = 0; round < 100000; ++round) {
+    for (char& c : buffer) {
+      c = random() % 2 == 0 ? near[random() % sizeof near] : static_cast<char>(random() % 256);
+    }
+    const char* const bytes = buffer.data() + random() % 16;
+    const ByteClasses vector = ClassifyBytes(bytes);
+    const ByteClasses bytewise = ClassifyBytesBytewise(bytes);
+    ASSERT_EQ(vector.blanks, bytewise.blanks) << round;
+    ASSERT_EQ(vector.spaces, bytewise.spaces) << round;
+    ASSERT_EQ(vector.commas, bytewise.commas) << round;
+  }
+  std::string example = "a ,\r" + std::string(kClassifiedBytes - 4, 'x');
+  const ByteClasses classes = ClassifyBytes(example.data());
+  EXPECT_EQ(classes.blanks, 0b1010u);
+  EXPECT_EQ(classes.spaces, 0b0010u);
+  EXPECT_EQ(classes.commas, 0b0100u);
+}
+
 }  // namespace
 }  // namespace wegplot

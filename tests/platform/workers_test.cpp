@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -85,6 +88,44 @@ TEST(OrderedWorkers, AJobsExceptionComesBackWithIt) {
     pool.Release();
     EXPECT_TRUE(pool.Empty());
   }
+}
+
+// One worker held on the oldest job until a later job has been worked: the
+// caller waiting for the oldest works the later one itself, so the run goes
+// on (a caller that only waited would leave the worker held to its time-out).
+TEST(OrderedWorkers, TheWaitingCallerWorksJobsNoWorkerHasClaimed) {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool oldest_started = false;
+  bool later_worked = false;
+  bool oldest_timed_out = false;
+  std::thread::id later_thread;
+  OrderedWorkers workers(1, [&](std::size_t slot) {
+    std::unique_lock<std::mutex> hold(lock);
+    if (slot == 0) {
+      oldest_started = true;
+      changed.notify_all();
+      oldest_timed_out =
+          !changed.wait_for(hold, std::chrono::seconds(10), [&] { return later_worked; });
+    } else {
+      later_worked = true;
+      later_thread = std::this_thread::get_id();
+      changed.notify_all();
+    }
+  });
+  workers.Submit();
+  {
+    // The one worker has the oldest before the later job is handed on.
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return oldest_started; });
+  }
+  workers.Submit();
+  EXPECT_EQ(workers.WaitOldest(), 0u);
+  workers.Release();
+  EXPECT_EQ(workers.WaitOldest(), 1u);
+  workers.Release();
+  EXPECT_FALSE(oldest_timed_out);
+  EXPECT_EQ(later_thread, std::this_thread::get_id());
 }
 
 // The workers keep the interrupt signals blocked, so that one always reaches
