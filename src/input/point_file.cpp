@@ -54,27 +54,6 @@ void AppendPositionHead(std::string& out, char tag, const PointRecord& record) {
   AppendNumberField(out, record.longitude);
 }
 
-// A track point's record put together in place and appended at once: the
-// one record of nearly every line, where appending piece by piece costs more
-// than the number texts.  {36.5, -115} -> "T, 36.5 ,-115 \r\n"
-void AppendTrackPointRecord(std::string& out, const PointRecord& record) {
-  // The tag, two number fields and their separators, the line end.
-  constexpr std::size_t kMaxRecord = 2 + 2 * (kMaxNumberTextLength + 1) + 1 + 2;
-  char bytes[kMaxRecord];
-  char* at = bytes;
-  *at++ = kTrackPointTag;
-  *at++ = kSeparator;
-  at += FormatNumberText(at, record.latitude);
-  *at++ = ' ';
-  *at++ = kSeparator;
-  at += FormatNumberText(at, record.longitude);
-  *at++ = ' ';
-  *at++ = kLineEnd[0];
-  *at++ = kLineEnd[1];
-  assert(at <= bytes + kMaxRecord);
-  out.append(bytes, static_cast<std::size_t>(at - bytes));
-}
-
 }  // namespace
 
 bool ReadsBackInPlace(std::string_view text, std::string_view after) {
@@ -98,7 +77,10 @@ bool ReadsBackInPlace(std::string_view text, std::string_view after) {
 
 void AppendPointRecord(std::string& out, const PointRecord& record) {
   switch (record.kind) {
-    case RecordKind::kTrackPoint: AppendTrackPointRecord(out, record); break;
+    case RecordKind::kTrackPoint:
+      AppendPositionHead(out, kTrackPointTag, record);
+      out += kLineEnd;
+      break;
     case RecordKind::kWaypoint:
     case RecordKind::kRouteWaypoint:
       AppendPositionHead(
@@ -195,9 +177,7 @@ Shape TakeTrackPointByClasses(std::string_view span, std::string_view& latitude,
   if (line_end + 1 >= static_cast<int>(kClassifiedBytes)) return Shape::kUndecided;
   if (span[line_end] != kLineEnd[0] || span[line_end + 1] != kLineEnd[1]) return Shape::kOther;
   const std::uint64_t commas = classes.commas & BitsBetween(kFieldsStart, line_end);
-  // Exactly one: a power of two. (No popcount: without the machine's own
-  // instruction it is a library call.)
-  if (commas == 0 || (commas & (commas - 1)) != 0) return Shape::kOther;
+  if (std::popcount(commas) != 1) return Shape::kOther;
   const int comma = std::countr_zero(commas);
   if (!NumberFieldBetween(classes, kFieldsStart, comma, span, latitude) ||
       !NumberFieldBetween(classes, comma + 1, line_end, span, longitude)) {
