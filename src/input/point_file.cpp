@@ -83,9 +83,7 @@ Shape TakeTrackPointByClasses(std::string_view span, std::string_view& latitude,
   if (line_end + 1 >= static_cast<int>(kClassifiedBytes)) return Shape::kUndecided;
   if (span[line_end] != kLineEnd[0] || span[line_end + 1] != kLineEnd[1]) return Shape::kOther;
   const std::uint64_t commas = classes.commas & BitsBetween(kFieldsStart, line_end);
-  // Exactly one: a power of two. (No popcount: without the machine's own
-  // instruction it is a library call.)
-  if (commas == 0 || (commas & (commas - 1)) != 0) return Shape::kOther;
+  if (std::popcount(commas) != 1) return Shape::kOther;
   const int comma = std::countr_zero(commas);
   if (!NumberFieldBetween(classes, kFieldsStart, comma, span, latitude) ||
       !NumberFieldBetween(classes, comma + 1, line_end, span, longitude)) {

@@ -1,7 +1,5 @@
 #include "input/point_file_writer.h"
 
-#include <cassert>
-
 #include "platform/buffered_input.h"
 #include "textio/field_input.h"
 #include "textio/number_text.h"
@@ -45,27 +43,6 @@ void AppendPositionHead(std::string& out, char tag, const PointRecord& record) {
   AppendNumberField(out, record.longitude);
 }
 
-// A track point's record put together in place and appended at once: the
-// one record of nearly every line, where appending piece by piece costs more
-// than the number texts.  {36.5, -115} -> "T, 36.5 ,-115 \r\n"
-void AppendTrackPointRecord(std::string& out, const PointRecord& record) {
-  // The tag, two number fields and their separators, the line end.
-  constexpr std::size_t kMaxRecord = 2 + 2 * (kMaxNumberTextLength + 1) + 1 + 2;
-  char bytes[kMaxRecord];
-  char* at = bytes;
-  *at++ = kTrackPointTag;
-  *at++ = kSeparator;
-  at += FormatNumberText(at, record.latitude);
-  *at++ = ' ';
-  *at++ = kSeparator;
-  at += FormatNumberText(at, record.longitude);
-  *at++ = ' ';
-  *at++ = kLineEnd[0];
-  *at++ = kLineEnd[1];
-  assert(at <= bytes + kMaxRecord);
-  out.append(bytes, static_cast<std::size_t>(at - bytes));
-}
-
 }  // namespace
 
 bool ReadsBackInPlace(std::string_view text, std::string_view after) {
@@ -89,7 +66,10 @@ bool ReadsBackInPlace(std::string_view text, std::string_view after) {
 
 void AppendPointRecord(std::string& out, const PointRecord& record) {
   switch (record.kind) {
-    case RecordKind::kTrackPoint: AppendTrackPointRecord(out, record); break;
+    case RecordKind::kTrackPoint:
+      AppendPositionHead(out, kTrackPointTag, record);
+      out += kLineEnd;
+      break;
     case RecordKind::kWaypoint:
     case RecordKind::kRouteWaypoint:
       AppendPositionHead(

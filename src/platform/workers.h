@@ -74,39 +74,27 @@ class OrderedWorkers {
  private:
   // Works a slot and marks it done, keeping what the work threw.
   void Work(std::size_t slot);
-  // Claims the oldest job handed on and not yet claimed: its slot, or
-  // false when there is none.
-  bool TryClaim(std::size_t& slot);
-  bool Unclaimed() const {
-    return claimed_.load(std::memory_order_seq_cst) < handed_.load(std::memory_order_seq_cst);
-  }
-  // Wakes one sleeping worker.
-  void WakeWorker();
   void Serve();
   // Ends the threads once the jobs they are working are done.
   void Stop() noexcept;
 
   std::function<void(std::size_t)> work_;
   // Counted from the start, a slot being the count modulo kSlots: the
-  // caller's own two, then the jobs handed on (written by the caller only)
-  // and those claimed (by whichever thread claims one). A job is claimed
-  // without a lock; the lock is only for sleeping and waking, and a wake-up
-  // goes only to a thread that sleeps: to a worker, to the caller.
+  // caller's two, and under the lock what the workers have been handed and
+  // have claimed. A wake-up is sent only to a thread that waits: to idle
+  // workers, to the caller when it waits.
   std::size_t submitted_ = 0;
   std::size_t taken_ = 0;
-  std::atomic<std::size_t> handed_{0};
-  std::atomic<std::size_t> claimed_{0};
-  // Workers asleep, or going to sleep, on work_ready_.
-  std::atomic<int> sleeping_{0};
-  std::atomic<bool> caller_waits_{false};
-  std::atomic<bool> stopping_{false};
-  // Whether a worker with nothing to do looks for work a while before it
-  // sleeps: only while every thread has a processor of its own.
-  bool look_before_sleep_ = false;
   std::mutex lock_;
   std::condition_variable work_ready_;
   std::condition_variable work_done_;
-  // Set by the thread that worked the slot.
+  std::size_t handed_ = 0;
+  std::size_t claimed_ = 0;
+  int idle_ = 0;
+  int busy_ = 0;
+  bool caller_waits_ = false;
+  bool stopping_ = false;
+  // Set by the worker that worked the slot, before it takes the lock.
   std::atomic<bool> done_[kSlots] = {};
   std::exception_ptr thrown_[kSlots];
   std::vector<std::thread> threads_;
