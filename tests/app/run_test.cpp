@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -871,25 +872,37 @@ TEST(Binary, AnEarlierDrawingSurvivesAFailedOrInterruptedSecondPass) {
       if (testing::RunningInCi()) ADD_FAILURE() << "only root may hide /proc/self/fd";
       continue;
     }
-    BackgroundRun run(Binary(), [&] {
-      if (c.without_fd_links && !testing::HideDescriptorLinks()) return false;
-      rlimit size{c.limit, c.limit};
-      return c.limit == 0 || ::setrlimit(RLIMIT_FSIZE, &size) == 0;
-    });
-    if (c.signal_number != 0) {
-      // Stopped while the new drawing is being written, under no name or
-      // under its temporary one.
-      ASSERT_TRUE(StopWhen(run.pid(), [&] {
-        if (!c.without_fd_links) return testing::WritesUnnamedFile(run.pid());
-        for (const std::string& name : DirectoryListing()) {
-          if (name.starts_with("WEG.DXF.") && fs::file_size(name) > 0) return true;
-        }
-        return false;
-      }));
-      ::kill(run.pid(), c.signal_number);
-      ::kill(run.pid(), SIGCONT);
+    // Stopped while the new drawing is being written, under no name or
+    // under its temporary one. A run that completes before it is seen
+    // writing (a loaded machine can hide the moment) is made again.
+    auto writing = [&](pid_t pid) {
+      if (!c.without_fd_links) return testing::WritesUnnamedFile(pid);
+      for (const std::string& name : DirectoryListing()) {
+        if (name.starts_with("WEG.DXF.") && fs::file_size(name) > 0) return true;
+      }
+      return false;
+    };
+    constexpr int kTries = 3;
+    std::optional<BackgroundRun> run;
+    for (int attempt = 1;; ++attempt) {
+      run.emplace(Binary(), [&] {
+        if (c.without_fd_links && !testing::HideDescriptorLinks()) return false;
+        rlimit size{c.limit, c.limit};
+        return c.limit == 0 || ::setrlimit(RLIMIT_FSIZE, &size) == 0;
+      });
+      if (c.signal_number == 0 || StopWhen(run->pid(), [&] { return writing(run->pid()); })) break;
+      ASSERT_LT(attempt, kTries) << "the run ended before it was seen writing its drawing";
+      run->Wait();
+      for (const std::string& name : DirectoryListing()) {
+        if (name != "WEG.DAT") fs::remove(name);
+      }
+      WriteFile("WEG.DXF", earlier);
     }
-    const int wait_status = run.Wait();
+    if (c.signal_number != 0) {
+      ::kill(run->pid(), c.signal_number);
+      ::kill(run->pid(), SIGCONT);
+    }
+    const int wait_status = run->Wait();
     ASSERT_FALSE(ExitedWith(wait_status, 126)) << "/proc/self/fd could not be hidden";
     EXPECT_EQ(DirectoryListing(), c.left);
     if (c.signal_number != 0) {
@@ -897,7 +910,7 @@ TEST(Binary, AnEarlierDrawingSurvivesAFailedOrInterruptedSecondPass) {
     } else if (c.limit != 0) {
       EXPECT_TRUE(ExitedWith(wait_status, kStatusFailed));
       EXPECT_EQ(ReadFile(kReport), ReportOf(61, line.substr(0, line.size() - 2), 0, kTrackPoints, 0));
-      EXPECT_NE(run.output().find("ERROR:  Error Code: 61"), std::string::npos);
+      EXPECT_NE(run->output().find("ERROR:  Error Code: 61"), std::string::npos);
     } else {
       EXPECT_TRUE(ExitedWith(wait_status, kStatusDrawingWritten));
       EXPECT_EQ(ReadFile("WEG.DXF").substr(0, 12), "0\r\nSECTION\r\n");
