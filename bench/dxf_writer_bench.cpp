@@ -12,8 +12,9 @@
 
 #include "drawing/dxf_writer.h"
 #include "drawing/projection.h"
-#include "input/point_file.h"
-#include "platform/files.h"
+#include "input/point_file_writer.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/input_file.h"
 #include "textio/field_input.h"
 #include "textio/read_number.h"
 

@@ -36,10 +36,11 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "input/point_file.h"
+#include "input/point_file_writer.h"
 #include "input/record_parsers.h"
 #include "platform/failure.h"
-#include "platform/files.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
 #include "textio/field_input.h"
 
 namespace wegplot::fuzz {

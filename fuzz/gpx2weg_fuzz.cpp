@@ -31,7 +31,8 @@
 #include "input/pass1.h"
 #include "input/point_file.h"
 #include "platform/failure.h"
-#include "platform/files.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
 
 namespace wegplot::fuzz {
 namespace {

@@ -21,6 +21,7 @@
 #include "fuzz_support.h"
 #include "platform/failure.h"
 #include "textio/number_text.h"
+#include "textio/number_text_exact.h"
 #include "textio/read_number.h"
 
 namespace wegplot::fuzz {

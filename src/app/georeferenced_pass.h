@@ -17,7 +17,7 @@
 #include "drawing/dxf_writer.h"
 #include "input/extents.h"
 #include "input/pass1.h"
-#include "platform/files.h"
+#include "platform/input_file.h"
 
 namespace wegplot {
 

@@ -11,7 +11,8 @@
 #include "control/arguments.h"
 #include "gpx/gpx_detection.h"
 #include "platform/failure.h"
-#include "platform/interrupts.h"
+#include "platform/file_errors.h"
+#include "platform/interrupt_poll.h"
 
 namespace wegplot {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "platform/input_file.h"
 
 namespace wegplot {
 

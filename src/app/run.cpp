@@ -15,8 +15,9 @@
 #include "input/pass1.h"
 #include "input/point_file.h"
 #include "platform/failure.h"
-#include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
 #include "platform/workers.h"
 
 namespace wegplot {
@@ -130,7 +131,7 @@ int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::st
       const int threads = ThreadsForRun();
       RunPass1(files->data, files->point_file, state, screen, threads);
       files->data.Close();
-      InputFile points(InputFile::kReadBack, files->point_file);
+      InputFile points(InputFile::kReadBack, files->point_file.Release());
       files.reset();
       const Counters& counts = state.counters;
       int status = kStatusNoValidData;
@@ -298,7 +299,7 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
       RunPass1(*data, *point_file, state, screen, threads);
       data->Close();
       data.reset();
-      InputFile points(InputFile::kReadBack, *point_file);
+      InputFile points(InputFile::kReadBack, point_file->Release());
       point_file.reset();
       const Counters& counts = state.counters;
       int status = kStatusNoValidData;

@@ -19,7 +19,7 @@
 #include "control/screen.h"
 #include "input/extents.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/input_file.h"
 #include "platform/interrupts.h"
 
 namespace wegplot {

@@ -1,7 +1,7 @@
 #include "control/error_traps.h"
 
 #include "platform/failure.h"
-#include "platform/files.h"
+#include "platform/output_file.h"
 #include "textio/write_items.h"
 
 namespace wegplot {

@@ -14,7 +14,7 @@
 
 #include "control/screen.h"
 #include "input/pass1.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 
 namespace wegplot {
 

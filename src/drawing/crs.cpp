@@ -9,7 +9,7 @@
 
 #include "drawing/proj_library.h"
 #include "platform/failure.h"
-#include "platform/files.h"
+#include "platform/file_names.h"
 
 namespace wegplot {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "drawing/dxf_lines.h"
 #include "platform/failure.h"
-#include "platform/interrupts.h"
+#include "platform/interrupt_poll.h"
 #include "platform/workers.h"
 #include "textio/number_text.h"
 #include "textio/read_number.h"
@@ -85,9 +85,9 @@ class Cursor {
 class Lines {
  public:
   static constexpr std::size_t kCapacity = 480;
-  static_assert(kCapacity < OutputFile::kBufferSize, "a record goes into the file's room");
+  static_assert(kCapacity < BufferedOutput::kBufferSize, "a record goes into the file's room");
 
-  explicit Lines(OutputFile& out) : out_(out) { Begin(); }
+  explicit Lines(BufferedOutput& out) : out_(out) { Begin(); }
   Lines(const Lines&) = delete;
   Lines& operator=(const Lines&) = delete;
 
@@ -139,7 +139,7 @@ class Lines {
 
  private:
   // The record is put together straight in the file's buffer where it can
-  // be (OutputFile::Room), else here and then written.
+  // be (BufferedOutput::Room), else here and then written.
   void Begin() {
     char* const room = out_.Room();
     base_ = room != nullptr ? room : buffer_;
@@ -160,7 +160,7 @@ class Lines {
   }
 
   // Holds the fixed lines and values of any one entity.
-  OutputFile& out_;
+  BufferedOutput& out_;
   std::size_t used_ = 0;
   char* base_ = buffer_;
   char buffer_[kCapacity];
@@ -703,7 +703,7 @@ class Drawing {
 }  // namespace
 
 void WriteDrawing(PointFileReader& points, const Projection& projection,
-                  const DrawingStyle& style, OutputFile& drawing, int threads) {
+                  const DrawingStyle& style, BufferedOutput& drawing, int threads) {
   Lines out(drawing);
   AddHeader(out, ComputeHeaderLimits(projection));
   out.Commit();

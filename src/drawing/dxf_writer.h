@@ -11,7 +11,7 @@
 
 #include "drawing/projection.h"
 #include "input/point_file.h"
-#include "platform/files.h"
+#include "platform/buffered_output.h"
 
 namespace wegplot {
 
@@ -40,6 +40,6 @@ struct DrawingStyle {
 // the drawing stay on the caller's thread in file order: the same bytes and
 // the same first failure whatever the thread count.
 void WriteDrawing(PointFileReader& points, const Projection& projection,
-                  const DrawingStyle& style, OutputFile& drawing, int threads = 1);
+                  const DrawingStyle& style, BufferedOutput& drawing, int threads = 1);
 
 }  // namespace wegplot

@@ -9,7 +9,7 @@
 
 #include "drawing/dxf_lines.h"
 #include "platform/failure.h"
-#include "platform/interrupts.h"
+#include "platform/interrupt_poll.h"
 #include "platform/workers.h"
 #include "textio/number_text.h"
 #include "textio/read_number.h"

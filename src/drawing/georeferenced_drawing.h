@@ -24,7 +24,7 @@
 #include "drawing/crs.h"
 #include "drawing/dxf_writer.h"
 #include "input/point_file.h"
-#include "platform/files.h"
+#include "platform/output_file.h"
 #include "platform/scratch_store.h"
 
 namespace wegplot {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "textio/powers_of_ten.h"
+
 namespace wegplot::gpx {
 
 namespace {
@@ -13,15 +15,7 @@ constexpr std::uint64_t kIntegerCap = 1000;
 // Fractions of up to this many digits are worked out in one 64-bit
 // number; longer ones digit by digit.
 constexpr std::size_t kShortFractionDigits = 18;
-constexpr std::array<std::uint64_t, kShortFractionDigits + 1> kPowersOfTen = [] {
-  std::array<std::uint64_t, kShortFractionDigits + 1> powers{};
-  std::uint64_t power = 1;
-  for (std::uint64_t& p : powers) {
-    p = power;
-    power *= 10;
-  }
-  return powers;
-}();
+static_assert(kShortFractionDigits <= kMaxPowerOfTen64, "their powers of ten fit 64 bits");
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }

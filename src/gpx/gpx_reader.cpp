@@ -12,7 +12,7 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/interrupts.h"
+#include "platform/interrupt_poll.h"
 
 namespace wegplot::gpx {
 

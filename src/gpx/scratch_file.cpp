@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/files.h"
+#include "platform/file_errors.h"
 #include "platform/interrupts.h"
 
 namespace wegplot::gpx {

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "input/point_file.h"
+#include "input/point_file_writer.h"
 #include "input/record_parsers.h"
 #include "platform/failure.h"
-#include "platform/interrupts.h"
+#include "platform/interrupt_poll.h"
 #include "platform/workers.h"
 #include "textio/field_input.h"
 

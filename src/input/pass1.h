@@ -20,7 +20,8 @@
 #include <string>
 
 #include "input/extents.h"
-#include "platform/files.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
 
 namespace wegplot {
 

@@ -1,6 +1,7 @@
 // The point file WEGPLOT.$$$ that carries the parsed records from pass 1 to
 // pass 2: one comma-separated record a line, numbers in the free-format
-// number form. One struct serves the parsers, the writing and the reading.
+// number form. One struct serves the parsers, the writing
+// (input/point_file_writer.h) and the reading, which is here.
 //
 //   {kTrackPoint, -12.575, -45.1}             -> "T,-12.575 ,-45.1 \r\n"
 //   {kWaypoint, 40.25, -75.5, "RIVER"}        -> "W, 40.25 ,-75.5 ,RIVER\r\n"
@@ -12,12 +13,24 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/buffered_input.h"
 #include "textio/field_input.h"
 
 namespace wegplot {
 
 inline constexpr const char* kPointFileName = "WEGPLOT.$$$";
+
+// The marks of the records, for the writing and the reading alike.
+namespace point_syntax {
+// The tags: one letter for the three records that carry a position.
+inline constexpr char kTrackPointTag = 'T';
+inline constexpr char kWaypointTag = 'W';
+inline constexpr char kRouteWaypointTag = 'R';
+inline constexpr std::string_view kRouteHeaderTag = "Title";
+
+inline constexpr char kSeparator = ',';
+inline constexpr std::string_view kLineEnd = "\r\n";
+}  // namespace point_syntax
 
 // By tag: T, W, Title, R; kUnknown is any other tag met when reading.
 enum class RecordKind { kTrackPoint, kWaypoint, kRouteHeader, kRouteWaypoint, kUnknown };
@@ -36,36 +49,12 @@ struct PointRecord {
   float route_number = 0;
 };
 
-// Appends the record, one line (nothing for kUnknown).
-//
-// A name or title is written as it is unless reading it back as a string
-// field would not end exactly where it ends: the read would cut the record,
-// join the next one, or leave part of the text to be read as a further
-// field. Such a text is written between double quotes, each double quote
-// inside it turned into an apostrophe, so that no record is lost. A text
-// that reads back in its place but differently is written as it is
-// (texts shown as they stand, <sp> is a blank; what the reader gives back):
-//   RIVER -> RIVER         <sp>LEAD -> <sp>LEAD (LEAD)    "Q" -> "Q" (Q)
-//   A,B -> "A,B"           "X -> "'X"                     "A"<sp>B -> "'A'<sp>B"
-// Names and titles come from reads, so they hold no NUL and no Ctrl-Z.
-void WritePointRecord(OutputFile& file, const PointRecord& record);
-// The same bytes appended to `out`, for a writer that gathers records.
-void AppendPointRecord(std::string& out, const PointRecord& record);
-
-// True when `text` followed by `after` (the CR LF after a name, the comma
-// after a title), read as one string field, ends exactly behind `after`,
-// whatever the read gives back.
-//   after CR LF: "RIVER", " LEAD", "\"Q\"", "A\n\rB" -> true
-//                "A,B", "\"AB", "\"A\" B", "A\rB", "AB\n" -> false
-//   after ",":   "AB\n" -> true (a LF inside an unquoted field is dropped)
-bool ReadsBackInPlace(std::string_view text, std::string_view after);
-
 // Reads the records of an open point file in order, by the field rules.
 //   "X,junk\r\nT, 1 , 2 \r\n" -> {kUnknown "X"}, {kUnknown "junk"},
 //                                {kTrackPoint 1, 2}, then AtEnd()
 class PointFileReader {
  public:
-  explicit PointFileReader(InputFile& file) : file_(file) {}
+  explicit PointFileReader(BufferedInput& file) : file_(file) {}
 
   // Reads the tag and, for the four known tags, the rest of the record; an
   // unknown tag reads nothing more. The record is valid until the next Read.
@@ -87,7 +76,7 @@ class PointFileReader {
   bool TakeTrackPoint(std::string_view& latitude, std::string_view& longitude);
 
  private:
-  InputFile& file_;
+  BufferedInput& file_;
   std::string tag_;   // reused from record to record
   std::string text_;
   std::string number_;  // a number field's characters

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
-#include "platform/interrupts.h"
+#include "platform/interrupt_poll.h"
 
 namespace wegplot {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/failure.h"
-#include "platform/files.h"
+#include "platform/file_errors.h"
 
 namespace wegplot {
 

@@ -8,10 +8,6 @@
 
 namespace wegplot {
 
-namespace detail {
-volatile std::sig_atomic_t pending_signal = 0;
-}  // namespace detail
-
 namespace {
 
 // Async-signal-safe: one store, nothing else.
@@ -52,8 +48,6 @@ NotingInterrupts::~NotingInterrupts() {
     ::sigaction(kInterruptSignals[i], &earlier_[i], nullptr);
   }
 }
-
-void RaiseInterruption() { throw Interruption(PendingInterrupt()); }
 
 void EndBySignal(int signal_number) {
   struct sigaction by_default {};

@@ -11,38 +11,18 @@
 
 #include <signal.h>
 
-#include <csignal>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/file_names.h"
+#include "platform/interrupt_poll.h"
 
 namespace wegplot {
 
-namespace detail {
-// The one piece of state a signal handler can reach is a global of type
-// volatile sig_atomic_t; everything else about an interrupt lives in the run
-// (UnfinishedFiles) and is handled outside the handler.
-extern volatile std::sig_atomic_t pending_signal;
-}  // namespace detail
-
-// The signals that interrupt a run.
-inline constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // A shell reports a process ended by signal n with status 128 + n.
 inline constexpr int kSignalStatusBase = 128;
-
-// Thrown by PollInterrupt; caught only by the run sequence. It is no
-// Failure: no error trap handles it and no report is written.
-class Interruption {
- public:
-  explicit Interruption(int signal_number) noexcept : signal_number_(signal_number) {}
-  int signal_number() const noexcept { return signal_number_; }
-
- private:
-  int signal_number_;
-};
 
 // Handlers for kInterruptSignals that note the signal, installed without
 // SA_RESTART so that a read or write blocked on a pipe or terminal returns
@@ -65,17 +45,6 @@ class NotingInterrupts {
  private:
   struct sigaction earlier_[std::size(kInterruptSignals)];
 };
-
-// The signal noted since start-up, or 0. One load: cheap enough for every
-// record.
-inline int PendingInterrupt() noexcept { return detail::pending_signal; }
-
-[[noreturn]] void RaiseInterruption();
-
-// Throws Interruption when a signal has been noted.
-inline void PollInterrupt() {
-  if (PendingInterrupt() != 0) [[unlikely]] RaiseInterruption();
-}
 
 // Ends the process as signal_number does by default (so a calling shell sees
 // the signal and stops its script), or with 128 + signal_number should it

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
-#include "platform/files.h"
+#include "platform/file_errors.h"
 
 namespace wegplot {
 namespace {

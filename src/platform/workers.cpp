@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/interrupts.h"
+#include "platform/interrupt_poll.h"
 
 namespace wegplot {
 

@@ -53,7 +53,7 @@ void AppendWithoutNuls(std::string& out, std::string_view span) {
 // with one caller, so that it folds into that caller.
 //   "ab\0c\"d" with kStop '"' -> out += "abc", true, next at "d"
 template <char kStop>
-bool AppendUntil(InputFile& file, std::string& out) {
+bool AppendUntil(BufferedInput& file, std::string& out) {
   for (std::string_view span = file.Available(); !span.empty(); span = file.Available()) {
     const void* found = std::memchr(span.data(), kStop, span.size());
     const std::size_t taken =
@@ -70,12 +70,12 @@ bool AppendUntil(InputFile& file, std::string& out) {
 
 // After a CR that ended a line or a field, a LF goes with it; any other
 // byte stays for the next read.
-void TakeLineFeedAfterCr(InputFile& file) {
+void TakeLineFeedAfterCr(BufferedInput& file) {
   if (file.Peek() == kLineFeed) file.Skip();
 }
 
 // Passes over blanks (code 32 only); returns the next byte, not consumed.
-int SkipBlanks(InputFile& file) {
+int SkipBlanks(BufferedInput& file) {
   int c;
   while ((c = file.Peek()) == kBlank) file.Skip();
   return c;
@@ -83,14 +83,14 @@ int SkipBlanks(InputFile& file) {
 
 // Every field begins after the blanks before it; nothing but blanks left
 // is a read past the end.
-void StartField(InputFile& file) {
+void StartField(BufferedInput& file) {
   if (SkipBlanks(file) == kEndOfData) Raise(kInputPastEndOfFile);
 }
 
 // After a field that ended at its closing quote or at a blank: blanks are
 // passed over, then a comma or a CR (with its LF) is taken; anything else
 // begins the next field.  `" ,x` -> next read at "x"; `  y` -> at "y".
-void FinishField(InputFile& file) {
+void FinishField(BufferedInput& file) {
   int c = SkipBlanks(file);
   if (c == kComma) {
     file.Skip();
@@ -102,7 +102,7 @@ void FinishField(InputFile& file) {
 
 // A quoted string field, its opening quote consumed: every byte up to the
 // next quote, line ends and commas included, NULs dropped.
-void ReadQuotedField(InputFile& file, std::string& out) {
+void ReadQuotedField(BufferedInput& file, std::string& out) {
   if (AppendUntil<kQuote>(file, out)) FinishField(file);
 }
 
@@ -125,7 +125,7 @@ bool IsFieldStop(char c) {
 // dropped from a text but kept in a number, which the number reading passes
 // over.  text "ab\ncd,x" -> "abcd";  number "12 34" -> "12" (next at "34").
 template <FieldKind kind>
-void CollectField(InputFile& file, std::string& out) {
+void CollectField(BufferedInput& file, std::string& out) {
   bool after_line_feed = false;
   for (std::string_view span = file.Available(); !span.empty(); span = file.Available()) {
     std::size_t taken = 0;
@@ -195,7 +195,7 @@ double RoundHalfToEven(double value) {
 
 }  // namespace
 
-void ReadLine(InputFile& file, std::string& out) {
+void ReadLine(BufferedInput& file, std::string& out) {
   out.clear();
   if (file.Available().empty()) Raise(kInputPastEndOfFile);
   while (AppendUntil<kCarriageReturn>(file, out)) {
@@ -209,13 +209,13 @@ void ReadLine(InputFile& file, std::string& out) {
   }
 }
 
-std::string ReadLine(InputFile& file) {
+std::string ReadLine(BufferedInput& file) {
   std::string out;
   ReadLine(file, out);
   return out;
 }
 
-void ReadStringField(InputFile& file, std::string& out) {
+void ReadStringField(BufferedInput& file, std::string& out) {
   out.clear();
   StartField(file);
   if (file.Peek() == kQuote) {
@@ -227,30 +227,30 @@ void ReadStringField(InputFile& file, std::string& out) {
   TrimUnquotedField(out);
 }
 
-std::string ReadStringField(InputFile& file) {
+std::string ReadStringField(BufferedInput& file) {
   std::string out;
   ReadStringField(file, out);
   return out;
 }
 
-void ReadNumberField(InputFile& file, double& out) {
+void ReadNumberField(BufferedInput& file, double& out) {
   std::string text;
   ReadNumberField(file, out, text);
 }
 
-void ReadNumberField(InputFile& file, std::int16_t& out) {
+void ReadNumberField(BufferedInput& file, std::int16_t& out) {
   std::string text;
   ReadNumberField(file, out, text);
 }
 
-void ReadNumberField(InputFile& file, double& out, std::string& text) {
+void ReadNumberField(BufferedInput& file, double& out, std::string& text) {
   text.clear();
   StartField(file);
   CollectField<FieldKind::kNumber>(file, text);
   out = ReadNumber(text);
 }
 
-void ReadNumberField(InputFile& file, std::int16_t& out, std::string& text) {
+void ReadNumberField(BufferedInput& file, std::int16_t& out, std::string& text) {
   text.clear();
   StartField(file);
   CollectField<FieldKind::kNumber>(file, text);
@@ -261,6 +261,6 @@ void ReadNumberField(InputFile& file, std::int16_t& out, std::string& text) {
   out = static_cast<std::int16_t>(value);
 }
 
-bool AtEndOfFile(InputFile& file) { return file.Peek() == kEndOfData; }
+bool AtEndOfFile(BufferedInput& file) { return file.Peek() == kEndOfData; }
 
 }  // namespace wegplot

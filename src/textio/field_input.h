@@ -17,18 +17,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/buffered_input.h"
 #include "platform/byte_scan.h"
-#include "platform/files.h"
 
 namespace wegplot {
 
 inline constexpr std::size_t kMaxLineLength = 32767;
 
 // Each fills `out` (its capacity is reused).
-void ReadLine(InputFile& file, std::string& out);
-void ReadStringField(InputFile& file, std::string& out);
-std::string ReadLine(InputFile& file);
-std::string ReadStringField(InputFile& file);
+void ReadLine(BufferedInput& file, std::string& out);
+void ReadStringField(BufferedInput& file, std::string& out);
+std::string ReadLine(BufferedInput& file);
+std::string ReadStringField(BufferedInput& file);
 
 // The next line as ReadLine would give it, as a view into the file's read
 // buffer, when that holds the whole line with its CR (and LF) and at least
@@ -37,7 +37,7 @@ std::string ReadStringField(InputFile& file);
 // buffered means Peek, AtEndOfFile and this call do not refill the buffer,
 // so the view stays valid until some other read.
 //   "ab\r\nc" -> "ab" (next at "c");   "ab\r\n" -> false;   "a\0b\rc" -> false
-inline bool ReadLineInPlace(InputFile& file, std::string_view& out) {
+inline bool ReadLineInPlace(BufferedInput& file, std::string_view& out) {
   const std::string_view span = file.Available();
   // A NUL before the CR is a NUL in the line.
   const std::size_t cr = FindCarriageReturnOrNul(span);
@@ -58,14 +58,14 @@ inline bool ReadLineInPlace(InputFile& file, std::string_view& out) {
 // A numeric field read as a double, or as a 16-bit integer (a whole number
 // that fits is taken unchanged; any other value rounds half to even; outside
 // -32768..32767 fails with 6).
-void ReadNumberField(InputFile& file, double& out);
-void ReadNumberField(InputFile& file, std::int16_t& out);
+void ReadNumberField(BufferedInput& file, double& out);
+void ReadNumberField(BufferedInput& file, std::int16_t& out);
 // The same, the field's characters collected in `scratch`, whose capacity a
 // caller reading many fields keeps (no allocation per field).
-void ReadNumberField(InputFile& file, double& out, std::string& scratch);
-void ReadNumberField(InputFile& file, std::int16_t& out, std::string& scratch);
+void ReadNumberField(BufferedInput& file, double& out, std::string& scratch);
+void ReadNumberField(BufferedInput& file, std::int16_t& out, std::string& scratch);
 
 // True when no byte is left or the next one is a Ctrl-Z. Consumes nothing.
-bool AtEndOfFile(InputFile& file);
+bool AtEndOfFile(BufferedInput& file);
 
 }  // namespace wegplot

@@ -41,9 +41,4 @@ std::string NumberText(std::int64_t value);
 std::string NumberText(float value);
 std::string NumberText(double value);
 
-// The exact slow path: the full decimal expansion of the binary value,
-// rounded by hand. Kept beside the fast path to check it.
-std::string NumberTextExact(float value);
-std::string NumberTextExact(double value);
-
 }  // namespace wegplot

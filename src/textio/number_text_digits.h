@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "textio/powers_of_ten.h"
+
 namespace wegplot {
 
 // Significant digits kept of any floating value before a single is cut.
@@ -46,23 +48,6 @@ inline std::string SignificantDigits(const DecimalDigits& digits) {
   std::memcpy(text + sizeof digits.high, &digits.low, sizeof digits.low);
   return std::string(text, static_cast<std::size_t>(digits.count));
 }
-
-// base^0 .. base^max_power: PowersOf<std::uint64_t, 10, 2>() -> {1, 10, 100}.
-template <typename Number, unsigned base, int max_power>
-constexpr std::array<Number, max_power + 1> PowersOf() {
-  std::array<Number, max_power + 1> powers{};
-  Number power = 1;
-  for (Number& p : powers) {
-    p = power;
-    power *= base;
-  }
-  return powers;
-}
-
-// 10^0 .. 10^19, all the powers of ten below 2^64.
-inline constexpr int kMaxPowerOfTen64 = 19;
-inline constexpr std::array<std::uint64_t, kMaxPowerOfTen64 + 1> kPowersOfTen =
-    PowersOf<std::uint64_t, 10, kMaxPowerOfTen64>();
 
 // The one half-up step of every path. kept, below limit (a power of ten),
 // gains one when round_up; a carry through all its nines (kept reaching

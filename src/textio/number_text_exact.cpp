@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "textio/number_text.h"
+#include "textio/number_text_layout.h"
+
 namespace wegplot {
 namespace {
 
@@ -93,6 +96,16 @@ void ExactDigitsOfDouble(double magnitude, DecimalDigits& digits) {
 
 void ExactDigitsOfSingle(float magnitude, DecimalDigits& digits) {
   ExactDigits(static_cast<double>(magnitude), true, digits);
+}
+
+std::string NumberTextExact(float value) {
+  char text[kMaxNumberTextLength];
+  return std::string(text, FormatFloating(text, value, ExactDigitsOfSingle));
+}
+
+std::string NumberTextExact(double value) {
+  char text[kMaxNumberTextLength];
+  return std::string(text, FormatFloating(text, value, ExactDigitsOfDouble));
 }
 
 }  // namespace wegplot

@@ -7,19 +7,11 @@
 namespace wegplot {
 namespace {
 
-using Wide = unsigned __int128;
-
-// 10^0 .. 10^38, all below 2^128.
-constexpr int kMaxWidePower = 38;
-constexpr std::array<Wide, kMaxWidePower + 1> kTens = PowersOf<Wide, 10, kMaxWidePower>();
-
-// 5^0 .. 5^55, all below 2^128, and for each the largest mantissa whose
-// product with it still fits 128 bits.
-constexpr int kMaxFivePower = 55;
-constexpr std::array<Wide, kMaxFivePower + 1> kFives = PowersOf<Wide, 5, kMaxFivePower>();
-constexpr std::array<Wide, kMaxFivePower + 1> kFiveLimits = [] {
-  std::array<Wide, kMaxFivePower + 1> limits{};
-  for (int i = 0; i <= kMaxFivePower; ++i) limits[i] = ~Wide{0} / kFives[i];
+// The largest mantissa whose product with each of 5^0 .. 5^55 still fits
+// 128 bits.
+constexpr std::array<Wide, kMaxPowerOfFive + 1> kFiveLimits = [] {
+  std::array<Wide, kMaxPowerOfFive + 1> limits{};
+  for (int i = 0; i <= kMaxPowerOfFive; ++i) limits[i] = ~Wide{0} / kPowersOfFive[i];
   return limits;
 }();
 
@@ -53,10 +45,8 @@ constexpr int kMinEstimatePower = -8;
 constexpr int kMaxEstimatePower = 24;
 constexpr auto kTensAsDoubles = [] {
   std::array<double, kMaxEstimatePower - kMinEstimatePower + 1> tens{};
-  double ten = 1;
-  for (int power = 0; power <= kMaxEstimatePower; ++power, ten *= 10) {
-    tens[static_cast<std::size_t>(power - kMinEstimatePower)] = ten;
-    if (-power >= kMinEstimatePower) tens[static_cast<std::size_t>(-power - kMinEstimatePower)] = 1 / ten;
+  for (int power = kMinEstimatePower; power <= kMaxEstimatePower; ++power) {
+    tens[static_cast<std::size_t>(power - kMinEstimatePower)] = NearestPowerOfTen(power);
   }
   return tens;
 }();
@@ -95,7 +85,7 @@ int DigitCount(Wide value) {
   const int bits = high != 0 ? 128 - std::countl_zero(high)
                              : 64 - std::countl_zero(static_cast<std::uint64_t>(value));
   const int count = ((bits * 1233) >> 12) + 1;  // 1233 / 4096 ~ log10(2)
-  return value < kTens[count - 1] ? count - 1 : count;
+  return value < kWidePowersOfTen[count - 1] ? count - 1 : count;
 }
 
 // When the whole expansion fits 128 bits, as m * 2^e or as m * 5^q (the
@@ -112,16 +102,16 @@ bool DigitsByIntegers(double magnitude, bool single, DecimalDigits& out) {
     if (static_cast<int>(std::bit_width(parts.mantissa)) + parts.exponent > 128) return false;
     expansion = Wide{parts.mantissa} << parts.exponent;
   } else {
-    if (-parts.exponent > kMaxFivePower || parts.mantissa > kFiveLimits[-parts.exponent]) {
+    if (-parts.exponent > kMaxPowerOfFive || parts.mantissa > kFiveLimits[-parts.exponent]) {
       return false;
     }
-    expansion = Wide{parts.mantissa} * kFives[-parts.exponent];
+    expansion = Wide{parts.mantissa} * kPowersOfFive[-parts.exponent];
     shift = parts.exponent;
   }
   int count = DigitCount(expansion);
   std::uint64_t significand;
   if (count > kKeptDigits) {
-    const Wide divisor = kTens[count - kKeptDigits - 1];
+    const Wide divisor = kWidePowersOfTen[count - kKeptDigits - 1];
     const std::uint64_t seventeen =
         (expansion >> 64) == 0
             ? static_cast<std::uint64_t>(expansion) / static_cast<std::uint64_t>(divisor)
@@ -157,7 +147,7 @@ bool DigitsByScaling(double magnitude, bool single, DecimalDigits& out) {
     const int p = kKeptDigits - exponent;
     if (p < 0 || p > kMaxScalePower) return false;
     // 10^19 is the last power of ten below 2^64: one 64 x 64 multiply.
-    const Wide scaled = p <= 19 ? Wide{mantissa} * Ten(p) : Wide{mantissa} * kTens[p];
+    const Wide scaled = p <= 19 ? Wide{mantissa} * Ten(p) : Wide{mantissa} * kWidePowersOfTen[p];
     const Wide halves = scaled >> (k - 1);
     const Wide quotient = halves >> 1;
     if (!FitsEstimate(quotient, low, high, exponent)) continue;

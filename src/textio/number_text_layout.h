@@ -7,10 +7,13 @@
 //   LayFixed("1", E=3)               -> "100"
 //   LayExponent("25", E=-299, 'D')   -> "2.5D-300"
 //   LayExponent("1", E=8, 'E')       -> "1E+07"
+//   FormatFloating(out, -0.25, digits_of) -> "-.25" (whatever finds its digits)
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "textio/number_text_digits.h"
 
@@ -42,5 +45,37 @@ std::size_t LayFixed(char* out, const DecimalDigits& digits);
 // The first digit, the point and the others if there are any, the letter,
 // the sign of E - 1 and its magnitude in two digits or three from 100 on.
 std::size_t LayExponent(char* out, const DecimalDigits& digits, char letter);
+
+// Zero, infinity and NaN: " 0", " INF", "-INF", " NAN"; returns 0 for
+// every other value.
+inline std::size_t LaySpecial(char* out, double value) {
+  if (value == 0) {
+    std::memcpy(out, " 0", 2);
+    return 2;
+  }
+  if (std::isinf(value)) {
+    out[0] = value < 0 ? '-' : ' ';
+    std::memcpy(out + 1, "INF", 3);
+    return 4;
+  }
+  if (std::isnan(value)) {
+    std::memcpy(out, " NAN", 4);
+    return 4;
+  }
+  return 0;
+}
+
+// The sign position, then the digits in the layout they fit.
+template <typename Value, typename DigitsOf>
+std::size_t FormatFloating(char* out, Value value, DigitsOf digits_of) {
+  constexpr bool kSingle = sizeof(Value) == sizeof(float);
+  constexpr int kPrecision = kSingle ? kSinglePrecision : kDoublePrecision;
+  if (const std::size_t special = LaySpecial(out, static_cast<double>(value))) return special;
+  out[0] = std::signbit(value) ? '-' : ' ';
+  DecimalDigits digits;
+  digits_of(std::fabs(value), digits);
+  return 1 + (FitsFixedLayout(digits, kPrecision) ? LayFixed(out + 1, digits)
+                                                  : LayExponent(out + 1, digits, kSingle ? 'E' : 'D'));
+}
 
 }  // namespace wegplot

@@ -11,7 +11,7 @@
 
 #include "platform/failure.h"
 #include "platform/byte_scan.h"
-#include "textio/number_text_digits.h"
+#include "textio/powers_of_ten.h"
 
 namespace wegplot {
 namespace {
@@ -22,28 +22,13 @@ constexpr int kMaxExponent = 32767;
 constexpr std::uint64_t kMaxRadixValue = 0xFFFFFFFF;
 constexpr std::uint64_t kMaxShortRadixValue = 0xFFFF;
 
-// 10^0 .. 10^22 are exact doubles: the formatter's powers of ten, and past
-// 10^19 their products, each exact (5^22 < 2^53).
-constexpr int kMaxExactPower = 22;
-constexpr std::array<double, kMaxExactPower + 1> ExactPowers() {
-  std::array<double, kMaxExactPower + 1> powers{};
-  for (int k = 0; k <= kMaxExactPower; ++k) {
-    powers[k] = k <= kMaxPowerOfTen64
-                    ? static_cast<double>(kPowersOfTen[k])
-                    : static_cast<double>(kPowersOfTen[kMaxPowerOfTen64]) *
-                          static_cast<double>(kPowersOfTen[k - kMaxPowerOfTen64]);
-  }
-  return powers;
-}
-constexpr std::array<double, kMaxExactPower + 1> kExactPowers = ExactPowers();
-static_assert(kExactPowers[kMaxExactPower] == 1e22);
 constexpr std::uint64_t kMaxExactMantissa = std::uint64_t{1} << 53;
 
 // value / 10^power, the one correctly rounded division of exact operands.
 // REQUIRES: value at most 2^53, power 0 to 22.   (4725, 2) -> 47.25
 double ExactQuotient(std::uint64_t value, int power) {
-  assert(value <= kMaxExactMantissa && power >= 0 && power <= kMaxExactPower);
-  return static_cast<double>(value) / kExactPowers[power];
+  assert(value <= kMaxExactMantissa && power >= 0 && power <= kMaxExactPowerOfTen);
+  return static_cast<double>(value) / kExactPowersOfTen[power];
 }
 
 bool IsLeadingGap(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -74,10 +59,10 @@ struct Significand {
 // significand * 10^power as the nearest double, or Failure{6} beyond the
 // largest double.
 double DecimalValue(const Significand& digits, int power) {
-  if (digits.value < kMaxExactMantissa && power >= -kMaxExactPower && power <= kMaxExactPower) {
+  if (digits.value < kMaxExactMantissa && power >= -kMaxExactPowerOfTen && power <= kMaxExactPowerOfTen) {
     // One correctly rounded operation on exact operands.
     return power < 0 ? ExactQuotient(digits.value, -power)
-                     : static_cast<double>(digits.value) * kExactPowers[power];
+                     : static_cast<double>(digits.value) * kExactPowersOfTen[power];
   }
   char text[32];  // "123456789012345678e-32767" at most
   std::memcpy(text, digits.text, static_cast<std::size_t>(digits.count));
@@ -174,7 +159,7 @@ bool DivideByPowerOfTen(std::uint64_t value, std::size_t power, double& result) 
     constexpr std::uint64_t kLowBits = (std::uint64_t{1} << 11) - 1;
     constexpr std::uint64_t kHalfway = std::uint64_t{1} << 10;
     const long double quotient =
-        static_cast<long double>(value) / static_cast<long double>(kExactPowers[power]);
+        static_cast<long double>(value) / static_cast<long double>(kExactPowersOfTen[power]);
     std::uint64_t significand;
     std::memcpy(&significand, &quotient, sizeof significand);
     if ((significand & kLowBits) == kHalfway) return false;
@@ -239,7 +224,7 @@ bool ReadCleanNumber(std::string_view text, NumberReading& reading) {
   if (p == end) {
     reading.whole = !point;
     // At most 19 digits, so the fraction's power of ten is an exact double.
-    static_assert(kMaxIntegerDigits <= kMaxExactPower);
+    static_assert(kMaxIntegerDigits <= kMaxExactPowerOfTen);
     if (digits <= kMaxIntegerDigits && value <= kMaxExactMantissa) {
       const double result =
           fraction == 0 ? static_cast<double>(value) : ExactQuotient(value, static_cast<int>(fraction));

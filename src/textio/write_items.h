@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/output_file.h"
 
 namespace wegplot {
 

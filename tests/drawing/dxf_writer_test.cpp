@@ -10,6 +10,8 @@
 
 #include "input/point_file.h"
 #include "platform/failure.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
 #include "support/failure_code.h"
 #include "support/scratch_dir.h"
 #include "textio/number_text.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/input_file.h"
 #include "support/dxf_groups.h"
 #include "support/failure_code.h"
 #include "support/loaded_proj.h"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/input_file.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {

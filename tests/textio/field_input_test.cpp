@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/input_file.h"
 #include "support/failure_code.h"
 #include "support/scratch_dir.h"
 

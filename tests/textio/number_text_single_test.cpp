@@ -9,6 +9,7 @@
 #include <string>
 
 #include "textio/number_text.h"
+#include "textio/number_text_exact.h"
 
 namespace wegplot {
 namespace {

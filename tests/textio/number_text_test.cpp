@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "textio/number_text_exact.h"
+
 namespace wegplot {
 namespace {
 

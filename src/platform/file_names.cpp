@@ -1,0 +1,73 @@
+#include "platform/file_names.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <utility>
+
+#include "platform/failure.h"
+#include "platform/file_errors.h"
+
+namespace wegplot {
+
+std::string DirectoryOf(const std::string& name) {
+  std::string::size_type slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+// The kernel follows at most this many symbolic links in one lookup.
+constexpr int kMaxLinkHops = 40;
+
+std::string LastLinkTarget(const std::string& name) {
+  std::string path = name;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) break;
+    std::string next(target, static_cast<std::size_t>(length));
+    // A relative target is read from the directory that holds the link.
+    if (next[0] != '/' && path.find('/') != std::string::npos) {
+      next = DirectoryOf(path) + "/" + next;
+    }
+    path = std::move(next);
+  }
+  return path;
+}
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<FileIdentity> IdentityOf(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return IdentityOf(info);
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return std::nullopt;
+  return IdentityOf(info);
+}
+
+bool NameIsFile(const std::string& name, const FileIdentity& file) noexcept {
+  struct stat info;
+  return ::lstat(name.c_str(), &info) == 0 && IdentityOf(info) == file;
+}
+
+void DeleteFile(const std::string& name, const FileIdentity* only) {
+  struct stat info;
+  if (only != nullptr && ::lstat(name.c_str(), &info) == 0 && IdentityOf(info) != *only) {
+    return;
+  }
+  if (Retrying([&] { return ::unlink(name.c_str()); }) != 0) {
+    Raise(ErrorCodeForErrno(errno, FileOperation::kDelete));
+  }
+}
+
+}  // namespace wegplot
