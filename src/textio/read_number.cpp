@@ -139,35 +139,6 @@ void CheckWholeRange(char mark, double value) {
   if (value < low || value > high) Raise(kTypeMismatch);
 }
 
-// Significands below this have at most 18 significant digits, all of
-// which the rules keep: 10^18.
-constexpr std::uint64_t kMaxSignificandBound = 1'000'000'000'000'000'000;
-
-// value / 10^power as the nearest double, through one division in the 64-bit
-// significand of the x87 extended format, where both operands are exact
-// (10^0 .. 10^22 need at most 52 bits). Rounding the quotient to 64 bits and
-// then to 53 gives the nearest double unless the 64-bit quotient lies exactly
-// halfway between two doubles: then the true quotient may lie on either side,
-// and this declines (false), as it does without the extended format.
-//   (47249666666666667, 15) -> 47.249666666666667
-//   (9007199254740993, 0)   -> false: 2^53 + 1, halfway between two doubles
-bool DivideByPowerOfTen(std::uint64_t value, std::size_t power, double& result) {
-  if constexpr (std::numeric_limits<long double>::digits != 64) {
-    return false;
-  } else {
-    // The bits below a double's 53 in the 64-bit significand.
-    constexpr std::uint64_t kLowBits = (std::uint64_t{1} << 11) - 1;
-    constexpr std::uint64_t kHalfway = std::uint64_t{1} << 10;
-    const long double quotient =
-        static_cast<long double>(value) / static_cast<long double>(kExactPowersOfTen[power]);
-    std::uint64_t significand;
-    std::memcpy(&significand, &quotient, sizeof significand);
-    if ((significand & kLowBits) == kHalfway) return false;
-    result = static_cast<double>(quotient);
-    return true;
-  }
-}
-
 // Reads the run of digits at p into value (value * 10 + digit each, which
 // wraps past 19 digits alike whether taken one or eight at a time) and
 // returns its end. "1234567890x" -> value 1234567890, at "x".
@@ -187,10 +158,9 @@ inline const char* TakeDigits(const char* p, const char* end, std::uint64_t& val
 // The shapes of nearly every number the program reads: an optional sign,
 // digits with at most one point among them, an optional exponent with E,
 // and nothing after. Up to 19 digits worth at most 2^53 and no exponent: one
-// correctly rounded division by an exact power of ten; worth less than 10^18:
-// one division in extended precision, rounded to the nearest double.
-// Otherwise, up to 18 significant digits: the library's correctly rounded
-// reading of the same decimal.
+// correctly rounded division by an exact power of ten. Otherwise, up to 18
+// significant digits: the library's correctly rounded reading of the same
+// decimal.
 // "-115.15" -> -115.15; "1.5e3" -> 1500; "12 3", "2D-2", "5%" -> false (the
 // general reading).
 bool ReadCleanNumber(std::string_view text, NumberReading& reading) {
@@ -229,12 +199,6 @@ bool ReadCleanNumber(std::string_view text, NumberReading& reading) {
       const double result =
           fraction == 0 ? static_cast<double>(value) : ExactQuotient(value, static_cast<int>(fraction));
       reading.value = value == 0 ? 0.0 : (negative ? -result : result);
-      return true;
-    }
-    double result = 0;
-    if (digits <= kMaxIntegerDigits && value < kMaxSignificandBound &&
-        DivideByPowerOfTen(value, fraction, result)) {
-      reading.value = negative ? -result : result;
       return true;
     }
   } else {
