@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/byte_scan.h"
 #include "platform/failure.h"
 #include "platform/file_errors.h"
 #include "platform/interrupt_poll.h"
@@ -21,46 +22,6 @@ constexpr unsigned char kLineFeed = 10;
 constexpr unsigned char kCarriageReturn = 13;
 // UTF-8's byte order mark, which editors put at the start of a text file.
 constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-
-// Whether bytes[from, size) hold a LF whose previous byte is not a CR;
-// `before` is the byte before bytes[0] (-1 for none). Sixteen bytes a
-// step and four steps a round, so CR LF text costs little beside the line
-// reads themselves.
-//   ("A\r\nB", 0) -> false   ("A\r\nB\n", 0) -> true   ("\n", 0, before '\r') -> false
-bool HasLoneLineFeed(const unsigned char* bytes, std::size_t from, std::size_t size, int before) {
-  using Block = unsigned char __attribute__((vector_size(16)));
-  if (from >= size) return false;
-  if (bytes[from] == kLineFeed && (from > 0 ? bytes[from - 1] : before) != kCarriageReturn) {
-    return true;
-  }
-  // Four blocks a round, their flags joined before one test.
-  constexpr std::size_t kRound = 4 * sizeof(Block);
-  auto lone_flags = [bytes](std::size_t at) {
-    Block here;
-    Block previous;
-    std::memcpy(&here, bytes + at, sizeof here);
-    std::memcpy(&previous, bytes + at - 1, sizeof previous);
-    return (here == kLineFeed) & (previous != kCarriageReturn);
-  };
-  auto any = [](const auto& flags) {
-    std::uint64_t halves[2];
-    std::memcpy(halves, &flags, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
-  };
-  std::size_t at = from + 1;
-  for (; at + kRound <= size; at += kRound) {
-    const auto flags = lone_flags(at) | lone_flags(at + sizeof(Block)) |
-                       lone_flags(at + 2 * sizeof(Block)) | lone_flags(at + 3 * sizeof(Block));
-    if (any(flags)) return true;
-  }
-  for (; at + sizeof(Block) <= size; at += sizeof(Block)) {
-    if (any(lone_flags(at))) return true;
-  }
-  for (; at < size; ++at) {
-    if (bytes[at] == kLineFeed && bytes[at - 1] != kCarriageReturn) return true;
-  }
-  return false;
-}
 
 // The first LF in bytes[from, size) whose previous byte is not a CR, or
 // size; `before` is the byte before bytes[0] (-1 for none).
@@ -194,7 +155,8 @@ void BufferedInput::ApplyForm() {
   const int before_chunk = previous_byte_;
   if (len_ > 0) previous_byte_ = in[len_ - 1];
   // CR LF text: the chunk is read as it stands.
-  if (!HasLoneLineFeed(in, pos_, len_, before_chunk)) return;
+  const std::string_view unread(reinterpret_cast<const char*>(in) + pos_, len_ - pos_);
+  if (!HasLoneLineFeed(unread, pos_ > 0 ? in[pos_ - 1] : before_chunk)) return;
   std::size_t lone = FindLoneLineFeed(in, pos_, len_, before_chunk);
   unsigned char* out = spare_.get();
   std::size_t from = pos_;

@@ -2,6 +2,7 @@
 // that gives the same answers (and that the tests hold it to):
 //
 //   FindCarriageReturnOrNul("ab\r\0")  -> 2    sixteen bytes at a time
+//   HasLoneLineFeed("A\r\nB\n", -1)    -> true  sixty-four bytes a round
 //   ClassifyBytes("a ,\r...")          -> blanks 0b1010, spaces 0b10, commas 0b100
 //   LeadingDigits("47.25 ,x")          -> 2    eight characters a word
 //   EightDigitsValue("12345678")       -> 12345678
@@ -81,6 +82,47 @@ inline ByteClasses ClassifyBytes(const char* bytes) {
 #else
   return ClassifyBytesBytewise(bytes);
 #endif
+}
+
+// Whether `bytes` hold a LF whose previous byte is not a CR; `before` is
+// the byte before the first (-1 for none). Byte by byte.
+//   ("A\r\nB", -1) -> false   ("A\r\nB\n", -1) -> true   ("\n", '\r') -> false
+inline bool HasLoneLineFeedBytewise(std::string_view bytes, int before) {
+  int previous = before;
+  for (const char c : bytes) {
+    if (c == '\n' && previous != '\r') return true;
+    previous = static_cast<unsigned char>(c);
+  }
+  return false;
+}
+
+// The same: where the machine has 16-byte vectors, four blocks a round,
+// their hits joined before one test, so CR LF text costs little beside
+// reading it.
+inline bool HasLoneLineFeed(std::string_view bytes, int before) {
+  if (bytes.empty()) return false;
+  if (bytes[0] == '\n' && before != '\r') return true;
+  std::size_t at = 1;  // each block's previous bytes start one before it
+#if defined(__SSE2__)
+  constexpr std::size_t kBlock = 16;
+  constexpr std::size_t kRound = 4 * kBlock;
+  auto lone = [&](std::size_t from) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + from));
+    const __m128i previous =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + from - 1));
+    return _mm_andnot_si128(_mm_cmpeq_epi8(previous, _mm_set1_epi8('\r')),
+                            _mm_cmpeq_epi8(here, _mm_set1_epi8('\n')));
+  };
+  for (; bytes.size() - at >= kRound; at += kRound) {
+    const __m128i hits = _mm_or_si128(_mm_or_si128(lone(at), lone(at + kBlock)),
+                                      _mm_or_si128(lone(at + 2 * kBlock), lone(at + 3 * kBlock)));
+    if (_mm_movemask_epi8(hits) != 0) return true;
+  }
+  for (; bytes.size() - at >= kBlock; at += kBlock) {
+    if (_mm_movemask_epi8(lone(at)) != 0) return true;
+  }
+#endif
+  return HasLoneLineFeedBytewise(bytes.substr(at), static_cast<unsigned char>(bytes[at - 1]));
 }
 
 static_assert(std::endian::native == std::endian::little, "the first character is the lowest byte");

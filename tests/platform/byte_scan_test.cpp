@@ -107,5 +107,35 @@ TEST(ByteScan, VectorClassesAgreeWithBytewise) {
   EXPECT_EQ(classes.commas, 0b0100u);
 }
 
+// The vector lone-LF test against the bytewise one over random buffers of
+// CRs, LFs and other bytes at every start and length up to several rounds,
+// with each byte before the first.
+TEST(ByteScan, VectorLoneLineFeedAgreesWithBytewise) {
+  std::mt19937_64 random(37);
+  const char near[] = {'\r', '\n', '\r', '\n', '\0', 'x', '\x8d', '\x8a'};
+  std::string buffer(300, 'x');
+  for (int round = 0; round < 50000; ++round) {
+    const unsigned density = 1 + static_cast<unsigned>(random() % 8);
+    for (char& c : buffer) {
+      c = random() % density == 0 ? near[random() % sizeof near] : static_cast<char>(random() % 256);
+    }
+    // Mostly CR LF text, where a lone LF is rare.
+    if (round % 2 == 0) {
+      for (std::size_t i = 1; i < buffer.size(); ++i) {
+        if (buffer[i] == '\n' && random() % 64 != 0) buffer[i - 1] = '\r';
+      }
+    }
+    const std::size_t start = random() % 16;
+    const std::string_view bytes(buffer.data() + start, random() % (buffer.size() - start));
+    const int before = random() % 3 == 0 ? -1 : (random() % 2 == 0 ? '\r' : 'x');
+    ASSERT_EQ(HasLoneLineFeed(bytes, before), HasLoneLineFeedBytewise(bytes, before))
+        << round << " " << start << " " << bytes.size() << " " << before;
+  }
+  EXPECT_FALSE(HasLoneLineFeed("A\r\nB", -1));
+  EXPECT_TRUE(HasLoneLineFeed("A\r\nB\n", -1));
+  EXPECT_FALSE(HasLoneLineFeed("\n", '\r'));
+  EXPECT_TRUE(HasLoneLineFeed("\n", -1));
+}
+
 }  // namespace
 }  // namespace wegplot
