@@ -18,7 +18,7 @@
 #include "platform/folder_lock.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
-#include "platform/workers.h"
+#include "platform/thread_count.h"
 
 namespace wegplot {
 

@@ -40,7 +40,7 @@ inline constexpr int kStatusNoValidData = 3;
 // removes the files the run created and has not finished, leaves the
 // cursor at row 23, column 1, and gives kSignalStatusBase (128) + the
 // signal's number; the caller then ends the process by the signal itself.
-// The threads of both passes: ThreadsForRun (platform/workers.h).
+// The threads of both passes: ThreadsForRun (platform/thread_count.h).
 int RunWegplot(std::string_view raw_command_tail, Console& console);
 // The run of a command line: the keywords of its tail, on its files. `proj`,
 // PROJ as loaded for it, is needed by a command with --crs only.

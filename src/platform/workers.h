@@ -19,7 +19,6 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,15 +26,6 @@ namespace wegplot {
 
 // Threads a run may use at most, the caller's own among them.
 inline constexpr int kMaxThreads = 256;
-
-// The threads for a run, the caller's own among them: `wanted` when it is a
-// whole number from 1 to kMaxThreads, else `processors` (at least 1).
-//   ThreadCount("2", 15) -> 2    ThreadCount("", 15) -> 15
-//   ThreadCount("0", 4) -> 4     ThreadCount("x", 0) -> 1
-int ThreadCount(std::string_view wanted, int processors);
-// ThreadCount of WEGPLOT_THREADS (unset reads as "") and the processors this
-// process may run on.
-int ThreadsForRun();
 
 class OrderedWorkers {
  public:
