@@ -75,7 +75,7 @@ Shape TakeTrackPointByClasses(std::string_view span, std::string_view& latitude,
   assert(span.size() >= kClassifiedBytes);
   const ByteClasses classes = ClassifyBytes(span.data());
   constexpr int kFieldsStart = 2;
-  const std::uint64_t controls = classes.blanks & ~classes.spaces & ~BitsBetween(0, kFieldsStart);
+  const std::uint64_t controls = classes.blanks & ~classes.spaces;
   if (controls == 0) return Shape::kUndecided;
   // The first blank that is no space must be the line end: the bytewise
   // reading stops at it in any case.
@@ -83,7 +83,9 @@ Shape TakeTrackPointByClasses(std::string_view span, std::string_view& latitude,
   if (line_end + 1 >= static_cast<int>(kClassifiedBytes)) return Shape::kUndecided;
   if (span[line_end] != kLineEnd[0] || span[line_end + 1] != kLineEnd[1]) return Shape::kOther;
   const std::uint64_t commas = classes.commas & BitsBetween(kFieldsStart, line_end);
-  if (std::popcount(commas) != 1) return Shape::kOther;
+  // Exactly one: a power of two. (Not std::popcount, which without the
+  // machine's own instruction is a library call on every record.)
+  if (commas == 0 || (commas & (commas - 1)) != 0) return Shape::kOther;
   const int comma = std::countr_zero(commas);
   if (!NumberFieldBetween(classes, kFieldsStart, comma, span, latitude) ||
       !NumberFieldBetween(classes, comma + 1, line_end, span, longitude)) {

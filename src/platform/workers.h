@@ -8,8 +8,9 @@
 //   Take(jobs[workers.WaitOldest()]); workers.Release(); // slot 0, worked
 //
 // With no workers, Submit works the job on the calling thread: one thread,
-// the same results. A caller waiting for the oldest job works the jobs no
-// worker has claimed yet, the oldest first, rather than sit idle.
+// the same results. A caller waiting for the oldest job while every worker
+// is busy works the jobs no worker has claimed yet, the oldest first,
+// rather than sit idle; with a worker asleep it wakes that one instead.
 #pragma once
 
 #include <atomic>
