@@ -873,8 +873,7 @@ TEST(Binary, AnEarlierDrawingSurvivesAFailedOrInterruptedSecondPass) {
       continue;
     }
     // Stopped while the new drawing is being written, under no name or
-    // under its temporary one. A run that completes before it is seen
-    // writing (a loaded machine can hide the moment) is made again.
+    // under its temporary one.
     auto writing = [&](pid_t pid) {
       if (!c.without_fd_links) return testing::WritesUnnamedFile(pid);
       for (const std::string& name : DirectoryListing()) {
@@ -882,23 +881,21 @@ TEST(Binary, AnEarlierDrawingSurvivesAFailedOrInterruptedSecondPass) {
       }
       return false;
     };
-    constexpr int kTries = 3;
+    auto setup = [&] {
+      if (c.without_fd_links && !testing::HideDescriptorLinks()) return false;
+      rlimit size{c.limit, c.limit};
+      return c.limit == 0 || ::setrlimit(RLIMIT_FSIZE, &size) == 0;
+    };
     std::optional<BackgroundRun> run;
-    for (int attempt = 1;; ++attempt) {
-      run.emplace(Binary(), [&] {
-        if (c.without_fd_links && !testing::HideDescriptorLinks()) return false;
-        rlimit size{c.limit, c.limit};
-        return c.limit == 0 || ::setrlimit(RLIMIT_FSIZE, &size) == 0;
-      });
-      if (c.signal_number == 0 || StopWhen(run->pid(), [&] { return writing(run->pid()); })) break;
-      ASSERT_LT(attempt, kTries) << "the run ended before it was seen writing its drawing";
-      run->Wait();
-      for (const std::string& name : DirectoryListing()) {
-        if (name != "WEG.DAT") fs::remove(name);
-      }
-      WriteFile("WEG.DXF", earlier);
-    }
-    if (c.signal_number != 0) {
+    if (c.signal_number == 0) {
+      run.emplace(Binary(), setup);
+    } else {
+      ASSERT_TRUE(testing::StartStoppedWhen(run, Binary(), setup, writing, [&] {
+        for (const std::string& name : DirectoryListing()) {
+          if (name != "WEG.DAT") fs::remove(name);
+        }
+        WriteFile("WEG.DXF", earlier);
+      })) << "the run ended before it was seen writing its drawing";
       ::kill(run->pid(), c.signal_number);
       ::kill(run->pid(), SIGCONT);
     }

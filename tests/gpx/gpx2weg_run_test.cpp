@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -416,18 +417,26 @@ TEST(Gpx2WegSafety, AnInterruptOnTheNamedTemporaryPathLeavesNothing) {
     WriteFile("big.gpx", gpx);
     if (c.existing) WriteFile("WEG.DAT", "irreplaceable receiver dump\r\n");
     const std::set<std::string> before = Names();
-    testing::BackgroundRun run(std::string("exec ") + GPX2WEG_BINARY + " --force big.gpx",
-                               testing::HideDescriptorLinks);
-    const bool stopped = testing::StopWhen(run.pid(), [] {
-      for (const std::string& name : Names()) {
-        if (name.starts_with("WEG.DAT.") && fs::file_size(name) > 0) return true;
-      }
-      return false;
-    });
+    std::optional<testing::BackgroundRun> run;
+    const bool stopped = testing::StartStoppedWhen(
+        run, std::string("exec ") + GPX2WEG_BINARY + " --force big.gpx",
+        testing::HideDescriptorLinks,
+        [](pid_t) {
+          for (const std::string& name : Names()) {
+            if (name.starts_with("WEG.DAT.") && fs::file_size(name) > 0) return true;
+          }
+          return false;
+        },
+        [&] {
+          for (const std::string& name : Names()) {
+            if (name != "big.gpx") fs::remove(name);
+          }
+          if (c.existing) WriteFile("WEG.DAT", "irreplaceable receiver dump\r\n");
+        });
     ASSERT_TRUE(stopped) << "the copy was never caught";
-    ::kill(run.pid(), c.signal_number);
-    ::kill(run.pid(), SIGCONT);
-    EXPECT_TRUE(testing::EndedBy(run.Wait(), c.signal_number)) << run.output();
+    ::kill(run->pid(), c.signal_number);
+    ::kill(run->pid(), SIGCONT);
+    EXPECT_TRUE(testing::EndedBy(run->Wait(), c.signal_number)) << run->output();
     EXPECT_EQ(Names(), before);
     if (c.existing) {
       EXPECT_EQ(ReadFile("WEG.DAT"), "irreplaceable receiver dump\r\n");

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace wegplot::testing {
@@ -128,6 +129,26 @@ inline bool StopWhen(pid_t child, const std::function<bool()>& ready) {
     ::usleep(1000);
   }
   return false;
+}
+
+// Starts the run (as BackgroundRun does) and stops it when ready(pid)
+// holds. A run that ends before it is caught (a loaded machine can hide a
+// short moment) is collected, reset() puts the folder back as it was, and
+// the run starts again, kStopTries times at most. False when every start
+// ended first; `run` is then the last one, ended.
+inline constexpr int kStopTries = 3;
+inline bool StartStoppedWhen(std::optional<BackgroundRun>& run, const std::string& shell_command,
+                             const std::function<bool()>& before_exec,
+                             const std::function<bool(pid_t)>& ready,
+                             const std::function<void()>& reset) {
+  for (int attempt = 1;; ++attempt) {
+    run.emplace(shell_command, before_exec);
+    const pid_t pid = run->pid();
+    if (StopWhen(pid, [&] { return ready(pid); })) return true;
+    if (attempt == kStopTries) return false;
+    run->Wait();
+    reset();
+  }
 }
 
 // Whether the process has a file open that has no name (one made with
