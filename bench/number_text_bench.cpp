@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -186,6 +187,42 @@ void RunFromChars(benchmark::State& state, const std::vector<std::string>& texts
   state.SetItemsProcessed(state.iterations());
 }
 
+// The texts a track point gives the reading, in the order it reads them:
+// degrees and minutes of the latitude and longitude ("47", "14.9830",
+// "008", "32.9950"), 2 to 4 decimals, then the two the point file holds
+// ("47.24971666666667").
+std::vector<std::string> TrackPointTexts() {
+  std::mt19937_64 random(6);
+  std::vector<std::string> texts;
+  char text[64];
+  while (texts.size() + 6 <= kValueCount) {
+    double position[2];
+    for (int k = 0; k < 2; ++k) {
+      const int degrees = static_cast<int>(random() % (k == 0 ? 90 : 180));
+      const int decimals = 2 + static_cast<int>(random() % 3);
+      const int scale = decimals == 2 ? 100 : decimals == 3 ? 1000 : 10000;
+      const int minutes = static_cast<int>(random() % static_cast<std::uint64_t>(60 * scale));
+      std::snprintf(text, sizeof text, k == 0 ? "%02d" : "%03d", degrees);
+      texts.emplace_back(text);
+      std::snprintf(text, sizeof text, "%0*.*f", decimals + 3, decimals,
+                    static_cast<double>(minutes) / scale);
+      texts.emplace_back(text);
+      position[k] = degrees + static_cast<double>(minutes) / scale / 60.0;
+    }
+    for (double value : position) {
+      texts.emplace_back(text, wegplot::FormatNumberText(text, value));
+    }
+  }
+  return texts;
+}
+
+void BM_ReadNumberTrackPoints(benchmark::State& state) {
+  static const auto texts = TrackPointTexts();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(wegplot::ReadNumber(texts[i++ % texts.size()]));
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_ReadNumberCoordinates(benchmark::State& state) {
   static const auto texts = Texts(CoordinateDoubles());
   RunReadNumber(state, texts);
@@ -216,6 +253,7 @@ BENCHMARK(BM_ToCharsDoubleDegrees);
 BENCHMARK(BM_NumberTextDoubleRandomBits);
 BENCHMARK(BM_ToCharsDoubleRandomBits);
 BENCHMARK(BM_NumberTextInteger);
+BENCHMARK(BM_ReadNumberTrackPoints);
 BENCHMARK(BM_ReadNumberCoordinates);
 BENCHMARK(BM_FromCharsCoordinates);
 BENCHMARK(BM_ReadNumberRandomBits);

@@ -108,7 +108,8 @@ TEST(BufferedOutput, StagesReachTheDiskWholeAndInOrderWhateverTheItemSizes) {
 
 // A small filesystem of its own shows that reserving ahead never moves the
 // failure of a full disk: the write that fills the buffer that finds no room
-// fails, and the file keeps every byte that fitted. Mounting it needs root;
+// fails, and the file keeps every byte that fitted; for short items and for
+// items longer than a buffer. Mounting it needs root;
 // as root the test runs (on the CI machine a refused mount fails it).
 TEST(BufferedOutput, FullDiskShowsAtTheSameBufferWithReservation) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may mount the small filesystem";
@@ -121,10 +122,15 @@ TEST(BufferedOutput, FullDiskShowsAtTheSameBufferWithReservation) {
   // buffer past it finds no room. 2.5 MiB and 1 MiB + 4 KiB: the last
   // reservation is refused with room left, and buffers go out on their own
   // until the room is used up.
+  // Long items of 4263 bytes: on each of the disks one ends inside the
+  // buffer that finds no room, so it is the next one, which fills that
+  // buffer, that must fail.
+  for (const std::int64_t step : {std::int64_t{100}, std::int64_t{4263}}) {
   for (const bool in_place : {false, true}) {
   for (const Case& c : {Case{"size=4m", 4 * kMiB}, Case{"size=2560k", 2 * kMiB + kMiB / 2},
                         Case{"size=1028k", kMiB + 4096}}) {
-    SCOPED_TRACE(std::string(c.size_option) + (in_place ? " in place" : ""));
+    SCOPED_TRACE(std::string(c.size_option) + (in_place ? " in place" : "") + ", items of " +
+                 std::to_string(step));
     ScratchDir dir;
     std::filesystem::create_directory("small");
     REQUIRE_TOOL(::mount("tmpfs", "small", "tmpfs", 0, c.size_option) == 0,
@@ -134,8 +140,8 @@ TEST(BufferedOutput, FullDiskShowsAtTheSameBufferWithReservation) {
     std::string expected;
     {
       BufferedOutput out(Created("small/out"));
-      for (std::int64_t total = 0; total < 2 * c.capacity; total += 100) {
-        const std::string item = Pattern(expected.size(), 100);
+      for (std::int64_t total = 0; total < 2 * c.capacity; total += step) {
+        const std::string item = Pattern(expected.size(), static_cast<std::size_t>(step));
         expected += item;
         code = CodeOf([&] { WriteItem(out, item, in_place); });
         if (code != 0) {
@@ -150,8 +156,9 @@ TEST(BufferedOutput, FullDiskShowsAtTheSameBufferWithReservation) {
     EXPECT_EQ(code, kDiskFull);
     // The buffer after the last that fits fails at the write that fills it.
     EXPECT_EQ(size, c.capacity);
-    EXPECT_EQ(written_before_failure / 100, (c.capacity + 512 - 1) / 100);
+    EXPECT_EQ(written_before_failure / step, (c.capacity + 512 - 1) / step);
     EXPECT_TRUE(kept == expected.substr(0, static_cast<std::size_t>(c.capacity)));
+  }
   }
   }
 }

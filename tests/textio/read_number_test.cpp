@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <ostream>
@@ -296,7 +297,7 @@ struct Outcome {
   }
 };
 
-Outcome OutcomeOf(NumberReading (*read)(std::string_view), const std::string& text) {
+Outcome OutcomeOf(NumberReading (*read)(std::string_view), std::string_view text) {
   Outcome o;
   try {
     const NumberReading reading = read(text);
@@ -391,6 +392,37 @@ TEST(ReadNumberTest, ShortcutsReadTheProgramsOwnTextsAsTheRulesDo) {
     plain = plain.substr(0, 1 + random() % 19);
     if (random() % 4 != 0) plain.insert(random() % (plain.size() + 1), 1, '.');
     check(random() % 2 ? "-" + plain : plain);
+  }
+}
+
+// Runs of digits are read a word at a time, so every length around a word
+// and every place of the point and of the first other character count.
+// Each text sits at the end of a buffer of its own size, where a read past
+// it is caught.
+TEST(ReadNumberTest, RunsOfEveryLengthReadAsTheRulesDo) {
+  const std::string stops[] = {std::string(1, '\0'), " ", "x", "/", ":", "\xB0", ","};
+  auto check = [](const std::string& text) {
+    auto bytes = std::make_unique<char[]>(text.size());
+    std::memcpy(bytes.get(), text.data(), text.size());
+    const std::string_view view(bytes.get(), text.size());
+    ASSERT_EQ(OutcomeOf(ReadNumberDetailed, view), OutcomeOf(ReadNumberByRules, view))
+        << "\"" << text << "\"";
+  };
+  for (std::size_t length = 1; length <= 20; ++length) {
+    const std::string digits = std::string("98765432109876543210").substr(0, length);
+    for (std::size_t point = 0; point <= length; ++point) {
+      std::string with_point = digits;
+      if (point < length) with_point[point] = '.';
+      check(with_point);
+      check("-" + with_point);
+      for (std::size_t at = 0; at < length; ++at) {
+        for (const std::string& stop : stops) {
+          std::string text = with_point;
+          text.replace(at, 1, stop);
+          check(text);
+        }
+      }
+    }
   }
 }
 
