@@ -428,14 +428,18 @@ constexpr std::size_t kJobRecords = 512;
 constexpr std::size_t kJobTextBytes = 32 * 1024;
 
 // One record of the point file as the caller read it. A track point taken
-// whole (PointFileReader::TakeTrackPoint) keeps its two number texts in the
-// job's texts, at text_at, for the worker to read; any other record its
-// values, read by the field rules, in the job's values, and its name or
-// title at text_at.
+// whole (PointFileReader::TakeTrackPoint) keeps the bytes from its latitude
+// text to the end of its longitude text in the job's texts, at text_at, for
+// the worker to read; any other record its values, read by the field rules,
+// in the job's values, and its name or title at text_at.
+//   "T, 47.5 , 8.25 \r\n" -> "47.5 , 8.25": text_length 4, longitude at 7, length 4
 struct DrawInput {
   std::uint32_t text_at;
   std::uint32_t text_length;  // a track point's: of its latitude text
-  std::uint32_t values;       // the index of its values
+  // A track point's longitude text, from text_at; any other record's index
+  // of its values.
+  std::uint32_t longitude_at_or_values;
+  std::uint32_t longitude_length;
   RecordKind kind;
   bool from_texts;
 };
@@ -444,7 +448,6 @@ struct ReadValues {
   double latitude;
   double longitude;
   float route_number;
-  std::uint32_t longitude_length;  // a track point's: of its longitude text
 };
 
 // What a worker made of a record: the failure code or 0; the end of its
@@ -514,11 +517,11 @@ void DrawJobOnWorker(DrawJob& job, const TrackLook& shared) {
         double longitude;
         if (input.from_texts) {
           latitude = ReadNumber(job.Text(input.text_at, input.text_length));
-          longitude = ReadNumber(job.Text(input.text_at + input.text_length,
-                                          job.values[input.values].longitude_length));
+          longitude = ReadNumber(job.Text(input.text_at + input.longitude_at_or_values,
+                                          input.longitude_length));
         } else {
-          latitude = job.values[input.values].latitude;
-          longitude = job.values[input.values].longitude;
+          latitude = job.values[input.longitude_at_or_values].latitude;
+          longitude = job.values[input.longitude_at_or_values].longitude;
         }
         output.point = ProjectLines(look.projection, latitude, longitude);
       }
@@ -582,22 +585,26 @@ class Drawing {
   void ReadRecord() {
     DrawJob& job = Filling();
     DrawInput input{};
-    input.values = static_cast<std::uint32_t>(job.values.size());
     std::string_view latitude;
     std::string_view longitude;
     if (points_.TakeTrackPoint(latitude, longitude)) {
+      // Both texts stand in the reader's bytes, the longitude behind the
+      // latitude: the span from one to the other is kept whole.
+      assert(longitude.data() >= latitude.data() + latitude.size());
+      const auto longitude_at = static_cast<std::uint32_t>(longitude.data() - latitude.data());
       input.kind = RecordKind::kTrackPoint;
       input.from_texts = true;
-      input.text_at = job.Keep(latitude);
-      job.Keep(longitude);
+      input.text_at = job.Keep(std::string_view(latitude.data(), longitude_at + longitude.size()));
       input.text_length = static_cast<std::uint32_t>(latitude.size());
-      job.values.push_back({0, 0, 0, static_cast<std::uint32_t>(longitude.size())});
+      input.longitude_at_or_values = longitude_at;
+      input.longitude_length = static_cast<std::uint32_t>(longitude.size());
     } else {
       const PointRecord& read = points_.ReadByRules();
       input.kind = read.kind;
       input.text_at = job.Keep(read.text);
       input.text_length = static_cast<std::uint32_t>(read.text.size());
-      job.values.push_back({read.latitude, read.longitude, read.route_number, 0});
+      input.longitude_at_or_values = static_cast<std::uint32_t>(job.values.size());
+      job.values.push_back({read.latitude, read.longitude, read.route_number});
     }
     job.inputs.push_back(input);
     if (job.Full()) Submit();
@@ -665,7 +672,7 @@ class Drawing {
       if (last_track_point != nullptr) state_.previous = *last_track_point;
       last_track_point = nullptr;
       DrawOther(input, output, job.Text(input.text_at, input.text_length),
-                job.values[input.values]);
+                job.values[input.longitude_at_or_values]);
     }
     pass_to(static_cast<std::uint32_t>(bytes.size()));
     if (last_track_point != nullptr) state_.previous = *last_track_point;

@@ -157,7 +157,7 @@ class Pass1 {
   void Add(LineKind kind, std::string_view prefix, std::string_view text) {
     Job& job = Filling();
     const auto at = static_cast<std::uint32_t>(job.texts.size());
-    job.texts.append(prefix);
+    if (!prefix.empty()) job.texts.append(prefix);
     job.texts.append(text);
     job.lines.push_back(
         Line{kind, at, static_cast<std::uint32_t>(prefix.size() + text.size())});

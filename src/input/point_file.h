@@ -69,7 +69,8 @@ class PointFileReader {
   bool AtEnd() { return AtEndOfFile(file_); }
   // A track point of the shape this program writes, "T,<number> ,<number>
   // \r\n" whole in the read buffer, taken whole: its two number texts as
-  // they stand (valid until the next read), which ReadNumber reads to the
+  // they stand there, the longitude behind the latitude (valid until the
+  // next read), which ReadNumber reads to the
   // values the field rules give, failures alike. False, nothing consumed,
   // for any other record.
   //   "T, 36.5 ,-115 \r\nW,..." -> "36.5", "-115", the file at "W,..."
