@@ -29,6 +29,8 @@ constexpr std::string_view kRouteDataLine = "Route Data";
 // bytes of them, whichever comes first.
 constexpr std::size_t kJobLines = 512;
 constexpr std::size_t kJobTextBytes = 32 * 1024;
+// CR LF: what stands between two lines read in place.
+constexpr std::size_t kLineEndLength = 2;
 
 // The first three characters compared exactly; a shorter line never
 // matches. (A compare of a known length, which needs no call.)
@@ -155,6 +157,7 @@ class Pass1 {
 
   // A line or field read: a job line of that kind and text.
   void Add(LineKind kind, std::string_view prefix, std::string_view text) {
+    CopyRun();
     Job& job = Filling();
     const auto at = static_cast<std::uint32_t>(job.texts.size());
     if (!prefix.empty()) job.texts.append(prefix);
@@ -168,9 +171,42 @@ class Pass1 {
     }
   }
 
+  // A line read in place (ReadLineInPlace), whose bytes stay in the read
+  // buffer until it is refilled: it joins the run of such lines, which
+  // stand one after another there, each behind the line end of the one
+  // before. The run goes into the job's texts in one copy (CopyRun), before
+  // anything can refill the buffer and before the job leaves.
+  //   "T  a\r\nT  b\r\n": texts "T  a\r\nT  b" with lines at 0 and 6
+  void AddInPlace(LineKind kind, std::string_view text) {
+    Job& job = Filling();
+    if (run_begin_ == nullptr || text.data() < run_end_ ||
+        text.data() > run_end_ + kLineEndLength) {
+      CopyRun();
+      run_begin_ = run_end_ = text.data();
+    }
+    const auto at = static_cast<std::uint32_t>(job.texts.size()) +
+                    static_cast<std::uint32_t>(text.data() - run_begin_);
+    run_end_ = text.data() + text.size();
+    job.lines.push_back(Line{kind, at, static_cast<std::uint32_t>(text.size())});
+    if (may_wait_) {
+      TakeAll();
+    } else if (job.lines.size() >= kJobLines ||
+               job.texts.size() + static_cast<std::size_t>(run_end_ - run_begin_) >= kJobTextBytes) {
+      Submit();
+    }
+  }
+
+  // The run of lines read in place into the filling job's texts.
+  void CopyRun() {
+    if (run_begin_ == run_end_) return;
+    Filling().texts.append(run_begin_, static_cast<std::size_t>(run_end_ - run_begin_));
+    run_begin_ = run_end_ = nullptr;
+  }
+
   // The filled job goes to the workers; when every slot is in flight, the
   // oldest is taken first to free one.
   void Submit() {
+    CopyRun();
     workers_.Submit();
     if (workers_.Full()) TakeOldest();
     Filling().Clear();
@@ -251,27 +287,38 @@ class Pass1 {
     std::string_view line;
     // Reads go to `next_` unless the buffer holds the whole line: either
     // way the text is copied into the job.
-    if (!ReadLineInPlace(data_, line)) {
+    const bool in_place = ReadLineInPlace(data_, line);
+    if (!in_place) {
+      // The read may refill the buffer under the run.
+      CopyRun();
       ReadLine(data_, next_);
       line = next_;
     }
+    auto add = [&](LineKind kind) {
+      if (in_place) {
+        AddInPlace(kind, line);
+      } else {
+        Add(kind, {}, line);
+      }
+    };
     // A line that starts with a latitude hemisphere is a track point
     // without its prefix: "N36 12.000 ..." -> "T  N36 12.000 ...".
     if (!line.empty() && (line.front() == 'N' || line.front() == 'S')) {
       if (line.size() + kTrackPrefix.size() > kMaxLineLength) {
-        Add(LineKind::kPassedOver, {}, line);
+        add(LineKind::kPassedOver);
         Raise(kIllegalFunctionCall);
       }
       Add(LineKind::kTrackPoint, kTrackPrefix, line);
     } else if (HasPrefix(line, kTrackPrefix)) {
-      Add(LineKind::kTrackPoint, {}, line);
+      add(LineKind::kTrackPoint);
     } else if (HasPrefix(line, kWaypointPrefix)) {
-      Add(LineKind::kWaypoint, {}, line);
+      add(LineKind::kWaypoint);
     } else if (line == kRouteDataLine) {
-      Add(LineKind::kPassedOver, {}, line);
+      add(LineKind::kPassedOver);
+      CopyRun();  // the block's fields are read through the buffer
       ReadRouteBlock();
     } else {
-      Add(LineKind::kComment, {}, line);
+      add(LineKind::kComment);
     }
   }
 
@@ -299,6 +346,9 @@ class Pass1 {
   Pass1State& state_;
   CountObserver& observer_;
   std::string next_;
+  // The run of lines read in place not yet in the filling job's texts.
+  const char* run_begin_ = nullptr;
+  const char* run_end_ = nullptr;
   const bool may_wait_;
   bool take_failed_ = false;
   Job jobs_[OrderedWorkers::kSlots];
