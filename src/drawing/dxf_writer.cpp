@@ -426,6 +426,9 @@ void WriteRouteWaypoint(Lines& out, PassState& state, const PointLines& point,
 // bytes of their texts, whichever comes first.
 constexpr std::size_t kJobRecords = 512;
 constexpr std::size_t kJobTextBytes = 32 * 1024;
+// The most bytes between two kept texts in one run: a record's other bytes
+// (" \r\nT, " as the program writes them) and no more than a record's.
+constexpr std::ptrdiff_t kMaxRunGap = 64;
 
 // One record of the point file as the caller read it. A track point taken
 // whole (PointFileReader::TakeTrackPoint) keeps the bytes from its latitude
@@ -481,7 +484,6 @@ struct alignas(64) DrawJob {
     texts.append(text);
     return at;
   }
-  bool Full() const { return inputs.size() >= kJobRecords || texts.size() >= kJobTextBytes; }
   void Clear() {
     inputs.clear();
     values.clear();
@@ -589,16 +591,19 @@ class Drawing {
     std::string_view longitude;
     if (points_.TakeTrackPoint(latitude, longitude)) {
       // Both texts stand in the reader's bytes, the longitude behind the
-      // latitude: the span from one to the other is kept whole.
+      // latitude: the span from one to the other joins the run.
       assert(longitude.data() >= latitude.data() + latitude.size());
       const auto longitude_at = static_cast<std::uint32_t>(longitude.data() - latitude.data());
       input.kind = RecordKind::kTrackPoint;
       input.from_texts = true;
-      input.text_at = job.Keep(std::string_view(latitude.data(), longitude_at + longitude.size()));
+      input.text_at = KeepInRun(job, latitude.data(), longitude.data() + longitude.size());
       input.text_length = static_cast<std::uint32_t>(latitude.size());
       input.longitude_at_or_values = longitude_at;
       input.longitude_length = static_cast<std::uint32_t>(longitude.size());
+      // The next read refills the buffer under the run.
+      if (points_.BufferUsedUp()) CopyRun();
     } else {
+      CopyRun();  // the rules read through the buffer
       const PointRecord& read = points_.ReadByRules();
       input.kind = read.kind;
       input.text_at = job.Keep(read.text);
@@ -607,10 +612,37 @@ class Drawing {
       job.values.push_back({read.latitude, read.longitude, read.route_number});
     }
     job.inputs.push_back(input);
-    if (job.Full()) Submit();
+    if (job.inputs.size() >= kJobRecords ||
+        job.texts.size() + static_cast<std::size_t>(run_end_ - run_begin_) >= kJobTextBytes) {
+      Submit();
+    }
+  }
+
+  // The bytes [begin, end) of the reader's buffer, which stay there until
+  // it is refilled, join the run of such bytes: the texts of track points
+  // taken whole, one after another with their records' other bytes between.
+  // The run goes into the job's texts in one copy (CopyRun), before anything
+  // can refill the buffer and before the job leaves. Gives where the bytes
+  // stand in the job's texts.
+  std::uint32_t KeepInRun(DrawJob& job, const char* begin, const char* end) {
+    if (run_begin_ == nullptr || begin < run_end_ || begin > run_end_ + kMaxRunGap) {
+      CopyRun();
+      run_begin_ = run_end_ = begin;
+    }
+    run_end_ = end;
+    return static_cast<std::uint32_t>(job.texts.size()) +
+           static_cast<std::uint32_t>(begin - run_begin_);
+  }
+
+  // The run into the filling job's texts.
+  void CopyRun() {
+    if (run_begin_ == run_end_) return;
+    Filling().texts.append(run_begin_, static_cast<std::size_t>(run_end_ - run_begin_));
+    run_begin_ = run_end_ = nullptr;
   }
 
   void Submit() {
+    CopyRun();
     workers_.Submit();
     if (workers_.Full()) DrawOldest();
     Filling().Clear();
@@ -702,6 +734,9 @@ class Drawing {
   PassState state_;
   alignas(64) const TrackLook look_;
   bool draw_failed_ = false;
+  // The run of kept texts not yet in the filling job's texts.
+  const char* run_begin_ = nullptr;
+  const char* run_end_ = nullptr;
   DrawJob jobs_[OrderedWorkers::kSlots];
   // Last: its threads end before the jobs they work on.
   OrderedWorkers workers_;

@@ -67,6 +67,9 @@ class PointFileReader {
   const PointRecord& ReadByRules();
   // True when no record is left (the end-of-file test of the field rules).
   bool AtEnd() { return AtEndOfFile(file_); }
+  // True when the read buffer holds no byte more: the next read refills it,
+  // and the texts TakeTrackPoint gave are gone.
+  bool BufferUsedUp() const { return file_.Buffered().empty(); }
   // A track point of the shape this program writes, "T,<number> ,<number>
   // \r\n" whole in the read buffer, taken whole: its two number texts as
   // they stand there, the longitude behind the latitude (valid until the

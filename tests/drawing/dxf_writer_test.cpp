@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "input/point_file.h"
+#include "platform/buffered_input.h"
 #include "platform/failure.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
@@ -414,6 +416,41 @@ TEST_F(DrawingTest, TheThreadCountChangesNothing) {
           EXPECT_TRUE(many.first == one.first) << many.first.size() << " " << one.first.size();
         }
       }
+    }
+  }
+}
+
+// Track points in the program's shape are taken whole from the read buffer
+// and their texts kept until the buffer is refilled; written without the
+// blanks before the separators, the same values are read by the field
+// rules. Both files give the same drawing, with records that end right at
+// the end of a read (every other one) and records that straddle it.
+TEST_F(DrawingTest, TrackPointsTakenWholeDrawAsTheRulesReadThemAcrossReads) {
+  constexpr std::size_t kRead = BufferedInput::kReadChunk;
+  std::string whole;
+  std::string by_rules;
+  for (int i = 0; whole.size() < 5 * kRead; ++i) {
+    char latitude[32];
+    char longitude[32];
+    std::snprintf(latitude, sizeof latitude, "%.5f", 36.0 + (i % 1999) * 0.0001);
+    std::snprintf(longitude, sizeof longitude, "%.5f", -115.3 + (i % 2003) * 0.00015);
+    std::string record = std::string("T, ") + latitude + " ," + longitude + " \r\n";
+    const std::size_t boundary = (whole.size() / kRead + 1) * kRead;
+    const std::size_t short_by = boundary - whole.size() - record.size();
+    if (boundary / kRead % 2 == 1 && whole.size() + record.size() < boundary && short_by < 40) {
+      record.insert(2, short_by, ' ');  // this record ends where the read does
+    }
+    whole += record;
+    by_rules += std::string("T,") + latitude + "," + longitude + "\r\n";
+  }
+  for (const TrackSymbol symbol : {kPoint, kCross}) {
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, mark " << static_cast<int>(symbol));
+      const DrawingStyle style{symbol, true};
+      const auto expected = DrawWith(threads, by_rules, style, WorkedProjection());
+      const auto drawn = DrawWith(threads, whole, style, WorkedProjection());
+      EXPECT_EQ(drawn.second, 0);
+      EXPECT_TRUE(drawn.first == expected.first) << drawn.first.size() << " " << expected.first.size();
     }
   }
 }
