@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drawing/dxf_lines.h"
+#include "platform/buffered_input.h"
 #include "platform/failure.h"
 #include "platform/interrupt_poll.h"
 #include "platform/workers.h"
@@ -426,9 +427,6 @@ void WriteRouteWaypoint(Lines& out, PassState& state, const PointLines& point,
 // bytes of their texts, whichever comes first.
 constexpr std::size_t kJobRecords = 512;
 constexpr std::size_t kJobTextBytes = 32 * 1024;
-// The most bytes between two kept texts in one run: a record's other bytes
-// (" \r\nT, " as the program writes them) and no more than a record's.
-constexpr std::ptrdiff_t kMaxRunGap = 64;
 
 // One record of the point file as the caller read it. A track point taken
 // whole (PointFileReader::TakeTrackPoint) keeps the bytes from its latitude
@@ -596,7 +594,8 @@ class Drawing {
       const auto longitude_at = static_cast<std::uint32_t>(longitude.data() - latitude.data());
       input.kind = RecordKind::kTrackPoint;
       input.from_texts = true;
-      input.text_at = KeepInRun(job, latitude.data(), longitude.data() + longitude.size());
+      input.text_at = static_cast<std::uint32_t>(run_.Join(
+          job.texts, std::string_view(latitude.data(), longitude_at + longitude.size())));
       input.text_length = static_cast<std::uint32_t>(latitude.size());
       input.longitude_at_or_values = longitude_at;
       input.longitude_length = static_cast<std::uint32_t>(longitude.size());
@@ -612,34 +611,13 @@ class Drawing {
       job.values.push_back({read.latitude, read.longitude, read.route_number});
     }
     job.inputs.push_back(input);
-    if (job.inputs.size() >= kJobRecords ||
-        job.texts.size() + static_cast<std::size_t>(run_end_ - run_begin_) >= kJobTextBytes) {
+    if (job.inputs.size() >= kJobRecords || job.texts.size() + run_.size() >= kJobTextBytes) {
       Submit();
     }
   }
 
-  // The bytes [begin, end) of the reader's buffer, which stay there until
-  // it is refilled, join the run of such bytes: the texts of track points
-  // taken whole, one after another with their records' other bytes between.
-  // The run goes into the job's texts in one copy (CopyRun), before anything
-  // can refill the buffer and before the job leaves. Gives where the bytes
-  // stand in the job's texts.
-  std::uint32_t KeepInRun(DrawJob& job, const char* begin, const char* end) {
-    if (run_begin_ == nullptr || begin < run_end_ || begin > run_end_ + kMaxRunGap) {
-      CopyRun();
-      run_begin_ = run_end_ = begin;
-    }
-    run_end_ = end;
-    return static_cast<std::uint32_t>(job.texts.size()) +
-           static_cast<std::uint32_t>(begin - run_begin_);
-  }
-
-  // The run into the filling job's texts.
-  void CopyRun() {
-    if (run_begin_ == run_end_) return;
-    Filling().texts.append(run_begin_, static_cast<std::size_t>(run_end_ - run_begin_));
-    run_begin_ = run_end_ = nullptr;
-  }
+  // The texts of track points taken whole into the filling job's texts.
+  void CopyRun() { run_.Copy(Filling().texts); }
 
   void Submit() {
     CopyRun();
@@ -734,9 +712,9 @@ class Drawing {
   PassState state_;
   alignas(64) const TrackLook look_;
   bool draw_failed_ = false;
-  // The run of kept texts not yet in the filling job's texts.
-  const char* run_begin_ = nullptr;
-  const char* run_end_ = nullptr;
+  // The texts of track points taken whole not yet in the filling job's
+  // texts: they stay in the reader's buffer until it is refilled.
+  BufferRun run_;
   DrawJob jobs_[OrderedWorkers::kSlots];
   // Last: its threads end before the jobs they work on.
   OrderedWorkers workers_;

@@ -7,6 +7,7 @@
 
 #include "input/point_file_writer.h"
 #include "input/record_parsers.h"
+#include "platform/buffered_input.h"
 #include "platform/failure.h"
 #include "platform/interrupt_poll.h"
 #include "platform/workers.h"
@@ -29,8 +30,6 @@ constexpr std::string_view kRouteDataLine = "Route Data";
 // bytes of them, whichever comes first.
 constexpr std::size_t kJobLines = 512;
 constexpr std::size_t kJobTextBytes = 32 * 1024;
-// CR LF: what stands between two lines read in place.
-constexpr std::size_t kLineEndLength = 2;
 
 // The first three characters compared exactly; a shorter line never
 // matches. (A compare of a known length, which needs no call.)
@@ -157,8 +156,8 @@ class Pass1 {
 
   // A line or field read: a job line of that kind and text.
   void Add(LineKind kind, std::string_view prefix, std::string_view text) {
-    CopyRun();
     Job& job = Filling();
+    run_.Copy(job.texts);
     const auto at = static_cast<std::uint32_t>(job.texts.size());
     if (!prefix.empty()) job.texts.append(prefix);
     job.texts.append(text);
@@ -172,36 +171,22 @@ class Pass1 {
   }
 
   // A line read in place (ReadLineInPlace), whose bytes stay in the read
-  // buffer until it is refilled: it joins the run of such lines, which
-  // stand one after another there, each behind the line end of the one
-  // before. The run goes into the job's texts in one copy (CopyRun), before
-  // anything can refill the buffer and before the job leaves.
-  //   "T  a\r\nT  b\r\n": texts "T  a\r\nT  b" with lines at 0 and 6
+  // buffer until it is refilled: it joins the run of such lines (each
+  // behind the line end of the one before), copied into the job's texts
+  // before anything can refill the buffer and before the job leaves.
   void AddInPlace(LineKind kind, std::string_view text) {
     Job& job = Filling();
-    if (run_begin_ == nullptr || text.data() < run_end_ ||
-        text.data() > run_end_ + kLineEndLength) {
-      CopyRun();
-      run_begin_ = run_end_ = text.data();
-    }
-    const auto at = static_cast<std::uint32_t>(job.texts.size()) +
-                    static_cast<std::uint32_t>(text.data() - run_begin_);
-    run_end_ = text.data() + text.size();
+    const auto at = static_cast<std::uint32_t>(run_.Join(job.texts, text));
     job.lines.push_back(Line{kind, at, static_cast<std::uint32_t>(text.size())});
     if (may_wait_) {
       TakeAll();
-    } else if (job.lines.size() >= kJobLines ||
-               job.texts.size() + static_cast<std::size_t>(run_end_ - run_begin_) >= kJobTextBytes) {
+    } else if (job.lines.size() >= kJobLines || job.texts.size() + run_.size() >= kJobTextBytes) {
       Submit();
     }
   }
 
   // The run of lines read in place into the filling job's texts.
-  void CopyRun() {
-    if (run_begin_ == run_end_) return;
-    Filling().texts.append(run_begin_, static_cast<std::size_t>(run_end_ - run_begin_));
-    run_begin_ = run_end_ = nullptr;
-  }
+  void CopyRun() { run_.Copy(Filling().texts); }
 
   // The filled job goes to the workers; when every slot is in flight, the
   // oldest is taken first to free one.
@@ -346,9 +331,8 @@ class Pass1 {
   Pass1State& state_;
   CountObserver& observer_;
   std::string next_;
-  // The run of lines read in place not yet in the filling job's texts.
-  const char* run_begin_ = nullptr;
-  const char* run_end_ = nullptr;
+  // The lines read in place not yet in the filling job's texts.
+  BufferRun run_;
   const bool may_wait_;
   bool take_failed_ = false;
   Job jobs_[OrderedWorkers::kSlots];

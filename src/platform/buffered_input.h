@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace wegplot {
@@ -141,5 +142,43 @@ class BufferedInput {
 
 // A blocked read that a signal cuts short ends in Interruption
 // (platform/interrupt_poll.h) once an interrupt is pending.
+
+// Views of a read buffer kept for later in a text of their own, copied
+// there in runs: views that follow one another closely in the buffer (a
+// line end or a record's separators between them) join one run, which goes
+// into the text in one copy. The owner calls Copy before anything can
+// refill the buffer (its views go then) and before the text is used.
+//   Join(text, "T  a") at 0, Join(text, "T  b") 2 bytes behind it -> 0, 6;
+//   Copy(text) -> text "T  a\r\nT  b"
+class BufferRun {
+ public:
+  // The most bytes between two views of one run.
+  static constexpr std::size_t kMaxGap = 64;
+
+  // Where `view` will stand in `text` once copied. A view that does not
+  // follow the run within kMaxGap bytes first sends the run into `text`
+  // and starts another.
+  std::size_t Join(std::string& text, std::string_view view) {
+    const char* const begin = view.data();
+    if (begin_ == nullptr || begin < end_ || static_cast<std::size_t>(begin - end_) > kMaxGap) {
+      Copy(text);
+      begin_ = end_ = begin;
+    }
+    end_ = begin + view.size();
+    return text.size() + static_cast<std::size_t>(begin - begin_);
+  }
+  // The run's bytes appended to `text`; the run is empty after.
+  void Copy(std::string& text) {
+    if (begin_ == end_) return;
+    text.append(begin_, static_cast<std::size_t>(end_ - begin_));
+    begin_ = end_ = nullptr;
+  }
+  // Bytes the run adds to its text when copied.
+  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
+
+ private:
+  const char* begin_ = nullptr;
+  const char* end_ = nullptr;
+};
 
 }  // namespace wegplot

@@ -244,5 +244,36 @@ TEST(BufferedInput, ClosedFileReadsAsEnded) {
   in.Close();
 }
 
+// Views that follow closely join one run, copied whole: the bytes between
+// them come along, and each view stands where Join said. A view that does
+// not follow (one more byte of gap than allowed, or one that starts before
+// the run's end) sends the run into the text first.
+TEST(BufferRun, ViewsThatFollowCloselyAreCopiedAsOneRun) {
+  const std::string buffer = "T  a\r\nT  b\r\n" + std::string(BufferRun::kMaxGap + 1, '.') +
+                             "T  c" + std::string(BufferRun::kMaxGap, '.') + "T  d";
+  const std::string_view bytes(buffer);
+  auto view_of = [&](std::string_view text) { return bytes.substr(bytes.find(text), text.size()); };
+  std::string text = "X";  // what the text held before
+  BufferRun run;
+  EXPECT_EQ(run.Join(text, view_of("T  a")), 1u);
+  EXPECT_EQ(run.Join(text, view_of("T  b")), 7u);
+  EXPECT_EQ(run.size(), 10u);
+  EXPECT_EQ(text, "X");  // nothing copied yet
+  const std::size_t c_at = run.Join(text, view_of("T  c"));  // one byte too far
+  EXPECT_EQ(text, "XT  a\r\nT  b");
+  EXPECT_EQ(c_at, text.size());
+  const std::size_t d_at = run.Join(text, view_of("T  d"));  // just close enough
+  EXPECT_EQ(d_at, c_at + 4 + BufferRun::kMaxGap);
+  const std::size_t b_again_at = run.Join(text, view_of("T  b"));  // behind the run's end
+  EXPECT_EQ(b_again_at, text.size());
+  run.Copy(text);
+  EXPECT_EQ(text.substr(c_at, 4), "T  c");
+  EXPECT_EQ(text.substr(d_at, 4), "T  d");
+  EXPECT_EQ(text.substr(text.size() - 4), "T  b");
+  EXPECT_EQ(run.size(), 0u);
+  run.Copy(text);  // an empty run adds nothing
+  EXPECT_EQ(text.substr(text.size() - 4), "T  b");
+}
+
 }  // namespace
 }  // namespace wegplot
