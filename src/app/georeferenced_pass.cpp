@@ -50,8 +50,10 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
                           std::vector<std::string>& notes, int threads) {
   std::string system = crs_text;
   if (IsUtmKeyword(crs_text)) {
+    // The centre of the smallest range of longitudes, which may cross 180.
     system = UtmCrsFor((extents.min_latitude + extents.max_latitude) / 2,
-                       (extents.min_longitude + extents.max_longitude) / 2);
+                       CoverCentre(state.cover)
+                           .value_or((extents.min_longitude + extents.max_longitude) / 2));
   }
   // A copy of the transform for each thread that may transform a batch,
   // the caller's among them.

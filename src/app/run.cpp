@@ -181,6 +181,7 @@ namespace {
 constexpr std::string_view kProgramName = "wegplot";
 constexpr std::string_view kStandardInputShown = "standard input";
 constexpr std::string_view kReportExtension = ".err";
+constexpr const char* kTryHelpText = "Try 'wegplot --help' for more information.";
 
 // The files of a run with -i or -o.
 struct NamedFiles {
@@ -269,6 +270,19 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
       NamedInput input = OpenNamedInput(files.input);
       files.report.never_overwrite = input.identity;
       opening_input = false;
+      if (const std::string_view noun = gpx::FormatNoun(input.format); !noun.empty()) {
+        console.WriteErrorLine(std::string(kProgramName) + ": " + files.shown_input +
+                               ": this is " + std::string(noun) +
+                               ", not GPX or a GPS text dump; convert it to GPX first");
+        return kStatusFailed;
+      }
+      if (!input.gpx && (command.three_d || command.track)) {
+        console.WriteErrorLine(std::string(kProgramName) + ": " +
+                               (command.three_d ? "--3d" : "--track") + ": " + files.shown_input +
+                               " is a GPS text dump, which has neither elevations nor tracks");
+        console.WriteErrorLine(kTryHelpText);
+        return kStatusUsageError;
+      }
       if (input.gpx) {
         data.emplace(InputFile::FromDescriptor{},
                      gpx::ConvertGpxForDrawing(input.fd, files.shown_input, input.head,

@@ -249,6 +249,7 @@ class Pass1 {
         break;
     }
     UpdateExtents(state_.extents, line.latitude, line.longitude);
+    if (ExtentsSet(state_.extents)) CoverLongitude(state_.cover, line.longitude);
     observer_.CountRose(CountOf(line.kind), state_.counters.Of(CountOf(line.kind)));
   }
 
