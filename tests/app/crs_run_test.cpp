@@ -213,9 +213,12 @@ TEST(CrsRun, UtmAcrossTheAntimeridian) {
   } cases[] = {
       {"T  N51 00.000 E179 59.400 x\r\nT  N52 00.000 W179 59.400 x\r\n",
        "wegplot: --crs=utm: WGS 84 / UTM zone 60N (EPSG:32660)\n"},
+      {"T  S16 00.000 W179 30.000 x\r\nT  S18 00.000 E177 30.000 x\r\n"
+       "T  S17 00.000 W179 54.000 x\r\n",
+       "wegplot: --crs=utm: WGS 84 / UTM zone 60S (EPSG:32760)\n"},
       {"T  S16 00.000 W179 30.000 x\r\nT  S18 00.000 E178 30.000 x\r\n"
        "T  S17 00.000 W178 00.000 x\r\n",
-       "wegplot: --crs=utm: WGS 84 / UTM zone 60S (EPSG:32760)\n"},
+       "wegplot: --crs=utm: WGS 84 / UTM zone 1S (EPSG:32701)\n"},
       {"T  N10 00.000 W179 00.000 x\r\nT  N12 00.000 E001 00.000 x\r\n",
        "wegplot: --crs=utm: WGS 84 / UTM zone 16N (EPSG:32616)\n"},
   };
