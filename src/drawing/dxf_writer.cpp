@@ -700,7 +700,8 @@ class Drawing {
         break;
       case RecordKind::kRouteWaypoint: WriteRouteWaypoint(out_, state_, output.point, text); break;
       case RecordKind::kTrackPoint:
-      case RecordKind::kUnknown: break;
+      case RecordKind::kRunStart:
+    case RecordKind::kUnknown: break;
     }
     out_.Commit();
   }

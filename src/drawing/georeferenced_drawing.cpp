@@ -85,6 +85,7 @@ std::string_view TagOf(RecordKind kind) {
     case RecordKind::kWaypoint: return "W";
     case RecordKind::kRouteWaypoint: return "R";
     case RecordKind::kRouteHeader: return "Title";
+    case RecordKind::kRunStart:
     case RecordKind::kUnknown: break;
   }
   return "";
@@ -810,7 +811,8 @@ void GeoreferencedDrawing::WriteEntities(OutputFile& drawing) {
         first_route_waypoint = false;
         previous.Keep(stored);
         break;
-      case RecordKind::kUnknown: break;
+      case RecordKind::kRunStart:
+    case RecordKind::kUnknown: break;
     }
   }
   out.Flush();

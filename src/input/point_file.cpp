@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdint>
 
+#include "input/gpx_point_records.h"
 #include "platform/byte_scan.h"
 #include "textio/read_number.h"
 
@@ -148,7 +149,7 @@ const PointRecord& PointFileReader::ReadByRules() {
     std::int16_t route_number = 0;
     ReadNumberField(file_, route_number, number_);
     record_.route_number = route_number;
-  } else {
+  } else if (!ReadGpxPointRecord(file_, tag_, record_, text_)) {
     record_.text = tag_;
   }
   return record_;
