@@ -284,6 +284,7 @@ void GpxParser::OnStart(Element element, const char* local, const XML_Char** att
       if (element == Element::kName) return StartText(track_.name);
       if (element != Element::kTrkseg) return Skip();
       AnnounceTrack();
+      events_.OnTrackSegment();
       return Push(Context::kSegment);
     case Context::kSegment:
       if (element != Element::kTrkpt) return Skip();
