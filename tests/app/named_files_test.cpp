@@ -191,6 +191,78 @@ TEST(NamedFiles, MalformedGpxTouchesNoOutput) {
   }
 }
 
+// Positions in a format wegplot does not draw get one line and status 1,
+// and nothing is touched; a dump of comments alone stays "no valid data".
+TEST(NamedFiles, OtherFormatsAreNamed) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* noun;
+  } cases[] = {
+      {"trip.kml",
+       "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document/></kml>\n",
+       "KML"},
+      {"ride.tcx",
+       "<?xml version=\"1.0\"?>\n<TrainingCenterDatabase xmlns=\"http://www.garmin.com/"
+       "xmlschemas/TrainingCenterDatabase/v2\"/>\n",
+       "TCX"},
+      {"walk.json", "{\"type\": \"FeatureCollection\", \"features\": []}\n", "GeoJSON"},
+      {"log.csv", "time,latitude,longitude\r\n2026-06-14,47.1,8.5\r\n", "CSV"},
+      {"ride.fit", std::string("\x0E\x10\x2B\x08\x10\x00\x00\x00.FIT\x00\x00\x40\x00", 16),
+       "a FIT file"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    WriteFile(c.name, c.bytes);
+    WriteFile("old.dxf", "an earlier drawing");
+    for (const std::string& args : {std::string("-i ") + c.name + " -o old.dxf",
+                                   std::string("-o old.dxf -i - < ") + c.name}) {
+      const Outcome run = Wegplot(args);
+      EXPECT_EQ(run.status, 1) << args;
+      const std::string shown = args.find("-i -") != std::string::npos ? "standard input" : c.name;
+      EXPECT_EQ(run.err, "wegplot: " + shown + ": this is " + c.noun +
+                             ", not GPX or a GPS text dump; convert it to GPX first\n")
+          << args;
+      EXPECT_EQ(ReadFile("old.dxf"), "an earlier drawing") << args;
+      Names left = {c.name, "old.dxf"};
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(DirectoryListing(), left) << args;
+    }
+  }
+  ScratchDir dir;
+  WriteFile("notes.txt", "just a comment\r\n");
+  EXPECT_EQ(Wegplot("-i notes.txt -o x.dxf").status, 3);
+}
+
+// A prolog of any length before the root: 100 KiB of comment, from a file
+// and from a pipe.
+TEST(NamedFiles, GpxAfterALongComment) {
+  ScratchDir dir;
+  WriteFile("long.gpx", "<?xml version=\"1.0\"?>\n<!--" + std::string(100 * 1024, '.') +
+                            "-->\n" + Fixture("round_trip.gpx").substr(
+                                          Fixture("round_trip.gpx").find("<gpx")));
+  for (const char* args : {"-i long.gpx -o a.dxf", "-o a.dxf -i - < long.gpx"}) {
+    const Outcome run = Wegplot(args);
+    EXPECT_EQ(run.status, 0) << args << run.err;
+    EXPECT_NE(run.err.find("3 waypoints, 5 track points"), std::string::npos) << run.err;
+  }
+}
+
+// --3d and --track need a GPX: with a dump they are usage errors, found
+// before anything is written.
+TEST(NamedFiles, GpxOptionsWithADump) {
+  ScratchDir dir;
+  WriteFile("trip.dat", kData);
+  for (const char* option : {"--3d", "--track=1"}) {
+    const Outcome run = Wegplot(std::string("-i trip.dat -o t.dxf ") + option);
+    EXPECT_EQ(run.status, 2) << option;
+    EXPECT_EQ(run.err, std::string("wegplot: ") + std::string(option).substr(0, std::string(option).find('=')) +
+                           ": trip.dat is a GPS text dump, which has neither elevations nor "
+                           "tracks\nTry 'wegplot --help' for more information.\n");
+    EXPECT_EQ(DirectoryListing(), Names{"trip.dat"}) << option;
+  }
+}
+
 // Without options a GPX in WEG.DAT's place is read as a receiver dump, and
 // the user is told how to draw it.
 TEST(NamedFiles, GpxInWegDatGetsAHint) {
