@@ -13,7 +13,7 @@
 #include "platform/buffered_input.h"
 #include "platform/failure.h"
 #include "platform/interrupt_poll.h"
-#include "platform/workers.h"
+#include "platform/ordered_pipeline.h"
 #include "textio/number_text.h"
 #include "textio/read_number.h"
 
@@ -482,6 +482,7 @@ struct alignas(64) DrawJob {
     texts.append(text);
     return at;
   }
+  bool Empty() const { return inputs.empty(); }
   void Clear() {
     inputs.clear();
     values.clear();
@@ -562,25 +563,17 @@ class Drawing {
         out_(out),
         state_(projection),
         look_(projection, style),
-        workers_(threads - 1, [this](std::size_t slot) { DrawJobOnWorker(jobs_[slot], look_); }) {}
+        jobs_(threads - 1, [this](DrawJob& job, std::size_t) { DrawJobOnWorker(job, look_); },
+              [this](DrawJob& job) { Draw(job); }, [this](DrawJob& job) { run_.Copy(job.texts); }) {}
 
-  // Every record to the end of the point file. A failure of the reading
-  // comes after the records before it have been drawn.
+  // Every record to the end of the point file, the first failure in file
+  // order the one that ends it.
   void Run() {
-    try {
-      do {
-        PollInterrupt();
-        ReadRecord();
-      } while (!points_.AtEnd());
-    } catch (...) {
-      if (!draw_failed_) DrawAll();
-      throw;
-    }
-    DrawAll();
+    jobs_.Run([this] { ReadRecord(); }, [this] { return points_.AtEnd(); });
   }
 
  private:
-  DrawJob& Filling() { return jobs_[workers_.FillSlot()]; }
+  DrawJob& Filling() { return jobs_.Filling(); }
 
   void ReadRecord() {
     DrawJob& job = Filling();
@@ -612,36 +605,12 @@ class Drawing {
     }
     job.inputs.push_back(input);
     if (job.inputs.size() >= kJobRecords || job.texts.size() + run_.size() >= kJobTextBytes) {
-      Submit();
+      jobs_.Submit();
     }
   }
 
   // The texts of track points taken whole into the filling job's texts.
   void CopyRun() { run_.Copy(Filling().texts); }
-
-  void Submit() {
-    CopyRun();
-    workers_.Submit();
-    if (workers_.Full()) DrawOldest();
-    Filling().Clear();
-  }
-
-  void DrawAll() {
-    if (!Filling().inputs.empty()) Submit();
-    while (!workers_.Empty()) DrawOldest();
-  }
-
-  void DrawOldest() {
-    const DrawJob& job = jobs_[workers_.WaitOldest()];
-    try {
-      Draw(job);
-    } catch (...) {
-      // Nothing after a failure is drawn.
-      draw_failed_ = true;
-      throw;
-    }
-    workers_.Release();
-  }
 
   // The job's records in order. The bytes of track points go to the file
   // in runs; whatever the caller draws itself comes between them.
@@ -711,13 +680,11 @@ class Drawing {
   Lines& out_;
   PassState state_;
   alignas(64) const TrackLook look_;
-  bool draw_failed_ = false;
   // The texts of track points taken whole not yet in the filling job's
   // texts: they stay in the reader's buffer until it is refilled.
   BufferRun run_;
-  DrawJob jobs_[OrderedWorkers::kSlots];
-  // Last: its threads end before the jobs they work on.
-  OrderedWorkers workers_;
+  // Last: its threads end before the state they work on.
+  OrderedPipeline<DrawJob> jobs_;
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "drawing/dxf_lines.h"
 #include "platform/failure.h"
 #include "platform/interrupt_poll.h"
-#include "platform/workers.h"
+#include "platform/ordered_pipeline.h"
 #include "textio/number_text.h"
 #include "textio/read_number.h"
 
@@ -345,65 +345,56 @@ void GeoreferencedDrawing::Batch::Clear() {
 }
 
 void GeoreferencedDrawing::Read(PointFileReader& points, std::string& failed_record) {
-  std::vector<Batch> batches(OrderedWorkers::kSlots);
   // Each batch on one thread, with a copy of the transform of its own while
   // it works; never more batches at once than copies.
   std::mutex copies_lock;
   std::vector<std::size_t> free_copies;
   for (std::size_t copy = 0; copy < crs_.Copies(); ++copy) free_copies.push_back(copy);
   const int workers = std::min<int>(threads_, static_cast<int>(crs_.Copies())) - 1;
-  // Last: its threads end before the batches they work on.
-  OrderedWorkers transform(workers, [&](std::size_t slot) {
-    std::size_t copy;
-    {
-      const std::lock_guard<std::mutex> hold(copies_lock);
-      copy = free_copies.back();
-      free_copies.pop_back();
-    }
-    Project(batches[slot], copy);
-    const std::lock_guard<std::mutex> hold(copies_lock);
-    free_copies.push_back(copy);
-  });
-  auto store_oldest = [&] {
-    Store(batches[transform.WaitOldest()], failed_record);
-    transform.Release();
-  };
-  auto submit = [&] {
-    transform.Submit();
-    if (transform.Full()) store_oldest();
-    batches[transform.FillSlot()].Clear();
-  };
-  batches[transform.FillSlot()].Clear();
-  do {
-    Batch& reading = batches[transform.FillSlot()];
-    std::string_view latitude;
-    std::string_view longitude;
-    Batch::Pending pending{RecordKind::kTrackPoint, true, 0, 0, 0, 0, reading.texts.size(), 0};
-    if (points.TakeTrackPoint(latitude, longitude)) {
-      // Its numbers are read with the transform, off this thread.
-      reading.texts.append(latitude);
-      reading.texts.append(longitude);
-      pending.latitude_length = static_cast<std::uint32_t>(latitude.size());
-      pending.text_length = latitude.size() + longitude.size();
-    } else {
-      const PointRecord& record = points.ReadByRules();
-      pending = {record.kind, false, 0, 0, record.latitude, record.longitude,
-                 reading.texts.size(), record.text.size()};
-      reading.texts.append(record.text);
-      if (record.kind == RecordKind::kRouteHeader) {
-        pending.route_number = static_cast<std::int16_t>(record.route_number);
-      }
-    }
-    reading.pending.push_back(pending);
-    if (HasPosition(pending.kind)) {
-      reading.pending_of.push_back(static_cast<std::uint32_t>(reading.pending.size() - 1));
-      reading.x.push_back(pending.longitude);
-      reading.y.push_back(pending.latitude);
-      if (reading.x.size() == kBatchPositions) submit();
-    }
-  } while (!points.AtEnd());
-  submit();
-  while (!transform.Empty()) store_oldest();
+  OrderedPipeline<Batch> batches(
+      workers,
+      [&](Batch& batch, std::size_t) {
+        std::size_t copy;
+        {
+          const std::lock_guard<std::mutex> hold(copies_lock);
+          copy = free_copies.back();
+          free_copies.pop_back();
+        }
+        Project(batch, copy);
+        const std::lock_guard<std::mutex> hold(copies_lock);
+        free_copies.push_back(copy);
+      },
+      [&](Batch& batch) { Store(batch, failed_record); });
+  batches.Run(
+      [&] {
+        Batch& reading = batches.Filling();
+        std::string_view latitude;
+        std::string_view longitude;
+        Batch::Pending pending{RecordKind::kTrackPoint, true, 0, 0, 0, 0, reading.texts.size(), 0};
+        if (points.TakeTrackPoint(latitude, longitude)) {
+          // Its numbers are read with the transform, off this thread.
+          reading.texts.append(latitude);
+          reading.texts.append(longitude);
+          pending.latitude_length = static_cast<std::uint32_t>(latitude.size());
+          pending.text_length = latitude.size() + longitude.size();
+        } else {
+          const PointRecord& record = points.ReadByRules();
+          pending = {record.kind, false, 0, 0, record.latitude, record.longitude,
+                     reading.texts.size(), record.text.size()};
+          reading.texts.append(record.text);
+          if (record.kind == RecordKind::kRouteHeader) {
+            pending.route_number = static_cast<std::int16_t>(record.route_number);
+          }
+        }
+        reading.pending.push_back(pending);
+        if (HasPosition(pending.kind)) {
+          reading.pending_of.push_back(static_cast<std::uint32_t>(reading.pending.size() - 1));
+          reading.x.push_back(pending.longitude);
+          reading.y.push_back(pending.latitude);
+          if (reading.x.size() == kBatchPositions) batches.Submit();
+        }
+      },
+      [&] { return points.AtEnd(); });
 }
 
 namespace {

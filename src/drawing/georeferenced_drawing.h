@@ -101,6 +101,7 @@ class GeoreferencedDrawing {
     Entities entities;
     ProjectedBox box;
     std::int64_t outside = 0;
+    bool Empty() const { return pending.empty(); }
     void Clear();
   };
   // The batch's positions transformed with the transform's copy `copy`,
