@@ -16,9 +16,6 @@
 namespace wegplot {
 
 inline constexpr const char* kDrawingFileName = "WEG.DXF";
-// The header comment of every drawing: a fixed text of the drawing, which
-// stays as it is whatever the program's own version.
-inline constexpr std::string_view kDrawingComment = "WEGPLOT V1.1 1/96";
 
 // How each track point is marked: a POINT, a CIRCLE of radius MarkSize, or
 // a cross of two LINEs.

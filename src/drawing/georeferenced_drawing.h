@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "drawing/crs.h"
+#include "drawing/dxf_output.h"
 #include "drawing/dxf_writer.h"
+#include "drawing/record_rules.h"
 #include "input/point_file.h"
 #include "platform/output_file.h"
 #include "platform/scratch_store.h"
@@ -60,6 +62,18 @@ class GeoreferencedDrawing {
   std::int64_t OutsideAreaOfUse() const { return outside_; }
 
  private:
+  // A position's two value lines, in a batch's lines.
+  struct Position {
+    std::string_view x;
+    std::string_view y;
+  };
+  // The same, kept past its batch.
+  struct KeptPosition {
+    KeptPosition() = default;
+    explicit KeptPosition(const Position& at) : x(at.x), y(at.y) {}
+    std::string x;
+    std::string y;
+  };
   // Records read, waiting for their positions to be transformed, and then
   // the transformed positions.
   struct Batch {
@@ -103,6 +117,8 @@ class GeoreferencedDrawing {
     std::int64_t outside = 0;
     bool Empty() const { return pending.empty(); }
     void Clear();
+    // The value lines of the transformed position `position`.
+    Position At(std::size_t position) const;
   };
   // The batch's positions transformed with the transform's copy `copy`,
   // with their lines, entities and extents; on a worker while the drawing
@@ -118,22 +134,25 @@ class GeoreferencedDrawing {
   // The track points `first` to `last` of a batch: their entities, and
   // their vertices in the polylines.
   void StoreTrackPoints(const Batch& batch, std::size_t first, std::size_t last);
-  void WriteEntities(OutputFile& drawing);
+  // Finished entities into the scratch file, in their place among the records.
+  void StoreBytes(std::string_view bytes);
+  void WriteEntities(FileLines& out);
 
   const CrsTransform& crs_;
   DrawingStyle style_;
   ScratchStore store_;
   // The track polylines, written as the records are stored: each run of
-  // connected track points is one POLYLINE, from the point its first track
-  // point is joined to (the track point or route waypoint before it) to its
-  // last track point. A route waypoint ends a run; the first track point of
-  // the file is joined to nothing before it.
+  // joined track points is one POLYLINE (TrackRuns), gathered for a batch
+  // and then appended.
   ScratchStore polylines_;
-  std::int64_t vertices_ = 0;  // of the open run; 1 while it waits for its second
-  bool first_track_point_ = true;
-  // The value lines of the point a track point may be joined to.
-  std::string previous_x_;
-  std::string previous_y_;
+  std::string polyline_bytes_;
+  StringLines polyline_out_{polyline_bytes_};
+  std::string entity_bytes_;  // a route line, while it is put together
+  RecordRules rules_;
+  TrackRuns runs_;
+  PreviousPoint<KeptPosition> previous_;
+  const LayerHeads track_heads_{kTrackLayer};
+  LayerHeads route_heads_{""};
   ProjectedBox box_;
   bool any_position_ = false;
   bool any_track_point_ = false;
@@ -145,9 +164,5 @@ class GeoreferencedDrawing {
   int threads_;
 };
 
-// The value-line text of a coordinate or size in the CRS's unit: fixed
-// decimals, rounded to a millionth, trailing zeros dropped.
-//   2680721.6291234 -> "2680721.629123"   -0.5 -> "-0.5"   12.0 -> "12"
-std::string CoordinateText(double value);
 
 }  // namespace wegplot

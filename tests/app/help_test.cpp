@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/run.h"
+#include "drawing/dxf_sections.h"
 #include "drawing/dxf_writer.h"
 #include "support/command.h"
 #include "support/project_version.h"
