@@ -23,7 +23,7 @@
 
 #include "drawing/crs.h"
 #include "drawing/dxf_output.h"
-#include "drawing/dxf_writer.h"
+#include "drawing/plane_pass.h"
 #include "drawing/record_rules.h"
 #include "input/point_file.h"
 #include "platform/output_file.h"

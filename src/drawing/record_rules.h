@@ -20,6 +20,16 @@
 
 namespace wegplot {
 
+// How each track point is marked: a POINT, a CIRCLE of radius MarkSize, or
+// a cross of two LINEs.
+enum class TrackSymbol { kPoint, kCircle, kCross };
+
+struct DrawingStyle {
+  TrackSymbol track_symbol = TrackSymbol::kPoint;
+  // Track points joined, each to the one before; route waypoints always are.
+  bool connect_lines = true;
+};
+
 // The rule's word on one record.
 struct RecordStep {
   bool join = false;      // a line from this record's point back to the previous point

@@ -10,7 +10,7 @@
 
 #include "app/run.h"
 #include "drawing/dxf_sections.h"
-#include "drawing/dxf_writer.h"
+#include "drawing/plane_pass.h"
 #include "support/command.h"
 #include "support/project_version.h"
 #include "support/scratch_dir.h"

@@ -1,133 +1,21 @@
-#include "drawing/dxf_writer.h"
+#include "drawing/plane_pass.h"
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
-
 #include <string>
 #include <vector>
 
-#include "drawing/dxf_output.h"
-#include "drawing/dxf_sections.h"
+#include "drawing/plane_drawing.h"
 #include "drawing/record_rules.h"
 #include "platform/buffered_input.h"
 #include "platform/failure.h"
 #include "platform/interrupt_poll.h"
 #include "platform/ordered_pipeline.h"
-#include "textio/number_text.h"
 #include "textio/read_number.h"
 
 namespace wegplot {
 namespace {
-
-using Extended = long double;
-
-// Where the route titles stand along the bottom edge of the plot box, and
-// how much higher than the labels they are.
-constexpr float kRouteTitlePlace = 0.4f;
-constexpr float kRouteTitleHeightFactor = 1.5f;
-// A cross reaches this many mark sizes from its point.
-constexpr int kCrossReach = 2;
-
-// A point with its two value lines.
-struct PointLines {
-  PlanePoint point;
-  FreeLine x;
-  FreeLine y;
-};
-
-// A position in the plane with its value lines.
-PointLines ProjectLines(const Projection& projection, double latitude, double longitude) {
-  const PlanePoint point = ProjectPoint(projection, latitude, longitude);
-  return {point, FreeLine(point.x), FreeLine(point.y)};
-}
-
-// The ends of a cross's strokes, 2 x MarkSize each way, each rounded to
-// single.
-struct CrossEnds {
-  const PointLines& point;
-  float mark_size;
-  std::pair<FreeLine, FreeLine> Horizontal() const {
-    const Extended x = point.point.x;
-    const Extended size = mark_size;
-    return {FreeLine(StoreSingle(x - size * kCrossReach)),
-            FreeLine(StoreSingle(size * kCrossReach + x))};
-  }
-  std::pair<FreeLine, FreeLine> Vertical() const {
-    const Extended y = point.point.y;
-    const Extended size = mark_size;
-    return {FreeLine(StoreSingle(y - size * kCrossReach)),
-            FreeLine(StoreSingle(size * kCrossReach + y))};
-  }
-};
-
-// A LINE from `from` back to `to`.
-template <typename Out>
-void WriteJoin(Out& out, const LayerHeads& heads, const PointLines& from, const PointLines& to) {
-  WriteLine(out, heads, from.x, from.y, to.x, to.y);
-}
-
-// What the workers draw track points with, a copy of their own: what they
-// read must share no cache line with what the caller's thread writes.
-struct TrackLook {
-  TrackLook(const Projection& projection_in, const DrawingStyle& style_in)
-      : projection(projection_in), style(style_in), mark_size(projection_in.mark_size) {}
-  Projection projection;
-  DrawingStyle style;
-  LayerHeads track{kTrackLayer};
-  NumberLine mark_size;
-};
-
-// A track point's mark by the style.
-template <typename Out>
-void WriteTrackMark(Out& out, const TrackLook& look, const PointLines& point) {
-  switch (look.style.track_symbol) {
-    case TrackSymbol::kPoint: WritePoint(out, look.track, point.x, point.y); break;
-    case TrackSymbol::kCircle: WriteCircle(out, look.track, point.x, point.y, look.mark_size); break;
-    case TrackSymbol::kCross:
-      WriteCross(out, look.track, point.x, point.y, CrossEnds{point, look.projection.mark_size});
-      break;
-  }
-}
-
-// The sizes and layers of the records the caller's thread draws.
-struct PassState {
-  explicit PassState(const Projection& projection)
-      : mark_size(projection.mark_size),
-        waypoint_radius(projection.waypoint_radius),
-        label_height(projection.label_height) {}
-  PreviousPoint<PointLines> previous;
-  LayerHeads track{kTrackLayer};
-  NumberLine mark_size;
-  LayerHeads waypoint{kWaypointLayer};
-  LayerHeads route{""};
-  NumberLine waypoint_radius;
-  NumberLine label_height;
-};
-
-void WriteWaypoint(FileLines& out, const PassState& state, const PointLines& point,
-                   std::string_view name) {
-  WritePoint(out, state.waypoint, point.x, point.y);
-  WriteText(out, state.waypoint, point.x, point.y, state.label_height, name);
-  WriteCircle(out, state.waypoint, point.x, point.y, state.waypoint_radius);
-}
-
-// The title TEXT of a route, 0.4 of the way along the bottom of the plot box;
-// both coordinates in the N form.
-void WriteRouteTitle(FileLines& out, const PassState& state, const Projection& projection,
-                     std::string_view title) {
-  const Extended x_low = projection.x_low;
-  const Extended x_high = projection.x_high;
-  WriteText(out, state.route, NumberLine(StoreSingle(x_low + (x_high - x_low) * kRouteTitlePlace)),
-            NumberLine(projection.y_low),
-            [&] {
-              return NumberLine(
-                  StoreSingle(Extended{projection.label_height} * kRouteTitleHeightFactor));
-            },
-            title, kRouteTitlePrefix);
-}
 
 // A job goes to the workers once it holds this many records or this many
 // bytes of their texts, whichever comes first.
@@ -143,10 +31,11 @@ constexpr std::size_t kJobTextBytes = 32 * 1024;
 struct DrawInput {
   std::uint32_t text_at;
   std::uint32_t text_length;  // a track point's: of its latitude text
-  // A track point's longitude text, from text_at; any other record's index
-  // of its values.
-  std::uint32_t longitude_at_or_values;
+  // A track point's longitude text, from text_at.
+  std::uint32_t longitude_at;
   std::uint32_t longitude_length;
+  // Any other record's values in the job's values.
+  std::uint32_t values_at;
   RecordKind kind;
   bool from_texts;
   RecordStep step;
@@ -225,26 +114,22 @@ void DrawJobOnWorker(DrawJob& job, const TrackLook& shared) {
         double longitude;
         if (input.from_texts) {
           latitude = ReadNumber(job.Text(input.text_at, input.text_length));
-          longitude = ReadNumber(job.Text(input.text_at + input.longitude_at_or_values,
-                                          input.longitude_length));
+          longitude =
+              ReadNumber(job.Text(input.text_at + input.longitude_at, input.longitude_length));
         } else {
-          latitude = job.values[input.longitude_at_or_values].latitude;
-          longitude = job.values[input.longitude_at_or_values].longitude;
+          latitude = job.values[input.values_at].latitude;
+          longitude = job.values[input.values_at].longitude;
         }
         output.point = ProjectLines(look.projection, latitude, longitude);
       }
       if (input.kind == RecordKind::kTrackPoint) {
-        WriteTrackMark(out, look, output.point);
-        if (input.step.join) {
-          if (input.join_to >= 0) {
-            WriteJoin(out, look.track, output.point,
-                      job.outputs[static_cast<std::size_t>(input.join_to)].point);
-          } else {
-            output.line_left = true;
-          }
-        }
+        // The line back is drawn here when the point it goes to is in the job.
+        const bool join_here = input.step.join && input.join_to >= 0;
+        output.line_left = input.step.join && !join_here;
+        DrawTrackPoint(out, look, output.point,
+                       join_here ? &job.outputs[static_cast<std::size_t>(input.join_to)].point
+                                 : nullptr);
       }
-      out.Commit();
     } catch (...) {
       output.failure = CaughtFailureCode();
     }
@@ -258,15 +143,12 @@ void DrawJobOnWorker(DrawJob& job, const TrackLook& shared) {
 // hands each job's bytes to the file in file order and draws what the
 // workers leave (the lines that join jobs, waypoints, routes); workers read
 // the numbers, project and draw the track points between.
-class Drawing {
+class DrawingPass {
  public:
-  Drawing(PointFileReader& points, const Projection& projection, const DrawingStyle& style,
-          FileLines& out, int threads)
+  DrawingPass(PointFileReader& points, const Projection& projection, const DrawingStyle& style,
+              PlaneDrawing& out, int threads)
       : points_(points),
-        projection_(projection),
-        style_(style),
         out_(out),
-        state_(projection),
         rules_(style.connect_lines),
         look_(projection, style),
         jobs_(threads - 1, [this](DrawJob& job, std::size_t) { DrawJobOnWorker(job, look_); },
@@ -297,7 +179,7 @@ class Drawing {
       input.text_at = static_cast<std::uint32_t>(run_.Join(
           job.texts, std::string_view(latitude.data(), longitude_at + longitude.size())));
       input.text_length = static_cast<std::uint32_t>(latitude.size());
-      input.longitude_at_or_values = longitude_at;
+      input.longitude_at = longitude_at;
       input.longitude_length = static_cast<std::uint32_t>(longitude.size());
       // The next read refills the buffer under the run.
       if (points_.BufferUsedUp()) CopyRun();
@@ -307,7 +189,7 @@ class Drawing {
       input.kind = read.kind;
       input.text_at = job.Keep(read.text);
       input.text_length = static_cast<std::uint32_t>(read.text.size());
-      input.longitude_at_or_values = static_cast<std::uint32_t>(job.values.size());
+      input.values_at = static_cast<std::uint32_t>(job.values.size());
       job.values.push_back({read.latitude, read.longitude, read.route_number});
     }
     input.step = rules_.Next(input.kind);
@@ -344,48 +226,20 @@ class Drawing {
         Raise(output.failure);
       }
       if (input.kind == RecordKind::kTrackPoint) {
-        state_.previous.Apply(input.step, output.point, [&](const PointLines& previous) {
-          if (!output.line_left) return;
-          pass_to(output.bytes_end);
-          WriteJoin(out_, state_.track, output.point, previous);
-          out_.Commit();
-        });
+        // Drawn on the worker, but for a line back out of the job.
+        if (output.line_left) pass_to(output.bytes_end);
+        out_.DrawTrackPoint(input.step, output.point, output.line_left);
         continue;
       }
       pass_to(output.bytes_end);
-      DrawOther(input, output, job.Text(input.text_at, input.text_length),
-                job.values[input.longitude_at_or_values]);
+      out_.Draw(input.kind, input.step, output.point, job.Text(input.text_at, input.text_length),
+                static_cast<std::int16_t>(job.values[input.values_at].route_number));
     }
     pass_to(static_cast<std::uint32_t>(bytes.size()));
   }
 
-  // Any record but a track point, drawn here.
-  void DrawOther(const DrawInput& input, const DrawOutput& output, std::string_view text,
-                 const ReadValues& values) {
-    switch (input.kind) {
-      case RecordKind::kWaypoint: WriteWaypoint(out_, state_, output.point, text); break;
-      case RecordKind::kRouteHeader:
-        state_.route = LayerHeads(RouteLayerName(static_cast<std::int16_t>(values.route_number)));
-        WriteRouteTitle(out_, state_, projection_, text);
-        break;
-      case RecordKind::kRouteWaypoint:
-        WriteCircle(out_, state_.route, output.point.x, output.point.y, state_.mark_size);
-        WriteText(out_, state_.route, output.point.x, output.point.y, state_.label_height, text);
-        state_.previous.Apply(input.step, output.point, [&](const PointLines& previous) {
-          WriteJoin(out_, state_.route, output.point, previous);
-        });
-        break;
-      case RecordKind::kTrackPoint:
-      case RecordKind::kUnknown: break;
-    }
-    out_.Commit();
-  }
-
   PointFileReader& points_;
-  const Projection& projection_;
-  const DrawingStyle& style_;
-  FileLines& out_;
-  PassState state_;
+  PlaneDrawing& out_;
   RecordRules rules_;
   // The record of the filling job that is the previous point, or -1.
   std::int32_t remembered_ = -1;
@@ -401,12 +255,9 @@ class Drawing {
 
 void WriteDrawing(PointFileReader& points, const Projection& projection,
                   const DrawingStyle& style, BufferedOutput& drawing, int threads) {
-  FileLines out(drawing);
-  const HeaderLimits limits = ComputeHeaderLimits(projection);
-  WriteHeader(out, {FreeLine(limits.lower_x), FreeLine(limits.lower_y), FreeLine(limits.upper_x),
-                    FreeLine(limits.upper_y)});
-  Drawing(points, projection, style, out, threads).Run();
-  WriteDrawingEnd(out);
+  PlaneDrawing out(projection, drawing);
+  DrawingPass(points, projection, style, out, threads).Run();
+  out.End();
 }
 
 }  // namespace wegplot
