@@ -5,15 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <mutex>
 
 #include "drawing/dxf_output.h"
 #include "drawing/dxf_sections.h"
 #include "platform/failure.h"
 #include "platform/interrupt_poll.h"
-#include "platform/ordered_pipeline.h"
 #include "textio/number_text.h"
-#include "textio/read_number.h"
 
 namespace wegplot {
 namespace {
@@ -133,14 +130,13 @@ struct CrossEnds {
 }  // namespace
 
 GeoreferencedDrawing::GeoreferencedDrawing(const CrsTransform& crs, const DrawingStyle& style,
-                                           const std::string& scratch_folder, int threads)
+                                           const std::string& scratch_folder)
     : crs_(crs),
       style_(style),
       store_(scratch_folder),
       polylines_(scratch_folder),
       rules_(style.connect_lines),
-      route_seen_(1 << 16, false),
-      threads_(threads) {}
+      route_seen_(1 << 16, false) {}
 
 void GeoreferencedDrawing::Batch::Clear() {
   pending.clear();
@@ -160,145 +156,31 @@ void GeoreferencedDrawing::Batch::Clear() {
   outside = 0;
 }
 
-void GeoreferencedDrawing::Read(PointFileReader& points, std::string& failed_record) {
-  // Each batch on one thread, with a copy of the transform of its own while
-  // it works; never more batches at once than copies.
-  std::mutex copies_lock;
-  std::vector<std::size_t> free_copies;
-  for (std::size_t copy = 0; copy < crs_.Copies(); ++copy) free_copies.push_back(copy);
-  const int workers = std::min<int>(threads_, static_cast<int>(crs_.Copies())) - 1;
-  OrderedPipeline<Batch> batches(
-      workers,
-      [&](Batch& batch, std::size_t) {
-        std::size_t copy;
-        {
-          const std::lock_guard<std::mutex> hold(copies_lock);
-          copy = free_copies.back();
-          free_copies.pop_back();
-        }
-        Project(batch, copy);
-        const std::lock_guard<std::mutex> hold(copies_lock);
-        free_copies.push_back(copy);
-      },
-      [&](Batch& batch) { Store(batch, failed_record); });
-  batches.Run(
-      [&] {
-        Batch& reading = batches.Filling();
-        std::string_view latitude;
-        std::string_view longitude;
-        Batch::Pending pending{RecordKind::kTrackPoint, true, 0, 0, 0, 0, reading.texts.size(), 0};
-        if (points.TakeTrackPoint(latitude, longitude)) {
-          // Its numbers are read with the transform, off this thread.
-          reading.texts.append(latitude);
-          reading.texts.append(longitude);
-          pending.latitude_length = static_cast<std::uint32_t>(latitude.size());
-          pending.text_length = latitude.size() + longitude.size();
-        } else {
-          const PointRecord& record = points.ReadByRules();
-          pending = {record.kind, false, 0, 0, record.latitude, record.longitude,
-                     reading.texts.size(), record.text.size()};
-          reading.texts.append(record.text);
-          if (record.kind == RecordKind::kRouteHeader) {
-            pending.route_number = static_cast<std::int16_t>(record.route_number);
-          }
-        }
-        reading.pending.push_back(pending);
-        if (HasPosition(pending.kind)) {
-          reading.pending_of.push_back(static_cast<std::uint32_t>(reading.pending.size() - 1));
-          reading.x.push_back(pending.longitude);
-          reading.y.push_back(pending.latitude);
-          if (reading.x.size() == kBatchPositions) batches.Submit();
-        }
-      },
-      [&] { return points.AtEnd(); });
-}
-
-namespace {
-
-// A batch's positions: their count outside the area of use, the
-// transform, their value lines and extents.
-struct ProjectedPart {
-  std::size_t read = 0;  // positions whose numbers were read
-  int number_failure = 0;
-  std::size_t transformed = 0;
-  std::string lines;
-  std::vector<std::size_t> ends;  // in lines, two a position
-  ProjectedBox box;
-  std::int64_t outside = 0;
-};
-
-void ProjectPart(const CrsTransform& crs, std::size_t copy, double* x, double* y,
-                 std::size_t count, ProjectedPart& part) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!crs.InAreaOfUse(y[i], x[i])) ++part.outside;
+void GeoreferencedDrawing::Prepare(Batch& batch) const {
+  // The value lines of the positions transformed, then the track points'
+  // entities, ready to be copied.
+  batch.lines.clear();
+  batch.ends.clear();
+  for (std::size_t i = 0; i < batch.transformed; ++i) {
+    batch.lines.append(CoordinateLine(batch.x[i]).View());
+    batch.ends.push_back(batch.lines.size());
+    batch.lines.append(CoordinateLine(batch.y[i]).View());
+    batch.ends.push_back(batch.lines.size());
   }
-  part.transformed = crs.TransformWithCopy(copy, x, y, count);
-  for (std::size_t i = 0; i < part.transformed; ++i) {
-    part.lines.append(CoordinateLine(x[i]).View());
-    part.ends.push_back(part.lines.size());
-    part.lines.append(CoordinateLine(y[i]).View());
-    part.ends.push_back(part.lines.size());
-    if (i == 0) part.box = {x[i], x[i], y[i], y[i]};
-    part.box.x_low = std::min(part.box.x_low, x[i]);
-    part.box.x_high = std::max(part.box.x_high, x[i]);
-    part.box.y_low = std::min(part.box.y_low, y[i]);
-    part.box.y_high = std::max(part.box.y_high, y[i]);
-  }
-}
-
-}  // namespace
-
-std::size_t GeoreferencedDrawing::ReadNumbers(Batch& batch, std::size_t from, std::size_t count,
-                                              int& failure) {
-  for (std::size_t i = from; i < from + count; ++i) {
-    Batch::Pending& pending = batch.pending[batch.pending_of[i]];
-    if (!pending.from_texts) continue;
-    const std::string_view texts(batch.texts.data() + pending.text_at, pending.text_length);
-    try {
-      pending.latitude = ReadNumber(texts.substr(0, pending.latitude_length));
-      pending.longitude = ReadNumber(texts.substr(pending.latitude_length));
-    } catch (...) {
-      failure = CaughtFailureCode();
-      return i - from;
-    }
-    batch.x[i] = pending.longitude;
-    batch.y[i] = pending.latitude;
-  }
-  return count;
-}
-
-// With the transform's copy `copy`; stops at the first position that
-// could not be transformed.
-void GeoreferencedDrawing::Project(Batch& batch, std::size_t copy) const {
-  const std::size_t count = batch.x.size();
-  ProjectedPart result;
-  result.read = ReadNumbers(batch, 0, count, result.number_failure);
-  ProjectPart(crs_, copy, batch.x.data(), batch.y.data(), result.read, result);
-  // The track points' entities, ready to be copied.
   const bool points = style_.track_symbol == TrackSymbol::kPoint;
   const bool vertices = style_.connect_lines;
   Batch::Entities& entities = batch.entities;
-  const std::string_view lines(result.lines);
   StringLines point_out(entities.points);
   StringLines vertex_out(entities.vertices);
-  for (std::size_t i = 0; i < result.transformed; ++i) {
+  for (std::size_t i = 0; i < batch.transformed; ++i) {
     if (batch.pending[batch.pending_of[i]].kind == RecordKind::kTrackPoint) {
-      const std::size_t begin = i == 0 ? 0 : result.ends[2 * i - 1];
-      const std::size_t x_end = result.ends[2 * i];
-      const std::string_view x = lines.substr(begin, x_end - begin);
-      const std::string_view y = lines.substr(x_end, result.ends[2 * i + 1] - x_end);
-      if (points) WritePoint(point_out, track_heads_, x, y);
-      if (vertices) WriteVertex(vertex_out, track_heads_, x, y);
+      const Position at = batch.At(i);
+      if (points) WritePoint(point_out, track_heads_, at.x, at.y);
+      if (vertices) WriteVertex(vertex_out, track_heads_, at.x, at.y);
     }
     entities.point_ends.push_back(static_cast<std::uint32_t>(entities.points.size()));
     entities.vertex_ends.push_back(static_cast<std::uint32_t>(entities.vertices.size()));
   }
-  batch.outside = result.outside;
-  batch.box = result.box;
-  batch.transformed = result.transformed;
-  batch.number_failure = result.transformed == result.read ? result.number_failure : 0;
-  std::swap(batch.lines, result.lines);
-  std::swap(batch.ends, result.ends);
 }
 
 void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {

@@ -38,30 +38,13 @@ struct ProjectedBox {
 
 class GeoreferencedDrawing {
  public:
-  // The scratch file goes to `scratch_folder` (the drawing's). With
-  // `threads` 1 everything runs on the caller's thread; with more, batches
-  // are read on it while one thread of its own reads their numbers and
-  // transforms them with the transform's copies.
+  // The scratch files go to `scratch_folder` (the drawing's).
   GeoreferencedDrawing(const CrsTransform& crs, const DrawingStyle& style,
-                       const std::string& scratch_folder, int threads = 1);
+                       const std::string& scratch_folder);
 
-  // Positions gathered for one transform. Batches are transformed on
-  // workers, each with its own copy of the transform, while later ones are
-  // read, and stored in order.
+  // Positions gathered for one transform.
   static constexpr std::size_t kBatchPositions = CrsTransform::kBatchSize;
 
-  // Reads the point file to its end. A position PROJ cannot transform
-  // raises 5, with `failed_record` set to its record as the point file
-  // holds it ("T, 95.5 , 8.5 "). An interrupt stops it between batches.
-  void Read(PointFileReader& points, std::string& failed_record);
-  // The whole drawing, from "0","SECTION" to "EOF"; the file is not closed.
-  void Write(OutputFile& drawing);
-
-  const ProjectedBox& Box() const { return box_; }
-  // Positions outside the CRS's area of use, drawn all the same.
-  std::int64_t OutsideAreaOfUse() const { return outside_; }
-
- private:
   // A position's two value lines, in a batch's lines.
   struct Position {
     std::string_view x;
@@ -120,17 +103,24 @@ class GeoreferencedDrawing {
     // The value lines of the transformed position `position`.
     Position At(std::size_t position) const;
   };
-  // The batch's positions transformed with the transform's copy `copy`,
-  // with their lines, entities and extents; on a worker while the drawing
-  // reads on.
-  void Project(Batch& batch, std::size_t copy) const;
-  // The number texts of the records taken whole, for `count` positions from
-  // `from`, up to the first that fails: how many were read.
-  static std::size_t ReadNumbers(Batch& batch, std::size_t from, std::size_t count,
-                                 int& failure);
-  // The records of a transformed batch into the scratch file, with the
-  // extents, layers and counts.
+
+  // The value lines of a batch's transformed positions and the entities of
+  // its track points that need no size; on any thread, a batch at a time.
+  void Prepare(Batch& batch) const;
+  // The records of a prepared batch into the scratch file, in file order,
+  // with the extents, layers and counts. A position that was not
+  // transformed fails: with its number's failure, or with 5 and
+  // `failed_record` set to its record as the point file holds it
+  // ("T, 95.5 , 8.5 ").
   void Store(Batch& batch, std::string& failed_record);
+  // The whole drawing, from "0","SECTION" to "EOF"; the file is not closed.
+  void Write(OutputFile& drawing);
+
+  const ProjectedBox& Box() const { return box_; }
+  // Positions outside the CRS's area of use, drawn all the same.
+  std::int64_t OutsideAreaOfUse() const { return outside_; }
+
+ private:
   // The track points `first` to `last` of a batch: their entities, and
   // their vertices in the polylines.
   void StoreTrackPoints(const Batch& batch, std::size_t first, std::size_t last);
@@ -161,7 +151,6 @@ class GeoreferencedDrawing {
   std::vector<std::int16_t> route_numbers_;
   std::vector<bool> route_seen_;
   std::int64_t outside_ = 0;
-  int threads_;
 };
 
 
