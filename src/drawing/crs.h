@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "drawing/placement.h"
+
 namespace wegplot {
 
 class ProjLibrary;
@@ -98,5 +100,21 @@ class CrsTransform {
   bool has_area_ = false;
   double west_ = 0, south_ = 0, east_ = 0, north_ = 0;
 };
+
+// The transform as a placement, with one of its copies: for one thread at a
+// time. The box is that of the positions placed, the sizes follow from it
+// (SizesFor).
+class CrsPlacement {
+ public:
+  CrsPlacement(const CrsTransform& crs, std::size_t copy) : crs_(crs), copy_(copy) {}
+  std::size_t Place(double* x, double* y, std::size_t count) const {
+    return crs_.TransformWithCopy(copy_, x, y, count);
+  }
+
+ private:
+  const CrsTransform& crs_;
+  std::size_t copy_;
+};
+static_assert(Placement<CrsPlacement>);
 
 }  // namespace wegplot

@@ -47,7 +47,7 @@ void Place(const CrsTransform& crs, std::size_t copy, GeoreferencedDrawing::Batc
   for (std::size_t i = 0; i < read; ++i) {
     if (!crs.InAreaOfUse(y[i], x[i])) ++batch.outside;
   }
-  batch.transformed = crs.TransformWithCopy(copy, x, y, read);
+  batch.transformed = CrsPlacement(crs, copy).Place(x, y, read);
   for (std::size_t i = 0; i < batch.transformed; ++i) {
     if (i == 0) batch.box = {x[i], x[i], y[i], y[i]};
     batch.box.x_low = std::min(batch.box.x_low, x[i]);

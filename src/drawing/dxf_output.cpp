@@ -4,6 +4,17 @@
 #include <cmath>
 
 namespace wegplot {
+
+namespace dxf_entity {
+const std::string_view kPoint = "POINT";
+const std::string_view kCircle = "CIRCLE";
+const std::string_view kText = "TEXT";
+const std::string_view kLine = "LINE";
+const std::string_view kVertex = "VERTEX";
+const std::string_view kPolyline = "POLYLINE";
+const std::string_view kSeqend = "SEQEND";
+}  // namespace dxf_entity
+
 namespace {
 
 // Coordinates are written to a millionth of the unit; beyond this size the
@@ -102,11 +113,11 @@ EntityHead::EntityHead(std::string_view entity, std::string_view layer) {
 }
 
 LayerHeads::LayerHeads(std::string_view layer)
-    : point("POINT", layer),
-      circle("CIRCLE", layer),
-      text("TEXT", layer),
-      line("LINE", layer),
-      vertex("VERTEX", layer) {}
+    : point(dxf_entity::kPoint, layer),
+      circle(dxf_entity::kCircle, layer),
+      text(dxf_entity::kText, layer),
+      line(dxf_entity::kLine, layer),
+      vertex(dxf_entity::kVertex, layer) {}
 
 void FileLines::Commit() {
   const std::size_t used = used_;

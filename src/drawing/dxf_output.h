@@ -37,6 +37,12 @@ inline constexpr std::string_view kRouteTitlePrefix = "ROUTE: ";
 // The text style of every TEXT, and the one named in the header.
 inline constexpr std::string_view kTextStyle = "STANDARD";
 
+// The names of the entities a drawing holds, spelt out in one place
+// (dxf_output.cpp).
+namespace dxf_entity {
+extern const std::string_view kPoint, kCircle, kText, kLine, kVertex, kPolyline, kSeqend;
+}  // namespace dxf_entity
+
 // The group codes the drawings use.
 namespace dxf_code {
 inline constexpr int kEntity = 0;  // also a section's or table's start and end
@@ -145,7 +151,7 @@ inline constexpr std::size_t kMaxLayerLength = 12;
 std::string RouteLayerName(std::int16_t route_number);
 
 // The groups that open an entity up to its first position: group 0 with
-// the entity name (at most "VERTEX" long), group 8 with the layer (at most
+// the entity name (at most kMaxEntityLength long), group 8 with the layer (at most
 // kMaxLayerLength long), and the code line of the X value.
 //   EntityHead("LINE", "TRACK") -> "0\r\nLINE\r\n8\r\nTRACK\r\n10\r\n"
 class EntityHead : public Piece {
@@ -466,7 +472,7 @@ void WriteCross(Out& out, const LayerHeads& heads, const X& x, const Y& y, const
 // elevation point at 0.
 template <typename Out>
 void WritePolylineHead(Out& out, std::string_view layer) {
-  WriteGroup<dxf_code::kEntity>(out, "POLYLINE");
+  WriteGroup<dxf_code::kEntity>(out, dxf_entity::kPolyline);
   WriteGroup<dxf_code::kLayer>(out, layer);
   WriteGroup<dxf_code::kEntitiesFollow>(out, "1");
   WriteGroup<dxf_code::kX>(out, "0");
@@ -477,7 +483,7 @@ void WritePolylineHead(Out& out, std::string_view layer) {
 // The end of a polyline's VERTEXes: 0 SEQEND, 8 layer.
 template <typename Out>
 void WriteSeqend(Out& out, std::string_view layer) {
-  WriteGroup<dxf_code::kEntity>(out, "SEQEND");
+  WriteGroup<dxf_code::kEntity>(out, dxf_entity::kSeqend);
   WriteGroup<dxf_code::kLayer>(out, layer);
 }
 

@@ -15,15 +15,6 @@
 namespace wegplot {
 namespace {
 
-// The symbol sizes as shares of the reference length, the larger span of
-// the projected extents, as in the plane drawing.
-constexpr double kWaypointRadiusShare = 0.005;
-constexpr double kMarkSizeShare = 0.0005;
-constexpr double kLabelHeightShare = 0.015;
-constexpr double kRouteTitlePlace = 0.4;
-constexpr double kRouteTitleHeightFactor = 1.5;
-constexpr int kCrossReach = 2;
-
 // Layer colours (the DXF colour numbers): waypoints red, the track blue,
 // the routes in turn green, magenta, cyan and orange; layer 0 white.
 constexpr int kLayerZeroColour = 7;
@@ -63,22 +54,6 @@ std::string_view TagOf(RecordKind kind) {
   return "";
 }
 
-// The sizes and places that follow from the extents.
-struct Sizes {
-  explicit Sizes(const ProjectedBox& box) {
-    const double x_span = box.x_high - box.x_low;
-    const double y_span = box.y_high - box.y_low;
-    // Equal spans take the east-west one, as the plane drawing does.
-    const double reference = y_span > x_span ? y_span : x_span;
-    waypoint_radius = reference * kWaypointRadiusShare;
-    mark_size = reference * kMarkSizeShare;
-    label_height = reference * kLabelHeightShare;
-    title_x = box.x_low + x_span * kRouteTitlePlace;
-    title_y = box.y_low;
-    title_height = label_height * kRouteTitleHeightFactor;
-  }
-  double waypoint_radius, mark_size, label_height, title_height, title_x, title_y;
-};
 
 // The value of a coordinate line: "2680721.63\r\n" -> 2680721.63.
 double ValueOf(std::string_view line) {
@@ -366,7 +341,7 @@ void GeoreferencedDrawing::Write(OutputFile& drawing) {
 // Every record's entities in order, as the plane drawing has them, less the
 // track lines (the polylines).
 void GeoreferencedDrawing::WriteEntities(FileLines& out) {
-  const Sizes sizes(box_);
+  const SymbolSizes<double> sizes = SizesFor(box_);
   const CoordinateLine mark_size(sizes.mark_size);
   const CoordinateLine label_height(sizes.label_height);
   const CoordinateLine waypoint_radius(sizes.waypoint_radius);
@@ -397,8 +372,11 @@ void GeoreferencedDrawing::WriteEntities(FileLines& out) {
         break;
       case RecordKind::kRouteHeader:
         route = LayerHeads(RouteLayerName(stored.head.route_number));
-        WriteText(out, route, CoordinateLine(sizes.title_x), CoordinateLine(sizes.title_y),
-                  CoordinateLine(sizes.title_height), stored.Text(), kRouteTitlePrefix);
+        WriteText(out, route,
+                  CoordinateLine(box_.x_low + (box_.x_high - box_.x_low) * kRouteTitlePlace),
+                  CoordinateLine(box_.y_low),
+                  CoordinateLine(sizes.label_height * kRouteTitleHeightFactor), stored.Text(),
+                  kRouteTitlePrefix);
         break;
       case RecordKind::kRouteWaypoint:
         WriteCircle(out, route, x, y, mark_size);

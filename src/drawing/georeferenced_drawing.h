@@ -32,9 +32,7 @@
 namespace wegplot {
 
 // The extents of the projected positions, in the CRS's unit.
-struct ProjectedBox {
-  double x_low = 0, x_high = 0, y_low = 0, y_high = 0;
-};
+using ProjectedBox = DrawingBox<double>;
 
 class GeoreferencedDrawing {
  public:

@@ -9,12 +9,10 @@ namespace {
 
 using Extended = long double;
 
-// Where the route titles stand along the bottom edge of the plot box, and
-// how much higher than the labels they are.
-constexpr float kRouteTitlePlace = 0.4f;
-constexpr float kRouteTitleHeightFactor = 1.5f;
-// A cross reaches this many mark sizes from its point.
-constexpr int kCrossReach = 2;
+// The route title's place and height, as single-precision values.
+constexpr float kRouteTitlePlaceSingle = static_cast<float>(kRouteTitlePlace);
+constexpr float kRouteTitleHeightSingle = static_cast<float>(kRouteTitleHeightFactor);
+static_assert(kRouteTitlePlaceSingle == 0.4f && kRouteTitleHeightSingle == 1.5f);
 
 // The ends of a cross's strokes, 2 x MarkSize each way, each rounded to
 // single.
@@ -44,7 +42,10 @@ void WriteJoin(Out& out, const LayerHeads& heads, const PointLines& from, const 
 }  // namespace
 
 PointLines ProjectLines(const Projection& projection, double latitude, double longitude) {
-  const PlanePoint point = ProjectPoint(projection, latitude, longitude);
+  double x = longitude;
+  double y = latitude;
+  PlanePlacement(projection).Place(&x, &y, 1);
+  const PlanePoint point{static_cast<float>(x), static_cast<float>(y)};
   return {point, FreeLine(point.x), FreeLine(point.y)};
 }
 
@@ -92,11 +93,11 @@ void PlaneDrawing::Draw(RecordKind kind, const RecordStep& step, const PointLine
       route_ = LayerHeads(RouteLayerName(route_number));
       const Extended x_low = projection_.x_low;
       const Extended x_high = projection_.x_high;
-      WriteText(out_, route_, NumberLine(StoreSingle(x_low + (x_high - x_low) * kRouteTitlePlace)),
+      WriteText(out_, route_, NumberLine(StoreSingle(x_low + (x_high - x_low) * kRouteTitlePlaceSingle)),
                 NumberLine(projection_.y_low),
                 [&] {
                   return NumberLine(
-                      StoreSingle(Extended{projection_.label_height} * kRouteTitleHeightFactor));
+                      StoreSingle(Extended{projection_.label_height} * kRouteTitleHeightSingle));
                 },
                 text, kRouteTitlePrefix);
       break;
