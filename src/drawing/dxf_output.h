@@ -202,6 +202,7 @@ class Cursor {
   }
   void Put(std::string_view bytes) {
     assert(limit_ - at_ >= static_cast<std::ptrdiff_t>(bytes.size()));
+    if (bytes.empty()) return;  // an empty view may hold no pointer
     std::memcpy(at_, bytes.data(), bytes.size());
     at_ += bytes.size();
   }
@@ -242,6 +243,7 @@ class FileLines {
       AddBeyond(bytes);
       return;
     }
+    if (bytes.empty()) return;  // an empty view may hold no pointer
     std::memcpy(base_ + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
