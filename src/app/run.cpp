@@ -11,7 +11,7 @@
 #include "drawing/plane_pass.h"
 #include "drawing/projection.h"
 #include "gpx/diagnostics.h"
-#include "gpx/gpx_input.h"
+#include "gpx/gpx_records.h"
 #include "input/pass1.h"
 #include "input/point_file.h"
 #include "platform/failure.h"
@@ -222,16 +222,43 @@ NamedFiles NameFiles(const CommandLine& command) {
 // it, built beside the output and put in its place only when complete; an
 // output that is the input is refused (75) before the drawing is begun.
 void RunNamedSecondPass(const Settings& settings, const Extents& extents, InputFile& points,
-                        Screen& screen, const NamedFiles& files, int threads) {
+                        Screen& screen, const NamedFiles& files, int threads,
+                        const GpxDrawing* gpx) {
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
   OutputFile drawing(files.output, files.report.never_overwrite, OutputKind::kWhenComplete);
   PointFileReader reader(points);
-  WriteDrawing(reader, projection, DrawingStyleFor(settings), drawing, threads);
+  DrawingStyle style = DrawingStyleFor(settings);
+  style.gpx = gpx;
+  WriteDrawing(reader, projection, style, drawing, threads);
   points.Close();
   drawing.Close();
   screen.ShowDrawingCompleted();
+}
+
+// What the drawing of a GPX needs of its pass 1, and the elevation's unit
+// in the plane: the UNITS= unit at the SCALE= scale.
+GpxDrawing GpxDrawingOf(const gpx::GpxDrawingFacts& facts, bool three_d,
+                        const Settings& settings) {
+  constexpr double kMetresPerKilometre = 1000;
+  GpxDrawing drawing;
+  drawing.track_layers = facts.track_layers;
+  drawing.route_numbers = facts.route_numbers;
+  drawing.waypoints = facts.counts.waypoints > 0;
+  drawing.three_d = three_d;
+  drawing.elevation_notes = facts.elevations.Notes();
+  drawing.plane_units_per_metre =
+      settings.units->factor_per_km / kMetresPerKilometre / settings.scale_denominator;
+  return drawing;
+}
+
+// The count of the points --3d drew at an elevation of others.
+//   "trip.gpx: 3 points without <ele> drawn at the nearest elevation of their segment, or 0"
+std::string ElevationNote(std::string_view shown_input, std::int64_t without) {
+  return std::string(kProgramName) + ": " + std::string(shown_input) + ": " +
+         std::to_string(without) + (without == 1 ? " point" : " points") +
+         " without <ele> drawn at the nearest elevation of their segment, or 0";
 }
 
 // A run with -i or -o: the run of the fixed names, on these files, without
@@ -246,6 +273,8 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
   Pass1State state;
   gpx::Diagnostics diag;
   diag.program = kProgramName;
+  gpx::GpxDrawingFacts facts;
+  std::optional<GpxDrawing> gpx_drawing;
   std::optional<InputFile> data;
   std::optional<OutputFile> point_file;
   screen.Clear();
@@ -283,16 +312,16 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
         console.WriteErrorLine(kTryHelpText);
         return kStatusUsageError;
       }
+      point_file.emplace(OutputFile::Unnamed{}, files.folder);
       if (input.gpx) {
-        data.emplace(InputFile::FromDescriptor{},
-                     gpx::ConvertGpxForDrawing(input.fd, files.shown_input, input.head,
-                                               files.folder, diag),
-                     std::string_view{}, InputBytes::kLfLineEnds);
+        // A GPX's pass 1: the document read into the point file at once.
+        gpx::ReadGpxForDrawing(input.fd, files.shown_input, input.head, command.track_number,
+                               *point_file, state, facts, diag);
+        gpx_drawing = GpxDrawingOf(facts, command.three_d, settings);
       } else {
         data.emplace(InputFile::FromDescriptor{}, input.Release(), input.head,
                      InputBytes::kLfLineEnds);
       }
-      point_file.emplace(OutputFile::Unnamed{}, files.folder);
       screen.DrawStaticScreen(settings);
     } catch (...) {
       data.reset();
@@ -300,7 +329,9 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
       const int code = CaughtFailureCode();
       if (gpx::IsGpxFailureCode(code)) {
         gpx::Warn(diag, diag.failure_text);
-        return kStatusFailed;
+        if (code != gpx::kGpxUsageInInputs) return kStatusFailed;
+        console.WriteErrorLine(kTryHelpText);
+        return kStatusUsageError;
       }
       if (opening_input) screen.NoteInputFailure();
       FirstErrorTrap(code, state, screen, files.report);
@@ -310,9 +341,16 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
     // Pass 1 to the closing banner: the second trap.
     try {
       const int threads = ThreadsForRun();
-      RunPass1(*data, *point_file, state, screen, threads);
-      data->Close();
-      data.reset();
+      if (gpx_drawing) {
+        // Read before the screen was up: its counts as they ended.
+        for (const Count count : {Count::kWaypoints, Count::kRoutes, Count::kTracks}) {
+          if (state.counters.Of(count) > 0) screen.CountRose(count, state.counters.Of(count));
+        }
+      } else {
+        RunPass1(*data, *point_file, state, screen, threads);
+        data->Close();
+        data.reset();
+      }
       InputFile points(InputFile::kReadBack, point_file->Release());
       point_file.reset();
       const Counters& counts = state.counters;
@@ -323,14 +361,20 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
         place.drawing = files.output;
         place.folder = files.folder;
         place.never_overwrite = files.report.never_overwrite;
-        RunGeoreferencedPass(*proj, *command.crs, state.extents, DrawingStyleFor(settings),
-                             points, place, state, screen, notes, threads);
+        DrawingStyle style = DrawingStyleFor(settings);
+        style.gpx = gpx_drawing ? &*gpx_drawing : nullptr;
+        RunGeoreferencedPass(*proj, *command.crs, state.extents, style, points, place, state,
+                             screen, notes, threads);
         status = kStatusDrawingWritten;
       } else if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunNamedSecondPass(settings, state.extents, points, screen, files, threads);
+        RunNamedSecondPass(settings, state.extents, points, screen, files, threads,
+                           gpx_drawing ? &*gpx_drawing : nullptr);
         status = kStatusDrawingWritten;
       } else {
         screen.ShowNoValidData();
+      }
+      if (command.three_d && facts.without_elevation > 0 && status == kStatusDrawingWritten) {
+        notes.push_back(ElevationNote(files.shown_input, facts.without_elevation));
       }
       screen.ShowClosingBanner();
       WriteNotes(console, notes);

@@ -34,6 +34,7 @@ struct DrawingUnit {
   int insunits = 0;     // 6 metres, 2 feet, 21 US survey feet, 0 anything else
   int measurement = 1;  // 1 metric, 0 imperial
   std::string name;     // the unit's own name, "metre"
+  double metres = 1;    // metres in one unit: 0.3048006096012192 for a US survey foot
 };
 
 // Nothing when PROJ takes `text` as a projected CRS (or it is "utm"), else

@@ -78,10 +78,32 @@ void WriteTables(FileLines& out, const std::vector<LayerEntry>& layers) {
 
 }  // namespace
 
-void WriteHeader(FileLines& out, const LimitLines<FreeLine>& limits) {
+std::vector<LayerEntry> DrawingLayers(bool waypoints, const std::vector<std::string>& tracks,
+                                      const std::vector<std::int16_t>& routes) {
+  // The DXF colour numbers: layer 0 white, waypoints red, the tracks in turn
+  // blue, magenta, cyan, yellow and orange, the routes green, magenta, cyan
+  // and orange.
+  constexpr int kLayerZeroColour = 7;
+  constexpr int kWaypointColour = 1;
+  constexpr int kTrackColours[] = {5, 6, 4, 2, 30};
+  constexpr int kRouteColours[] = {3, 6, 4, 30};
+  std::vector<LayerEntry> layers{{"0", kLayerZeroColour}};
+  if (waypoints) layers.push_back({std::string(kWaypointLayer), kWaypointColour});
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    layers.push_back({tracks[i], kTrackColours[i % std::size(kTrackColours)]});
+  }
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    layers.push_back({RouteLayerName(routes[i]), kRouteColours[i % std::size(kRouteColours)]});
+  }
+  return layers;
+}
+
+void WriteHeader(FileLines& out, const LimitLines<FreeLine>& limits,
+                 const std::vector<LayerEntry>* layers) {
   WriteHeaderStart(out);
   WriteLimits(out, limits);
   WriteSectionEnd(out);
+  if (layers != nullptr) WriteTables(out, *layers);
   WriteSectionStart(out, "ENTITIES");
   out.Commit();
 }

@@ -36,7 +36,7 @@ struct CrossEnds {
 // A LINE from `from` back to `to`.
 template <typename Out>
 void WriteJoin(Out& out, const LayerHeads& heads, const PointLines& from, const PointLines& to) {
-  WriteLine(out, heads, from.x, from.y, to.x, to.y);
+  WriteLine(out, heads, from.x, from.y, to.x, to.y, from.Z(), to.Z());
 }
 
 }  // namespace
@@ -46,35 +46,59 @@ PointLines ProjectLines(const Projection& projection, double latitude, double lo
   double y = latitude;
   PlanePlacement(projection).Place(&x, &y, 1);
   const PlanePoint point{static_cast<float>(x), static_cast<float>(y)};
-  return {point, FreeLine(point.x), FreeLine(point.y)};
+  return {point, FreeLine(point.x), FreeLine(point.y), FreeLine()};
 }
 
-void DrawTrackPoint(GatheredLines& out, const TrackLook& look, const PointLines& point,
-                    const PointLines* join_to) {
+FreeLine ElevationLine(double metres, double units_per_metre) {
+  return FreeLine(StoreSingle(Extended{metres} * units_per_metre));
+}
+
+TrackLook::TrackLook(const Projection& projection_in, const DrawingStyle& style_in)
+    : projection(projection_in), style(style_in), mark_size(projection_in.mark_size) {
+  tracks.emplace_back(kTrackLayer);
+  if (style.gpx != nullptr) {
+    for (const std::string& layer : style.gpx->track_layers) tracks.emplace_back(layer);
+  }
+}
+
+void DrawTrackPoint(GatheredLines& out, const TrackLook& look, const LayerHeads& track,
+                    const PointLines& point, const PointLines* join_to) {
   switch (look.style.track_symbol) {
-    case TrackSymbol::kPoint: WritePoint(out, look.track, point.x, point.y); break;
-    case TrackSymbol::kCircle: WriteCircle(out, look.track, point.x, point.y, look.mark_size); break;
+    case TrackSymbol::kPoint: WritePoint(out, track, point.x, point.y, point.Z()); break;
+    case TrackSymbol::kCircle:
+      WriteCircle(out, track, point.x, point.y, look.mark_size, point.Z());
+      break;
     case TrackSymbol::kCross:
-      WriteCross(out, look.track, point.x, point.y, CrossEnds{point, look.projection.mark_size});
+      WriteCross(out, track, point.x, point.y, CrossEnds{point, look.projection.mark_size},
+                 point.Z());
       break;
   }
-  if (join_to != nullptr) WriteJoin(out, look.track, point, *join_to);
+  if (join_to != nullptr) WriteJoin(out, track, point, *join_to);
   out.Commit();
 }
 
-PlaneDrawing::PlaneDrawing(const Projection& projection, BufferedOutput& file)
+PlaneDrawing::PlaneDrawing(const Projection& projection, const DrawingStyle& style,
+                           BufferedOutput& file)
     : projection_(projection),
       out_(file),
       mark_size_(projection.mark_size),
       waypoint_radius_(projection.waypoint_radius),
       label_height_(projection.label_height) {
   const HeaderLimits limits = ComputeHeaderLimits(projection);
-  WriteHeader(out_, {FreeLine(limits.lower_x), FreeLine(limits.lower_y), FreeLine(limits.upper_x),
-                     FreeLine(limits.upper_y)});
+  std::vector<LayerEntry> layers;
+  if (style.gpx != nullptr) {
+    layers = DrawingLayers(style.gpx->waypoints, style.gpx->track_layers,
+                           style.gpx->route_numbers);
+  }
+  WriteHeader(out_,
+              {FreeLine(limits.lower_x), FreeLine(limits.lower_y), FreeLine(limits.upper_x),
+               FreeLine(limits.upper_y)},
+              style.gpx != nullptr ? &layers : nullptr);
 }
 
-void PlaneDrawing::DrawTrackLine(const PointLines& point, const PointLines& previous) {
-  WriteJoin(out_, track_, point, previous);
+void PlaneDrawing::DrawTrackLine(const LayerHeads& track, const PointLines& point,
+                                 const PointLines& previous) {
+  WriteJoin(out_, track, point, previous);
   out_.Commit();
 }
 
@@ -82,9 +106,9 @@ void PlaneDrawing::Draw(RecordKind kind, const RecordStep& step, const PointLine
                         std::string_view text, std::int16_t route_number) {
   switch (kind) {
     case RecordKind::kWaypoint:
-      WritePoint(out_, waypoint_, point.x, point.y);
-      WriteText(out_, waypoint_, point.x, point.y, label_height_, text);
-      WriteCircle(out_, waypoint_, point.x, point.y, waypoint_radius_);
+      WritePoint(out_, waypoint_, point.x, point.y, point.Z());
+      WriteText(out_, waypoint_, point.x, point.y, label_height_, text, {}, point.Z());
+      WriteCircle(out_, waypoint_, point.x, point.y, waypoint_radius_, point.Z());
       break;
     case RecordKind::kRouteHeader: {
       // The title 0.4 of the way along the bottom of the plot box, both
@@ -103,8 +127,8 @@ void PlaneDrawing::Draw(RecordKind kind, const RecordStep& step, const PointLine
       break;
     }
     case RecordKind::kRouteWaypoint:
-      WriteCircle(out_, route_, point.x, point.y, mark_size_);
-      WriteText(out_, route_, point.x, point.y, label_height_, text);
+      WriteCircle(out_, route_, point.x, point.y, mark_size_, point.Z());
+      WriteText(out_, route_, point.x, point.y, label_height_, text, {}, point.Z());
       previous_.Apply(step, point, [&](const PointLines& previous) {
         WriteJoin(out_, route_, point, previous);
       });

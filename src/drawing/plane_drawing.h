@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "drawing/dxf_output.h"
 #include "drawing/projection.h"
@@ -20,38 +21,46 @@
 
 namespace wegplot {
 
-// A point with its two value lines.
+// A point with its value lines: X, Y and, in a drawing in three
+// dimensions, Z (else empty).
 struct PointLines {
   PlanePoint point;
   FreeLine x;
   FreeLine y;
+  FreeLine z;
+  ZLine Z() const { return z.View(); }
 };
 
 // A position in the plane with its value lines.
 PointLines ProjectLines(const Projection& projection, double latitude, double longitude);
+// An elevation in metres as the drawing's value line: metres at the scale
+// in the drawing's unit, stored as single.
+//   (412.5, 0.001 km a metre at 1:1) -> " .4125 \r\n"
+FreeLine ElevationLine(double metres, double units_per_metre);
 
 // What track points are drawn with, a copy for each thread that draws them:
 // what they read must share no cache line with what another thread writes.
 struct TrackLook {
-  TrackLook(const Projection& projection_in, const DrawingStyle& style_in)
-      : projection(projection_in), style(style_in), mark_size(projection_in.mark_size) {}
+  TrackLook(const Projection& projection_in, const DrawingStyle& style_in);
   Projection projection;
   DrawingStyle style;
-  LayerHeads track{kTrackLayer};
+  // TRACK, then a GPX's track layers (TrackLayerIndex).
+  std::vector<LayerHeads> tracks;
   NumberLine mark_size;
 };
 
-// A track point's mark by the style and, when `join_to` is given, its line
-// back to that point; a failure (an end of a cross too large) leaves what
-// was committed before it.
-void DrawTrackPoint(GatheredLines& out, const TrackLook& look, const PointLines& point,
-                    const PointLines* join_to);
+// A track point's mark by the style on its layer and, when `join_to` is
+// given, its line back to that point; a failure (an end of a cross too
+// large) leaves what was committed before it.
+void DrawTrackPoint(GatheredLines& out, const TrackLook& look, const LayerHeads& track,
+                    const PointLines& point, const PointLines* join_to);
 
 class PlaneDrawing {
  public:
   // Writes the header; the limits are computed first, so a failure leaves
   // the file empty.
-  PlaneDrawing(const Projection& projection, BufferedOutput& file);
+  // A GPX's drawing lists its layers in the header (style.gpx).
+  PlaneDrawing(const Projection& projection, const DrawingStyle& style, BufferedOutput& file);
   PlaneDrawing(const PlaneDrawing&) = delete;
   PlaneDrawing& operator=(const PlaneDrawing&) = delete;
 
@@ -60,9 +69,10 @@ class PlaneDrawing {
   // A track point in file order with its rule's step, its entities drawn
   // apart: it moves the previous point, and draws its line back when it was
   // drawn without it (`line_left`).
-  void DrawTrackPoint(const RecordStep& step, const PointLines& point, bool line_left) {
+  void DrawTrackPoint(const RecordStep& step, const PointLines& point, bool line_left,
+                      const LayerHeads& track) {
     previous_.Apply(step, point, [&](const PointLines& previous) {
-      if (line_left) DrawTrackLine(point, previous);
+      if (line_left) DrawTrackLine(track, point, previous);
     });
   }
   // Any other record in file order with its rule's step: its entities.
@@ -72,12 +82,11 @@ class PlaneDrawing {
   void End();
 
  private:
-  void DrawTrackLine(const PointLines& point, const PointLines& previous);
+  void DrawTrackLine(const LayerHeads& track, const PointLines& point, const PointLines& previous);
 
   const Projection projection_;
   FileLines out_;
   PreviousPoint<PointLines> previous_;
-  LayerHeads track_{kTrackLayer};
   NumberLine mark_size_;
   LayerHeads waypoint_{kWaypointLayer};
   LayerHeads route_{""};

@@ -7,6 +7,7 @@
 
 #include "input/extents.h"
 #include "input/point_file_writer.h"
+#include "textio/dxf_text.h"
 
 namespace wegplot::gpx {
 
@@ -47,18 +48,14 @@ std::optional<double> ElevationOf(std::string_view text) {
   return value;
 }
 
-// A name as the drawing shows it: blanks at its ends dropped, and each
-// control character a blank (a DXF value line cannot hold a line end, and
-// the point file ends at a Ctrl-Z).
-//   " Lake\r\nTahoe " -> "Lake  Tahoe"
+// A name as the drawing shows it, in the drawing's code page
+// (textio/dxf_text.h): blanks at its ends dropped, each control character
+// a blank (a DXF value line cannot hold a line end, and the point file
+// ends at a Ctrl-Z).
+//   " Lake\r\nTahoe " -> "Lake  Tahoe"   "Hütte" -> "H\xFCtte"
 void NameText(std::string_view utf8, std::string& out) {
-  out.assign(Trimmed(utf8));
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  const std::size_t begin = out.find_first_not_of(' ');
-  out.erase(0, begin == std::string::npos ? out.size() : begin);
+  out.clear();
+  AppendDxfText(out, Trimmed(utf8));
 }
 
 // A character of a layer name: A-Z, 0-9, $, - and _, the others _.
@@ -137,15 +134,25 @@ void GpxRecordWriter::OnWaypoint(const GpxPoint& point) {
 
 void GpxRecordWriter::OnRoute(const GpxRoute& route) {
   ++route_places_;
+  // A route is a run of its own: its first point joins nothing before it.
+  record_ = PointRecord{};
+  record_.gpx = true;
+  record_.kind = RecordKind::kRunStart;
+  Put();
+  facts_.elevations.StartRun();
   const int number = GpxRouteNumber(route.number);
   record_ = PointRecord{};
   record_.gpx = true;
   record_.kind = RecordKind::kRouteHeader;
-  record_.route_number = static_cast<float>(number != 0 ? number : route_places_);
+  const auto route_number = static_cast<std::int16_t>(number != 0 ? number : route_places_);
+  record_.route_number = route_number;
+  if (!route_seen_[static_cast<std::uint16_t>(route_number)]) {
+    route_seen_[static_cast<std::uint16_t>(route_number)] = true;
+    facts_.route_numbers.push_back(route_number);
+  }
   NameText(route.name, text_);
   record_.text = text_.empty() ? kUntitledRoute : std::string_view(text_);
   Put();
-  facts_.elevations.StartRun();
   ++facts_.counts.routes;
 }
 

@@ -10,7 +10,8 @@
 //   <trk><name>Day 1</name><trkseg><trkpt lat="47.1234567891" lon="8.5"><ele>512</ele>
 //       -> "GS,11:TRACK-DAY_1", "GT,47.1234567891,8.5,512"; layer TRACK-DAY_1
 //   <wpt lat="40.25" lon="-75.5"><name>Lake, "Tahoe"</name></wpt>
-//       -> "GW,40.25,-75.5,,14:Lake, \"Tahoe\""
+//       -> "GW,40.25,-75.5,,14:Lake, \"Tahoe\"" (names in the drawing's code page)
+//   <rte> -> "GS,0:" (a run of its own), "GH,1,10:<No Title>", its points
 //   a second track named "Day 1" -> layer TRACK-DAY_1-2; one without a name, the
 //       third of the file -> TRACK-3
 #pragma once
@@ -43,6 +44,7 @@ struct GpxDrawingFacts {
   std::vector<std::string> track_layers;  // in file order, each once
   LeadingElevations elevations;  // the notes of the elevation fill
   std::int64_t without_elevation = 0;  // points drawn that had no <ele>
+  std::vector<std::int16_t> route_numbers;  // each once, in order
   ConversionCounts counts;
 };
 
@@ -86,6 +88,7 @@ class GpxRecordWriter : public GpxEvents {
   AsciiTransliterator ascii_;
   TrackLayers layers_;
   std::int64_t route_places_ = 0;
+  std::vector<bool> route_seen_ = std::vector<bool>(1 << 16, false);
   bool track_kept_ = false;
   std::string layer_;
   Coordinate latitude_, longitude_;

@@ -42,7 +42,10 @@ class ElevationFill {
   explicit ElevationFill(const std::vector<LeadingElevation>& notes) : notes_(notes) {}
   void StartRun();
   double Point(const std::optional<double>& elevation) {
-    if (elevation) carried_ = *elevation;
+    return Point(elevation.has_value(), elevation.value_or(0));
+  }
+  double Point(bool has_elevation, double elevation) {
+    if (has_elevation) carried_ = elevation;
     return carried_;
   }
 

@@ -105,12 +105,13 @@ TEST(ReadGpxForDrawing, RecordsInFileOrderWithTheirRunsAndLayers) {
   ScratchDir dir;
   const Read read = ReadDocument(0);
   const std::vector<std::string> want = {
-      "W " + G("47.00000000001") + " 8.5 432.500000 H\xC3\xBCtte \"am See\", Nord Ost",
+      "W " + G("47.00000000001") + " 8.5 432.500000 H\xFCtte \"am See\", Nord Ost",
       "S TRACK-STRASSE_1",
       "T 47.100000000000001 8.0999999999999996 -",
       "T 47.200000000000003 8.1999999999999993 500.000000",
       "S TRACK-STRASSE_1",
       "T 47.299999999999997 8.3000000000000007 510.250000",
+      "S",
       "H 7.000000 <No Title>",
       "R -1 2 -",
       "S TRACK-2",
@@ -119,7 +120,9 @@ TEST(ReadGpxForDrawing, RecordsInFileOrderWithTheirRunsAndLayers) {
   };
   EXPECT_EQ(read.records, want);
   EXPECT_EQ(read.facts.track_layers, (std::vector<std::string>{"TRACK-STRASSE_1", "TRACK-2"}));
-  // The first segment begins without an elevation and has one later.
+  EXPECT_EQ(read.facts.route_numbers, std::vector<std::int16_t>{7});
+  // The first segment begins without an elevation and has one later; the
+  // route is a run of its own.
   const std::vector<LeadingElevation>& notes = read.facts.elevations.Notes();
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].run, 1u);
@@ -142,7 +145,8 @@ TEST(ReadGpxForDrawing, OneTrackPicked) {
   ScratchDir dir;
   const Read read = ReadDocument(2);
   const std::vector<std::string> want = {
-      "W " + G("47.00000000001") + " 8.5 432.500000 H\xC3\xBCtte \"am See\", Nord Ost",
+      "W " + G("47.00000000001") + " 8.5 432.500000 H\xFCtte \"am See\", Nord Ost",
+      "S",
       "H 7.000000 <No Title>",
       "R -1 2 -",
       "S TRACK-2",

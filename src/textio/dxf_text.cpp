@@ -1,4 +1,4 @@
-#include "drawing/dxf_text.h"
+#include "textio/dxf_text.h"
 
 #include <array>
 #include <cstdint>
