@@ -125,6 +125,15 @@ void GpxRecordWriter::Put() {
   points_.Write(line_);
 }
 
+void GpxRecordWriter::PutRunStart(std::string_view layer) {
+  record_ = PointRecord{};
+  record_.gpx = true;
+  record_.kind = RecordKind::kRunStart;
+  record_.text = layer;
+  Put();
+  facts_.elevations.StartRun();
+}
+
 void GpxRecordWriter::OnWaypoint(const GpxPoint& point) {
   if (!StartPoint(point, "wpt", RecordKind::kWaypoint)) return;
   Put();
@@ -135,11 +144,7 @@ void GpxRecordWriter::OnWaypoint(const GpxPoint& point) {
 void GpxRecordWriter::OnRoute(const GpxRoute& route) {
   ++route_places_;
   // A route is a run of its own: its first point joins nothing before it.
-  record_ = PointRecord{};
-  record_.gpx = true;
-  record_.kind = RecordKind::kRunStart;
-  Put();
-  facts_.elevations.StartRun();
+  PutRunStart({});
   const int number = GpxRouteNumber(route.number);
   record_ = PointRecord{};
   record_.gpx = true;
@@ -173,13 +178,7 @@ void GpxRecordWriter::OnTrack(const GpxTrack& track) {
 }
 
 void GpxRecordWriter::OnTrackSegment() {
-  if (!track_kept_) return;
-  record_ = PointRecord{};
-  record_.gpx = true;
-  record_.kind = RecordKind::kRunStart;
-  record_.text = layer_;
-  Put();
-  facts_.elevations.StartRun();
+  if (track_kept_) PutRunStart(layer_);
 }
 
 void GpxRecordWriter::OnTrackPoint(const GpxPoint& point) {

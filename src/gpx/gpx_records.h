@@ -79,6 +79,8 @@ class GpxRecordWriter : public GpxEvents {
   // counted) when its position is bad.
   bool StartPoint(const GpxPoint& point, std::string_view element, RecordKind kind);
   void Put();
+  // A run start on `layer` (a route's: none), and the fill's run with it.
+  void PutRunStart(std::string_view layer);
 
   long long track_;
   BufferedOutput& points_;

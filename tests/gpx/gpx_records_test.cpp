@@ -101,10 +101,10 @@ Read ReadDocument(long long track) {
   return read;
 }
 
-TEST(ReadGpxForDrawing, RecordsInFileOrderWithTheirRunsAndLayers) {
-  ScratchDir dir;
-  const Read read = ReadDocument(0);
-  const std::vector<std::string> want = {
+// The records of the whole document; --track 2 leaves out those of the
+// first track (AllRecords()[1..5]).
+std::vector<std::string> AllRecords() {
+  return {
       "W " + G("47.00000000001") + " 8.5 432.500000 H\xFCtte \"am See\", Nord Ost",
       "S TRACK-STRASSE_1",
       "T 47.100000000000001 8.0999999999999996 -",
@@ -118,7 +118,12 @@ TEST(ReadGpxForDrawing, RecordsInFileOrderWithTheirRunsAndLayers) {
       "T 46.899999999999999 7.9000000000000004 -",
       "S TRACK-2",
   };
-  EXPECT_EQ(read.records, want);
+}
+
+TEST(ReadGpxForDrawing, RecordsInFileOrderWithTheirRunsAndLayers) {
+  ScratchDir dir;
+  const Read read = ReadDocument(0);
+  EXPECT_EQ(read.records, AllRecords());
   EXPECT_EQ(read.facts.track_layers, (std::vector<std::string>{"TRACK-STRASSE_1", "TRACK-2"}));
   EXPECT_EQ(read.facts.route_numbers, std::vector<std::int16_t>{7});
   // The first segment begins without an elevation and has one later; the
@@ -144,15 +149,8 @@ TEST(ReadGpxForDrawing, RecordsInFileOrderWithTheirRunsAndLayers) {
 TEST(ReadGpxForDrawing, OneTrackPicked) {
   ScratchDir dir;
   const Read read = ReadDocument(2);
-  const std::vector<std::string> want = {
-      "W " + G("47.00000000001") + " 8.5 432.500000 H\xFCtte \"am See\", Nord Ost",
-      "S",
-      "H 7.000000 <No Title>",
-      "R -1 2 -",
-      "S TRACK-2",
-      "T 46.899999999999999 7.9000000000000004 -",
-      "S TRACK-2",
-  };
+  std::vector<std::string> want = AllRecords();
+  want.erase(want.begin() + 1, want.begin() + 6);
   EXPECT_EQ(read.records, want);
   EXPECT_EQ(read.facts.track_layers, std::vector<std::string>{"TRACK-2"});
   EXPECT_EQ(read.state.counters.tracks, 1);
