@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Measures how far the positions of a GPX drawn with --crs lie from PROJ's
 cs2cs on the GPX's own latitude and longitude texts: the drawing's
-waypoint POINTs, track polyline VERTEXes and route waypoint CIRCLEs, in
+waypoint POINTs, track point POINTs and route waypoint CIRCLEs, in
 file order, against the GPX's wpt, trkpt and rtept with a valid position.
 
 Usage: gpx_accuracy.py WEGPLOT CRS FILE.gpx...
@@ -54,8 +54,8 @@ def drawn_positions(path):
         t = e.dxftype()
         if t == "POINT" and layer == "WAYPOINT":
             out.append(("wpt", e.dxf.location.x, e.dxf.location.y))
-        elif t == "POLYLINE" and layer.startswith("TRACK"):
-            out.extend(("trkpt", v.dxf.location.x, v.dxf.location.y) for v in e.vertices)
+        elif t == "POINT" and layer.startswith("TRACK"):
+            out.append(("trkpt", e.dxf.location.x, e.dxf.location.y))
         elif t == "CIRCLE" and layer.startswith("ROUTE-"):
             out.append(("rtept", e.dxf.center.x, e.dxf.center.y))
     return out

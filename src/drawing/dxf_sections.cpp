@@ -81,11 +81,11 @@ void WriteTables(FileLines& out, const std::vector<LayerEntry>& layers) {
 std::vector<LayerEntry> DrawingLayers(bool waypoints, const std::vector<std::string>& tracks,
                                       const std::vector<std::int16_t>& routes) {
   // The DXF colour numbers: layer 0 white, waypoints red, the tracks in turn
-  // blue, magenta, cyan, yellow and orange, the routes green, magenta, cyan
-  // and orange.
+  // blue, yellow, azure, violet, amber, olive, teal and pink (none a route's),
+  // the routes green, magenta, cyan and orange.
   constexpr int kLayerZeroColour = 7;
   constexpr int kWaypointColour = 1;
-  constexpr int kTrackColours[] = {5, 6, 4, 2, 30};
+  constexpr int kTrackColours[] = {5, 2, 140, 200, 40, 54, 130, 230};
   constexpr int kRouteColours[] = {3, 6, 4, 30};
   std::vector<LayerEntry> layers{{"0", kLayerZeroColour}};
   if (waypoints) layers.push_back({std::string(kWaypointLayer), kWaypointColour});

@@ -6,8 +6,11 @@ header's extents are those of the drawn positions; GDAL/OGR reports the
 same extents to within 1 mm (the drawing's outermost objects being
 positions) and lists every layer.
 
-Usage: check_georeferenced.py DRAWING INSUNITS   (exit 0 when every check
-holds; 77 when a reader is not installed)
+With 3d, a drawing made with --3d: every polyline is a 3D polyline whose
+vertices stand at elevations, and GDAL/OGR reads each as a 3D line string.
+
+Usage: check_georeferenced.py DRAWING INSUNITS [3d]   (exit 0 when every
+check holds; 77 when a reader is not installed)
 """
 import os
 import sys
@@ -16,6 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from dxf_readers import ezdxf, ogr, Checks  # noqa: E402
 
 dxf_path, insunits = sys.argv[1], int(sys.argv[2])
+three_d = sys.argv[3:] == ["3d"]
 checks = Checks()
 check = checks.check
 MILLIMETRE = 0.001 if insunits == 6 else 0.001 / 0.3048006096
@@ -34,6 +38,11 @@ check(len({doc.layers.get(name).color for name in used}) == len(used), "one colo
 positions = [e.dxf.location for e in msp.query("POINT")]
 for polyline in msp.query("POLYLINE"):
     positions.extend(v.dxf.location for v in polyline.vertices)
+    if three_d:
+        check(polyline.is_3d_polyline, "a polyline on %s is not 3D" % polyline.dxf.layer)
+if three_d:
+    elevations = {round(v.dxf.location[2], 6) for p in msp.query("POLYLINE") for v in p.vertices}
+    check(len(elevations) > 1, "the vertices' elevations %s" % sorted(elevations)[:5])
 positions.extend(e.dxf.center for e in msp.query("CIRCLE") if e.dxf.layer != "TRACK")
 check(len(positions) > 0, "no positions")
 low = (min(p[0] for p in positions), min(p[1] for p in positions))
@@ -51,7 +60,16 @@ if ds is not None:
     for got, want, what in ((x_min, low[0], "west"), (x_max, high[0], "east"),
                             (y_min, low[1], "south"), (y_max, high[1], "north")):
         check(abs(got - want) <= MILLIMETRE, "OGR extent %s %.6f, expected %.6f" % (what, got, want))
-    listed = {feature.GetField("Layer") for feature in layer}
+    listed = set()
+    kinds = set()
+    for feature in layer:
+        listed.add(feature.GetField("Layer"))
+        if three_d and feature.GetField("Layer").startswith("TRACK-"):
+            geometry = feature.GetGeometryRef()
+            if geometry.GetGeometryName() == "LINESTRING":
+                kinds.add(ogr.GeometryTypeToName(geometry.GetGeometryType()))
     check(listed == used, "OGR layers %s, drawn %s" % (sorted(listed), sorted(used)))
+    if three_d:
+        check(kinds == {"3D Line String"}, "OGR's track lines: %s" % sorted(kinds))
 
 checks.finish()

@@ -102,6 +102,20 @@ struct Georeferenced {
 constexpr Georeferenced kGeoreferenced[] = {
     {"utm", "UTM", 6}, {"EPSG:2056", "LV95", 6}, {"EPSG:2263", "NYLI", 21}};
 
+// examples/trip.gpx with a frame track around it, drawn with --crs and
+// --3d into TRIP3D.DXF.
+void MakeGpxDrawing() {
+  std::string gpx = testing::ReadFile(std::string(WEGPLOT_SOURCE_DIR) + "/examples/trip.gpx");
+  gpx.insert(gpx.rfind("</gpx>"),
+             "<trk><trkseg><trkpt lat=\"47.19\" lon=\"8.79\"/><trkpt lat=\"47.27\" "
+             "lon=\"8.79\"/><trkpt lat=\"47.27\" lon=\"8.90\"/><trkpt lat=\"47.19\" "
+             "lon=\"8.90\"/></trkseg></trk>\n");
+  testing::WriteFile("framed.gpx", gpx);
+  const testing::CommandResult run = testing::RunCommand(
+      std::string(WEGPLOT_BINARY) + " -i framed.gpx -o TRIP3D.DXF --crs=EPSG:2056 --3d >/dev/null 2>&1");
+  ASSERT_EQ(run.status, 0);
+}
+
 void MakeGeoreferencedDrawings() {
   testing::WriteFile(
       "framed.dat",
@@ -119,13 +133,17 @@ void MakeGeoreferencedDrawings() {
 TEST(RealReaders, EzdxfAndGdalReadGeoreferencedDrawings) {
   testing::ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(MakeGeoreferencedDrawings());
+  ASSERT_NO_FATAL_FAILURE(MakeGpxDrawing());
+  const std::string script =
+      "/usr/bin/python3 " + std::string(WEGPLOT_SOURCE_DIR) + "/tests/app/check_georeferenced.py ";
   for (const Georeferenced& g : kGeoreferenced) {
-    const testing::CommandResult check = testing::RunCommand(
-        "/usr/bin/python3 " + std::string(WEGPLOT_SOURCE_DIR) + "/tests/app/check_georeferenced.py " +
-        g.name + ".DXF " + std::to_string(g.insunits));
+    const testing::CommandResult check =
+        testing::RunCommand(script + g.name + ".DXF " + std::to_string(g.insunits));
     REQUIRE_TOOL(check.status != 77, "ezdxf or GDAL/OGR for /usr/bin/python3");
     EXPECT_EQ(check.status, 0) << g.crs << "\n" << check.output;
   }
+  const testing::CommandResult check = testing::RunCommand(script + "TRIP3D.DXF 6 3d");
+  EXPECT_EQ(check.status, 0) << "a GPX in 3D\n" << check.output;
 }
 
 TEST(RealReaders, LibreCadPrintsGeoreferencedDrawingsToPdf) {
@@ -133,18 +151,19 @@ TEST(RealReaders, LibreCadPrintsGeoreferencedDrawingsToPdf) {
                "librecad and xvfb-run");
   testing::ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(MakeGeoreferencedDrawings());
+  ASSERT_NO_FATAL_FAILURE(MakeGpxDrawing());
   const std::string drawing = testing::ReadFile("UTM.DXF");
   const std::string entities = "ENTITIES\r\n";
   testing::WriteFile("EMPTY.DXF", drawing.substr(0, drawing.find(entities) + entities.size()) +
                                       "0\r\nENDSEC\r\n0\r\nEOF\r\n");
   const std::string command =
       "HOME=\"$PWD\" timeout -k 10 300 xvfb-run -a -n " + std::to_string(100 + ::getpid() % 400) +
-      " librecad dxf2pdf -a -t . UTM.DXF LV95.DXF NYLI.DXF EMPTY.DXF >librecad.log 2>&1";
+      " librecad dxf2pdf -a -t . UTM.DXF LV95.DXF NYLI.DXF TRIP3D.DXF EMPTY.DXF >librecad.log 2>&1";
   const testing::CommandResult run = testing::RunCommand(command);
   ASSERT_EQ(run.status, 0) << testing::ReadFile("librecad.log");
   const auto empty = std::filesystem::file_size("EMPTY.pdf");
-  for (const Georeferenced& g : kGeoreferenced) {
-    const std::string pdf = std::string(g.name) + ".pdf";
+  for (const char* name : {"UTM", "LV95", "NYLI", "TRIP3D"}) {
+    const std::string pdf = std::string(name) + ".pdf";
     ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf << "\n" << testing::ReadFile("librecad.log");
     EXPECT_EQ(testing::ReadFile(pdf).substr(0, 5), "%PDF-") << pdf;
     EXPECT_GT(std::filesystem::file_size(pdf), empty) << pdf;
