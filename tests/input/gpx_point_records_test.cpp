@@ -11,6 +11,8 @@
 
 #include "input/point_file_writer.h"
 #include "platform/failure.h"
+#include "platform/output_file.h"
+#include "support/scratch_dir.h"
 #include "support/failure_code.h"
 
 namespace wegplot {
@@ -42,13 +44,15 @@ TEST(GpxPointRecords, WrittenAndReadBackWhole) {
     PointRecord record;
     std::string bytes;
   } cases[] = {
-      {WithElevation(Gpx(RecordKind::kTrackPoint, 47.1234567891, 8.5), 512.25),
-       "GT,47.1234567891,8.5,512.25\r\n"},
-      {Gpx(RecordKind::kTrackPoint, 1e-07, -0.5), "GT,1e-07,-0.5,\r\n"},
-      {Gpx(RecordKind::kWaypoint, 40.25, -75.5, "A, \"B\""), "GW,40.25,-75.5,,6:A, \"B\"\r\n"},
+      {WithElevation(Gpx(RecordKind::kTrackPoint, 47.5, 8.5), 512.25),
+       "GT,4047c00000000000,4021000000000000,4080020000000000\r\n"},
+      {Gpx(RecordKind::kTrackPoint, 1e-07, -0.5), "GT,3e7ad7f29abcaf48,bfe0000000000000,\r\n"},
+      {Gpx(RecordKind::kWaypoint, 40.25, -75.5, "A, \"B\""),
+       "GW,4044200000000000,c052e00000000000,,6:A, \"B\"\r\n"},
       {WithElevation(Gpx(RecordKind::kRouteWaypoint, -33.9, 18.4, ""), -12.5),
-       "GR,-33.9,18.4,-12.5,0:\r\n"},
-      {Gpx(RecordKind::kWaypoint, 0.1, 0.2, odd_name), "GW,0.1,0.2,,14:" + odd_name + "\r\n"},
+       "GR,c040f33333333333,4032666666666666,c029000000000000,0:\r\n"},
+      {Gpx(RecordKind::kWaypoint, 0.1, 0.2, odd_name),
+       "GW,3fb999999999999a,3fc999999999999a,,14:" + odd_name + "\r\n"},
       {header, "GH,5,4:Loop\r\n"},
       {Gpx(RecordKind::kRunStart, 0, 0, "TRACK-DAY_1"), "GS,11:TRACK-DAY_1\r\n"},
   };
@@ -78,40 +82,56 @@ TEST(GpxPointRecords, WrittenAndReadBackWhole) {
   EXPECT_TRUE(reader.AtEnd());
 }
 
-// Any double comes back bit for bit: the drawing has the value pass 1 parsed.
+// Any double comes back bit for bit: the drawing has the value pass 1
+// parsed. Through a file, so the read buffer's ends cut records anywhere.
 TEST(GpxPointRecords, EveryDoubleComesBackExactly) {
+  testing::ScratchDir dir;
   std::mt19937_64 random(27);
-  std::string file;
   std::vector<double> values;
+  OutputFile out("points", nullptr, OutputKind::kOwnFile);
+  std::string record;
   for (int i = 0; i < 300000; ++i) {
     double value = std::bit_cast<double>(random());
     if (!std::isfinite(value)) value = static_cast<double>(i) * 1e-3;
     if (i % 2) value = std::ldexp(static_cast<double>(random() >> 11), -53) * 180 - 90;
     values.push_back(value);
-    AppendPointRecord(file, WithElevation(Gpx(RecordKind::kTrackPoint, value, -value), value));
+    record.clear();
+    PointRecord point = Gpx(i % 3 ? RecordKind::kTrackPoint : RecordKind::kWaypoint, value, -value,
+                            i % 3 ? "" : "name");
+    AppendPointRecord(record, i % 5 ? WithElevation(point, value) : point);
+    out.Write(record);
   }
-  BufferedInput in(BufferedInput::FromMemory{}, file);
+  BufferedInput in(BufferedInput::kReadBack, out.Release());
   PointFileReader reader(in);
-  for (double value : values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double value = values[i];
     const PointRecord& got = reader.Read();
     ASSERT_EQ(std::bit_cast<std::uint64_t>(got.latitude), std::bit_cast<std::uint64_t>(value));
     ASSERT_EQ(std::bit_cast<std::uint64_t>(got.longitude), std::bit_cast<std::uint64_t>(-value));
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(got.elevation), std::bit_cast<std::uint64_t>(value));
+    ASSERT_EQ(got.has_elevation, i % 5 != 0);
+    if (got.has_elevation) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(got.elevation), std::bit_cast<std::uint64_t>(value));
+    }
+    ASSERT_EQ(got.text, i % 3 ? "" : "name");
   }
+  EXPECT_TRUE(reader.AtEnd());
 }
 
 TEST(GpxPointRecords, ACutOrBrokenRecordFails) {
+  const std::string lat = "4047c00000000000", lon = "4021000000000000";
   const struct {
     std::string bytes;
     int code;
   } cases[] = {
-      {"GT,47.5,8.5", kInputPastEndOfFile},
-      {"GW,47.5,8.5,,10:abc", kInputPastEndOfFile},
-      {"GW,47.5,8.5,,3:abc", kInputPastEndOfFile},
-      {"GT,47.5,8.5,1,2\r\n", kIllegalFunctionCall},
-      {"GT,47.5x,8.5,\r\n", kIllegalFunctionCall},
-      {"GT,,8.5,\r\n", kIllegalFunctionCall},
-      {"GW,47.5,8.5,\r\n", kIllegalFunctionCall},
+      {"GT," + lat + "," + lon, kInputPastEndOfFile},
+      {"GW," + lat + "," + lon + ",,10:abc", kInputPastEndOfFile},
+      {"GW," + lat + "," + lon + ",,3:abc", kInputPastEndOfFile},
+      {"GT," + lat + "," + lon + "," + lat + "," + lat + "\r\n", kIllegalFunctionCall},
+      {"GT,4047c0000000000g," + lon + ",\r\n", kIllegalFunctionCall},
+      {"GT,47.5," + lon + ",\r\n", kIllegalFunctionCall},
+      {"GT,," + lon + ",\r\n", kIllegalFunctionCall},
+      {"GW," + lat + "," + lon + ",\r\n", kIllegalFunctionCall},
+      {"GT," + lat + "," + lon + ",\r" + lat, kIllegalFunctionCall},
       {"GS,3:abcd\r\n", kIllegalFunctionCall},
       {"GS,99999999999:a\r\n", kIllegalFunctionCall},
   };
