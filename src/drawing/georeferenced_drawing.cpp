@@ -1,6 +1,7 @@
 #include "drawing/georeferenced_drawing.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,15 @@
 namespace wegplot {
 namespace {
 
+
+// A4 in millimetres, and the units whose length in millimetres the paper
+// limits are written in.
+constexpr double kPaperShortSideMm = 210;
+constexpr double kPaperLongSideMm = 297;
+constexpr int kInsunitsFoot = 2;
+constexpr int kInsunitsMetre = 6;
+constexpr double kFootMm = 304.8;
+constexpr double kMetreMm = 1000;
 
 // The symbol sizes as shares of the reference length, the larger span of
 // the projected extents, as in the plane drawing.
@@ -658,6 +668,16 @@ void GeoreferencedDrawing::Write(OutputFile& drawing) {
   out.Group("70", unit.insunits);
   out.Group("9", "$MEASUREMENT");
   out.Group("70", unit.measurement);
+  if (const std::optional<Paper> paper = PaperLimits(unit, box_)) {
+    out.Line("9");
+    out.Line("$PLIMMIN");
+    out.Number("10", 0);
+    out.Number("20", 0);
+    out.Line("9");
+    out.Line("$PLIMMAX");
+    out.Number("10", paper->width);
+    out.Number("20", paper->height);
+  }
   out.Group("9", "$DWGCODEPAGE");
   out.Group("3", "ANSI_1252");
   out.Add("0\r\nENDSEC\r\n");
@@ -700,6 +720,19 @@ void GeoreferencedDrawing::Write(OutputFile& drawing) {
   }
   WriteEntities(drawing);
   drawing.Write("0\r\nENDSEC\r\n0\r\nEOF\r\n");
+}
+
+std::optional<Paper> PaperLimits(const DrawingUnit& unit, const ProjectedBox& box) {
+  double unit_mm = 0;
+  if (unit.insunits == kInsunitsMetre) unit_mm = kMetreMm;
+  if (unit.insunits == kInsunitsFoot) unit_mm = kFootMm;
+  if (unit_mm == 0) return std::nullopt;
+  const bool lying = box.x_high - box.x_low > box.y_high - box.y_low;
+  const double short_side = kPaperShortSideMm / unit_mm;
+  const double long_side = kPaperLongSideMm / unit_mm;
+  const Paper paper = lying ? Paper{long_side, short_side} : Paper{short_side, long_side};
+  assert(paper.width > 0 && paper.height > 0);
+  return paper;
 }
 
 // Every record's entities in order, as the plane drawing has them, less the

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,20 @@ class GeoreferencedDrawing {
   std::int64_t outside_ = 0;
   int threads_;
 };
+
+// The paper for $PLIMMIN (0, 0) and $PLIMMAX, in the drawing's unit: A4,
+// upright, or lying when the extents are wider than high. A reader that
+// prints takes the paper from these limits; without them LibreCAD takes
+// 210 x 297 drawing units, a page 210 m wide in metres, that no PDF viewer
+// renders. Only for metres and feet: a reader that does not know the code of
+// a unit (US survey feet, 21) takes the limits as millimetres, and its
+// default paper, 210 x 297 of them, is then right.
+//   metre, 8 km x 5 km -> (0.297, 0.21)      foot, 1 x 2 -> (0.68897.., 0.97440..)
+//   US survey foot, or no unit -> nullopt
+struct Paper {
+  double width = 0, height = 0;
+};
+std::optional<Paper> PaperLimits(const DrawingUnit& unit, const ProjectedBox& box);
 
 // The value-line text of a coordinate or size in the CRS's unit: fixed
 // decimals, rounded to a millionth, trailing zeros dropped.

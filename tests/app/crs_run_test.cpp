@@ -159,6 +159,14 @@ TEST(CrsRun, DrawnPositionsAreCs2csOnesWithTheHeaderThePrjAndTheNotes) {
     EXPECT_EQ(HeaderValue(groups, "$INSUNITS"), c.insunits);
     EXPECT_EQ(HeaderValue(groups, "$DWGCODEPAGE"), "ANSI_1252");
     EXPECT_EQ(HeaderValue(groups, "$MEASUREMENT"), std::string(c.insunits) == "6" ? "1" : "0");
+    // A4 for the printers, lying (the sample is wider than high), in
+    // metres; none in US survey feet.
+    const bool metres = std::string(c.insunits) == "6";
+    EXPECT_EQ(HeaderValue(groups, "$PLIMMIN", 1) + " " + HeaderValue(groups, "$PLIMMIN", 2),
+              metres ? "0 0" : "? ?");
+    EXPECT_EQ(HeaderValue(groups, "$PLIMMAX", 1) + " " + HeaderValue(groups, "$PLIMMAX", 2),
+              metres ? "0.297 0.21" : "? ?")
+        << c.option;
 
     const testing::CommandResult wkt = testing::RunCommand(
         std::string("projinfo -q -o WKT1_ESRI --single-line ") + c.system);

@@ -229,6 +229,33 @@ TEST(GeoreferencedDrawing, ExtentsOverManyBatches) {
   EXPECT_EQ(vertices, static_cast<std::size_t>(count));
 }
 
+// A4 in the drawing's unit, lying for wide extents; none for a unit that a
+// reader might take as millimetres.
+TEST(GeoreferencedDrawing, PaperLimitsAreA4InMetresAndFeet) {
+  const ProjectedBox wide{0, 8000, 0, 5000}, tall{10, 11, 20, 22}, square{0, 1, 0, 1};
+  struct Case {
+    int insunits;
+    ProjectedBox box;
+    double width, height;  // 0: no limits
+  } cases[] = {
+      {6, wide, 0.297, 0.21},
+      {6, tall, 0.21, 0.297},
+      {6, square, 0.21, 0.297},
+      {2, tall, 210 / 304.8, 297 / 304.8},
+      {21, wide, 0, 0},
+      {0, tall, 0, 0},
+  };
+  for (const Case& c : cases) {
+    DrawingUnit unit;
+    unit.insunits = c.insunits;
+    const std::optional<Paper> paper = PaperLimits(unit, c.box);
+    ASSERT_EQ(paper.has_value(), c.width > 0) << c.insunits;
+    if (!paper) continue;
+    EXPECT_DOUBLE_EQ(paper->width, c.width) << c.insunits;
+    EXPECT_DOUBLE_EQ(paper->height, c.height) << c.insunits;
+  }
+}
+
 TEST(GeoreferencedDrawing, CoordinateTexts) {
   const std::pair<double, const char*> cases[] = {
       {2680721.6291234, "2680721.629123"}, {-0.5, "-0.5"},  {12.0, "12"},
