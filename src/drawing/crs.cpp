@@ -103,9 +103,11 @@ DrawingUnit UnitOf(Context& context, PJ* crs) {
   const char* name = nullptr;
   const char* authority = nullptr;
   const char* code = nullptr;
+  double metres = 0;
   if (cs.pj != nullptr && api.proj_cs_get_axis_info(context.ctx, cs.pj, 0, nullptr, nullptr,
-                                                    nullptr, nullptr, &name, &authority, &code)) {
+                                                    nullptr, &metres, &name, &authority, &code)) {
     if (name != nullptr) unit.name = name;
+    if (metres > 0) unit.metres = metres;
     if (authority != nullptr && code != nullptr && std::string_view(authority) == "EPSG") {
       for (const KnownUnit& known : kKnownUnits) {
         if (known.code == code) {

@@ -28,8 +28,14 @@ constexpr int kInsunitsMetre = 6;
 constexpr double kFootMm = 304.8;
 constexpr double kMetreMm = 1000;
 
-// The symbol sizes as shares of the reference length, the larger span of
-// the projected extents, as in the plane drawing.
+// A plotted map's symbols, on paper.
+constexpr double kPlotLabelHeightMm = 2.5;
+constexpr double kPlotWaypointRadiusMm = 1.5;
+constexpr double kPlotMarkSizeMm = 0.5;
+constexpr double kMillimetresPerMetre = 1000;
+
+// Without a plot scale, the symbol sizes as shares of the reference length,
+// the larger span of the projected extents, as in the plane drawing.
 constexpr double kWaypointRadiusShare = 0.005;
 constexpr double kMarkSizeShare = 0.0005;
 constexpr double kLabelHeightShare = 0.015;
@@ -225,20 +231,12 @@ struct Point {
   double y = 0;
 };
 
-// The sizes and places that follow from the extents.
+// The sizes and places that follow from the extents and the plot scale.
 struct Sizes {
-  explicit Sizes(const ProjectedBox& box) {
-    const double x_span = box.x_high - box.x_low;
-    const double y_span = box.y_high - box.y_low;
-    // Equal spans take the east-west one, as the plane drawing does.
-    const double reference = y_span > x_span ? y_span : x_span;
-    waypoint_radius = reference * kWaypointRadiusShare;
-    mark_size = reference * kMarkSizeShare;
-    label_height = reference * kLabelHeightShare;
-    title = {box.x_low + x_span * kRouteTitlePlace, box.y_low};
-    title_height = label_height * kRouteTitleHeightFactor;
-  }
-  double waypoint_radius, mark_size, label_height, title_height;
+  Sizes(const ProjectedBox& box, double plot_scale, double unit_metres)
+      : symbols(SymbolSizesFor(box, plot_scale, unit_metres)),
+        title{box.x_low + (box.x_high - box.x_low) * kRouteTitlePlace, box.y_low} {}
+  SymbolSizes symbols;
   Point title;
 };
 
@@ -722,6 +720,28 @@ void GeoreferencedDrawing::Write(OutputFile& drawing) {
   drawing.Write("0\r\nENDSEC\r\n0\r\nEOF\r\n");
 }
 
+SymbolSizes SymbolSizesFor(const ProjectedBox& box, double plot_scale, double unit_metres) {
+  SymbolSizes sizes;
+  if (plot_scale > 0) {
+    assert(unit_metres > 0);
+    // Millimetres on paper -> the CRS's unit on the ground.
+    const double per_mm = plot_scale / kMillimetresPerMetre / unit_metres;
+    sizes.waypoint_radius = kPlotWaypointRadiusMm * per_mm;
+    sizes.mark_size = kPlotMarkSizeMm * per_mm;
+    sizes.label_height = kPlotLabelHeightMm * per_mm;
+  } else {
+    const double x_span = box.x_high - box.x_low;
+    const double y_span = box.y_high - box.y_low;
+    // Equal spans take the east-west one, as the plane drawing does.
+    const double reference = y_span > x_span ? y_span : x_span;
+    sizes.waypoint_radius = reference * kWaypointRadiusShare;
+    sizes.mark_size = reference * kMarkSizeShare;
+    sizes.label_height = reference * kLabelHeightShare;
+  }
+  sizes.title_height = sizes.label_height * kRouteTitleHeightFactor;
+  return sizes;
+}
+
 std::optional<Paper> PaperLimits(const DrawingUnit& unit, const ProjectedBox& box) {
   double unit_mm = 0;
   if (unit.insunits == kInsunitsMetre) unit_mm = kMetreMm;
@@ -741,11 +761,11 @@ std::optional<Paper> PaperLimits(const DrawingUnit& unit, const ProjectedBox& bo
 // point.
 void GeoreferencedDrawing::WriteEntities(OutputFile& drawing) {
   Out out(drawing);
-  const Sizes sizes(box_);
+  const Sizes sizes(box_, style_.plot_scale, crs_.Unit().metres);
   char line[kCoordinateRoom + 2];
-  const std::string mark_size(line, PutCoordinateLine(line, sizes.mark_size));
-  const std::string label_height(line, PutCoordinateLine(line, sizes.label_height));
-  const std::string waypoint_radius(line, PutCoordinateLine(line, sizes.waypoint_radius));
+  const std::string mark_size(line, PutCoordinateLine(line, sizes.symbols.mark_size));
+  const std::string label_height(line, PutCoordinateLine(line, sizes.symbols.label_height));
+  const std::string waypoint_radius(line, PutCoordinateLine(line, sizes.symbols.waypoint_radius));
   const LayerHeads track(kTrackLayer);
   const LayerHeads waypoint(kWaypointLayer);
   LayerHeads route("");
@@ -784,7 +804,7 @@ void GeoreferencedDrawing::WriteEntities(OutputFile& drawing) {
           case TrackSymbol::kCircle: sized(track.circle, mark_size); break;
           case TrackSymbol::kCross: {
             const Point p = stored.At();
-            const double reach = sizes.mark_size * kCrossReach;
+            const double reach = sizes.symbols.mark_size * kCrossReach;
             out.Put(track.line);
             out.PutNumberLine(p.x - reach);
             out.Put("20\r\n");
@@ -822,7 +842,7 @@ void GeoreferencedDrawing::WriteEntities(OutputFile& drawing) {
         out.Put("20\r\n");
         out.PutNumberLine(sizes.title.y);
         out.Put("40\r\n");
-        out.PutNumberLine(sizes.title_height);
+        out.PutNumberLine(sizes.symbols.title_height);
         out.Put("1\r\n");
         out.Add(kRouteTitlePrefix);
         out.TextLine(stored.Text());

@@ -145,6 +145,23 @@ class GeoreferencedDrawing {
   int threads_;
 };
 
+// The sizes of the symbols, in the CRS's unit: the radii of waypoint
+// circles and of track and route waypoint marks (a track cross reaches
+// twice as far), the height of labels and of route titles.
+struct SymbolSizes {
+  double waypoint_radius = 0, mark_size = 0, label_height = 0, title_height = 0;
+};
+// With `plot_scale` N > 0 (SCALE=N), those of a map plotted at 1:N: text
+// 2.5 mm high on paper, waypoint circles 1.5 mm and track marks 0.5 mm in
+// radius, route titles 1.5 times the text, N times as large on the ground
+// and in units of `unit_metres` metres. With 0, as the plane drawing has
+// them: shares of the larger span of `box` (0.015 the text, 0.005 the
+// circles, 0.0005 the marks).
+//   1:25000, metres          -> text 62.5, circles 37.5, marks 12.5, titles 93.75
+//   1:1000, US survey feet   -> text 8.2021.., circles 4.9212.., marks 1.6404..
+//   no plot scale, 8 x 5 km  -> text 120, circles 40, marks 4, titles 180
+SymbolSizes SymbolSizesFor(const ProjectedBox& box, double plot_scale, double unit_metres);
+
 // The paper for $PLIMMIN (0, 0) and $PLIMMAX, in the drawing's unit: A4,
 // upright, or lying when the extents are wider than high. A reader that
 // prints takes the paper from these limits; without them LibreCAD takes

@@ -158,12 +158,16 @@ struct Georeferenced {
 constexpr Georeferenced kGeoreferenced[] = {
     {"utm", "UTM", 6}, {"EPSG:2056", "LV95", 6}, {"EPSG:2263", "NYLI", 21}};
 
-void MakeGeoreferencedDrawings() {
+void MakeFramedSample() {
   testing::WriteFile(
       "framed.dat",
       testing::ReadFile(std::string(WEGPLOT_SOURCE_DIR) + "/examples/WEG.DAT") +
           "T  N47 11.500 E008 47.500 frame\r\nT  N47 16.000 E008 47.500 frame\r\n"
           "T  N47 16.000 E008 54.000 frame\r\nT  N47 11.500 E008 54.000 frame\r\n");
+}
+
+void MakeGeoreferencedDrawings() {
+  MakeFramedSample();
   for (const Georeferenced& g : kGeoreferenced) {
     const testing::CommandResult run =
         testing::RunCommand(std::string(WEGPLOT_BINARY) + " -i framed.dat -o " + g.name +
@@ -186,6 +190,30 @@ TEST(RealReaders, EzdxfAndGdalReadGeoreferencedDrawings) {
 
 // In metres (UTM, LV95) and in US survey feet (Long Island): the track's
 // blue, the frame around the sample, on the page.
+// SCALE=N with --crs: ezdxf finds every label, title and circle of the size
+// a map plotted at 1:N has, in metres and in US survey feet.
+TEST(RealReaders, EzdxfFindsSymbolsSizedForThePlotScale) {
+  testing::ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(MakeFramedSample());
+  for (const Georeferenced& g : {kGeoreferenced[1], kGeoreferenced[2]}) {
+    for (const char* scale : {"1000", "25000", "100000"}) {
+      const std::string name = std::string(g.name) + "-" + scale + ".DXF";
+      const testing::CommandResult run =
+          testing::RunCommand(std::string(WEGPLOT_BINARY) + " -i framed.dat -o " + name +
+                              " plotmode=circle scale=" + scale + " --crs=" + g.crs +
+                              " >/dev/null 2>&1");
+      ASSERT_EQ(run.status, 0) << g.crs << " " << scale;
+      const testing::CommandResult check = testing::RunCommand(
+          "/usr/bin/python3 " + std::string(WEGPLOT_SOURCE_DIR) +
+          "/tests/app/check_georeferenced.py " + name + " " + std::to_string(g.insunits) + " " +
+          scale);
+      REQUIRE_TOOL(check.status != 77, "ezdxf or GDAL/OGR for /usr/bin/python3");
+      EXPECT_EQ(check.status, 0) << name << "\n" << check.output;
+      std::cout << check.output.substr(0, check.output.find('\n') + 1);
+    }
+  }
+}
+
 TEST(RealReaders, LibreCadPrintsGeoreferencedDrawingsWithTheTracksInk) {
   REQUIRE_PRINTING();
   testing::ScratchDir dir;

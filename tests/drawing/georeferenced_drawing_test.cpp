@@ -229,6 +229,43 @@ TEST(GeoreferencedDrawing, ExtentsOverManyBatches) {
   EXPECT_EQ(vertices, static_cast<std::size_t>(count));
 }
 
+// A plot scale sizes the symbols as on paper, in the CRS's unit, whatever
+// the extents; without one they are shares of the larger span.
+TEST(GeoreferencedDrawing, SymbolSizesForAPlotScaleOrFromTheExtents) {
+  const ProjectedBox wide{0, 8000, 0, 5000}, tall{0, 10, 0, 400};
+  const double us_foot = 1200.0 / 3937;
+  struct Case {
+    ProjectedBox box;
+    double plot_scale, unit_metres;
+    SymbolSizes want;
+  } cases[] = {
+      {wide, 25000, 1, {37.5, 12.5, 62.5, 93.75}},
+      {tall, 25000, 1, {37.5, 12.5, 62.5, 93.75}},
+      {wide, 1000, us_foot, {1.5 / us_foot, 0.5 / us_foot, 2.5 / us_foot, 3.75 / us_foot}},
+      {wide, 100000, 0.3048, {150 / 0.3048, 50 / 0.3048, 250 / 0.3048, 375 / 0.3048}},
+      {wide, 0, 1, {40, 4, 120, 180}},
+      {tall, 0, us_foot, {2, 0.2, 6, 9}},
+  };
+  for (const Case& c : cases) {
+    const SymbolSizes got = SymbolSizesFor(c.box, c.plot_scale, c.unit_metres);
+    EXPECT_NEAR(got.waypoint_radius, c.want.waypoint_radius, 1e-9) << c.plot_scale;
+    EXPECT_NEAR(got.mark_size, c.want.mark_size, 1e-9) << c.plot_scale;
+    EXPECT_NEAR(got.label_height, c.want.label_height, 1e-9) << c.plot_scale;
+    EXPECT_NEAR(got.title_height, c.want.title_height, 1e-9) << c.plot_scale;
+  }
+  // And in the drawing: the waypoint's label and circle, the route
+  // waypoints' circles and the title at 1:10000 in metres.
+  DrawingStyle style;
+  style.plot_scale = 10000;
+  std::vector<std::string> sizes;
+  for (const Entity& e : Section(ParseGroups(Draw(kMixed, "EPSG:2056", style).dxf), "ENTITIES")) {
+    if (e.name == "TEXT" || e.name == "CIRCLE") sizes.push_back(e.name + " " + e.Value("40"));
+  }
+  const std::vector<std::string> want = {"TEXT 25",     "CIRCLE 15", "TEXT 37.5", "CIRCLE 5",
+                                         "TEXT 25",     "CIRCLE 5",  "TEXT 25"};
+  EXPECT_EQ(sizes, want);
+}
+
 // A4 in the drawing's unit, lying for wide extents; none for a unit that a
 // reader might take as millimetres.
 TEST(GeoreferencedDrawing, PaperLimitsAreA4InMetresAndFeet) {
