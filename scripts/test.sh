@@ -49,7 +49,8 @@ run_tests() {
   local seconds=$((SECONDS - start))
   # Everything but the lines of tests that started or passed: failures with
   # their output, skipped tests, ctest's own closing lines.
-  grep -v -E '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$' "$log" || true
+  grep -v -E '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec$|^Internal ctest changing|^Test project ' \
+    "$log" || true
   local tests=0 failed=0 skipped=0
   if [[ -s $junit ]]; then
     tests=$(sed -n 's/^[[:space:]]*tests="\([0-9]*\)".*/\1/p' "$junit" | head -1)
