@@ -165,8 +165,8 @@ SymbolSizes SymbolSizesFor(const ProjectedBox& box, double plot_scale, double un
 // The paper for $PLIMMIN (0, 0) and $PLIMMAX, in the drawing's unit: A4,
 // upright, or lying when the extents are wider than high. A reader that
 // prints takes the paper from these limits; without them LibreCAD takes
-// 210 x 297 drawing units, a page 210 m wide in metres, that no PDF viewer
-// renders. Only for metres and feet: a reader that does not know the code of
+// 210 x 297 drawing units, a page 210 m wide in metres, that pdftoppm
+// cannot render. Only for metres and feet: a reader that does not know the code of
 // a unit (US survey feet, 21) takes the limits as millimetres, and its
 // default paper, 210 x 297 of them, is then right.
 //   metre, 8 km x 5 km -> (0.297, 0.21)      foot, 1 x 2 -> (0.68897.., 0.97440..)

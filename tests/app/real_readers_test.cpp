@@ -108,10 +108,10 @@ Page InkOf(const std::string& pdf, Ink kind) {
 
 // Prints every drawing with `librecad dxf2pdf -a` (fitted to its paper),
 // and requires of each page the ink of its track: at least as many pixels
-// as the page's shorter side, which a track spanning the fitted drawing
-// covers many times over, and a blank page never has. LibreCAD hangs on a
-// drawing it cannot finish reading, so it always runs under a timeout; a
-// hang fails the test.
+// as the page's shorter side, which a track across the fitted drawing
+// reaches (measured: 1145 to 2689 at 414 x 585) and a blank page never
+// has. LibreCAD hangs on a drawing it cannot finish reading, so it always
+// runs under a timeout; a hang fails the test.
 void ExpectPrintedWithInk(const std::vector<std::string>& drawings, Ink kind) {
   // Its own settings folder, and a display number of its own to start the
   // search from, so that runs side by side do not race for one.
