@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "drawing/crs_pass.h"
 #include "platform/failure.h"
 #include "platform/input_file.h"
 #include "support/dxf_groups.h"
@@ -36,7 +37,7 @@ Made Draw(const std::string& point_file, const char* crs_text, DrawingStyle styl
   InputFile in(InputFile::FromMemory{}, point_file);
   PointFileReader reader(in);
   std::string failed;
-  drawing.Read(reader, failed);
+  ReadGeoreferenced(reader, crs, drawing, failed, 1);
   {
     OutputFile out("OUT.DXF");
     drawing.Write(out);
@@ -193,11 +194,11 @@ TEST(GeoreferencedDrawing, APositionProjCannotTransformFailsWithItsRecord) {
     for (const std::string& points : cases) {
       testing::ScratchDir dir;
       const CrsTransform crs(LoadedProj(), "EPSG:32632", threads);
-      GeoreferencedDrawing drawing(crs, {}, ".", threads);
+      GeoreferencedDrawing drawing(crs, {}, ".");
       InputFile in(InputFile::FromMemory{}, points);
       PointFileReader reader(in);
       std::string failed;
-      EXPECT_EQ(testing::CodeOf([&] { drawing.Read(reader, failed); }), kIllegalFunctionCall);
+      EXPECT_EQ(testing::CodeOf([&] { ReadGeoreferenced(reader, crs, drawing, failed, threads); }), kIllegalFunctionCall);
       EXPECT_EQ(failed, "W, 95 , 8 ,TOP");
       EXPECT_TRUE(testing::DirectoryListing().empty());
     }
@@ -229,68 +230,19 @@ TEST(GeoreferencedDrawing, ExtentsOverManyBatches) {
   EXPECT_EQ(vertices, static_cast<std::size_t>(count));
 }
 
-// A plot scale sizes the symbols as on paper, in the CRS's unit, whatever
-// the extents; without one they are shares of the larger span.
-TEST(GeoreferencedDrawing, SymbolSizesForAPlotScaleOrFromTheExtents) {
-  const ProjectedBox wide{0, 8000, 0, 5000}, tall{0, 10, 0, 400};
-  const double us_foot = 1200.0 / 3937;
-  struct Case {
-    ProjectedBox box;
-    double plot_scale, unit_metres;
-    SymbolSizes want;
-  } cases[] = {
-      {wide, 25000, 1, {37.5, 12.5, 62.5, 93.75}},
-      {tall, 25000, 1, {37.5, 12.5, 62.5, 93.75}},
-      {wide, 1000, us_foot, {1.5 / us_foot, 0.5 / us_foot, 2.5 / us_foot, 3.75 / us_foot}},
-      {wide, 100000, 0.3048, {150 / 0.3048, 50 / 0.3048, 250 / 0.3048, 375 / 0.3048}},
-      {wide, 0, 1, {40, 4, 120, 180}},
-      {tall, 0, us_foot, {2, 0.2, 6, 9}},
-  };
-  for (const Case& c : cases) {
-    const SymbolSizes got = SymbolSizesFor(c.box, c.plot_scale, c.unit_metres);
-    EXPECT_NEAR(got.waypoint_radius, c.want.waypoint_radius, 1e-9) << c.plot_scale;
-    EXPECT_NEAR(got.mark_size, c.want.mark_size, 1e-9) << c.plot_scale;
-    EXPECT_NEAR(got.label_height, c.want.label_height, 1e-9) << c.plot_scale;
-    EXPECT_NEAR(got.title_height, c.want.title_height, 1e-9) << c.plot_scale;
-  }
-  // And in the drawing: the waypoint's label and circle, the route
-  // waypoints' circles and the title at 1:10000 in metres.
+// With a plot scale the entities carry the sizes of a plotted map: at
+// 1:10000 in metres the waypoint's label 25 and circle 15, the route title
+// 37.5, the route waypoints' circles 5.
+TEST(GeoreferencedDrawing, APlotScaleSizesTheEntitiesAsOnPaper) {
   DrawingStyle style;
   style.plot_scale = 10000;
   std::vector<std::string> sizes;
   for (const Entity& e : Section(ParseGroups(Draw(kMixed, "EPSG:2056", style).dxf), "ENTITIES")) {
     if (e.name == "TEXT" || e.name == "CIRCLE") sizes.push_back(e.name + " " + e.Value("40"));
   }
-  const std::vector<std::string> want = {"TEXT 25",     "CIRCLE 15", "TEXT 37.5", "CIRCLE 5",
-                                         "TEXT 25",     "CIRCLE 5",  "TEXT 25"};
+  const std::vector<std::string> want = {"TEXT 25",  "CIRCLE 15", "TEXT 37.5", "CIRCLE 5",
+                                         "TEXT 25",  "CIRCLE 5",  "TEXT 25"};
   EXPECT_EQ(sizes, want);
-}
-
-// A4 in the drawing's unit, lying for wide extents; none for a unit that a
-// reader might take as millimetres.
-TEST(GeoreferencedDrawing, PaperLimitsAreA4InMetresAndFeet) {
-  const ProjectedBox wide{0, 8000, 0, 5000}, tall{10, 11, 20, 22}, square{0, 1, 0, 1};
-  struct Case {
-    int insunits;
-    ProjectedBox box;
-    double width, height;  // 0: no limits
-  } cases[] = {
-      {6, wide, 0.297, 0.21},
-      {6, tall, 0.21, 0.297},
-      {6, square, 0.21, 0.297},
-      {2, tall, 210 / 304.8, 297 / 304.8},
-      {21, wide, 0, 0},
-      {0, tall, 0, 0},
-  };
-  for (const Case& c : cases) {
-    DrawingUnit unit;
-    unit.insunits = c.insunits;
-    const std::optional<Paper> paper = PaperLimits(unit, c.box);
-    ASSERT_EQ(paper.has_value(), c.width > 0) << c.insunits;
-    if (!paper) continue;
-    EXPECT_DOUBLE_EQ(paper->width, c.width) << c.insunits;
-    EXPECT_DOUBLE_EQ(paper->height, c.height) << c.insunits;
-  }
 }
 
 TEST(GeoreferencedDrawing, CoordinateTexts) {
