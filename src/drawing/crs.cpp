@@ -10,6 +10,7 @@
 #include "drawing/proj_library.h"
 #include "platform/failure.h"
 #include "platform/file_names.h"
+#include "platform/workers.h"
 
 namespace wegplot {
 namespace {
@@ -232,15 +233,21 @@ std::size_t CrsTransform::Transform(double* x, double* y, std::size_t count) con
   const std::size_t share = (count + parts - 1) / parts;
   std::vector<std::size_t> done(parts);
   {
-    std::vector<std::jthread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) {
+    const auto transform_part = [this, &done, x, y, share, count](std::size_t part) {
       const std::size_t from = part * share;
-      const std::size_t size = std::min(share, count - from);
-      helpers.emplace_back([this, &done, part, x, y, from, size] {
-        done[part] = TransformWithCopy(part, x + from, y + from, size);
-      });
+      done[part] = TransformWithCopy(part, x + from, y + from, std::min(share, count - from));
+    };
+    // After transform_part: the helpers end before what they call.
+    std::vector<std::jthread> helpers;
+    // The parts no helper could be started for are the caller's own.
+    std::size_t part = 1;
+    while (part < parts && TryStartThread(helpers, [&transform_part, part] {
+             transform_part(part);
+           })) {
+      ++part;
     }
-    done[0] = TransformWithCopy(0, x, y, share);
+    transform_part(0);
+    for (; part < parts; ++part) transform_part(part);
   }
   for (std::size_t part = 0; part < parts; ++part) {
     const std::size_t from = part * share;
