@@ -34,8 +34,10 @@ struct ProjApi {
   decltype(&::proj_context_errno_string) proj_context_errno_string = nullptr;
   decltype(&::proj_context_set_database_path) proj_context_set_database_path = nullptr;
   decltype(&::proj_context_set_enable_network) proj_context_set_enable_network = nullptr;
+  decltype(&::proj_context_set_fileapi) proj_context_set_fileapi = nullptr;
   decltype(&::proj_context_set_search_paths) proj_context_set_search_paths = nullptr;
   decltype(&::proj_create) proj_create = nullptr;
+  decltype(&::proj_coordoperation_get_accuracy) proj_coordoperation_get_accuracy = nullptr;
   decltype(&::proj_create_crs_to_crs_from_pj) proj_create_crs_to_crs_from_pj = nullptr;
   decltype(&::proj_crs_get_coordinate_system) proj_crs_get_coordinate_system = nullptr;
   decltype(&::proj_cs_get_axis_info) proj_cs_get_axis_info = nullptr;
@@ -47,14 +49,17 @@ struct ProjApi {
   decltype(&::proj_log_func) proj_log_func = nullptr;
   decltype(&::proj_log_level) proj_log_level = nullptr;
   decltype(&::proj_normalize_for_visualization) proj_normalize_for_visualization = nullptr;
+  decltype(&::proj_trans) proj_trans = nullptr;
   decltype(&::proj_trans_generic) proj_trans_generic = nullptr;
+  decltype(&::proj_trans_get_last_used_operation) proj_trans_get_last_used_operation = nullptr;
 };
 
 class ProjLibrary {
  public:
   // Opens the library `name` and finds every function of the table; the
   // library stays open while the object lives, so it must outlive every
-  // PROJ object made through it.
+  // PROJ object made through it. First removes every PROJ_ variable from
+  // the environment: to be made before the process starts a thread.
   explicit ProjLibrary(const std::string& name = kProjLibraryName);
   ProjLibrary(const ProjLibrary&) = delete;
   ProjLibrary& operator=(const ProjLibrary&) = delete;
