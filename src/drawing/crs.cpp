@@ -1,10 +1,8 @@
 #include "drawing/crs.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
@@ -44,13 +42,8 @@ constexpr double kUnitTolerance = 1e-12;
 // PROJ's resource folder: the folder of its database, where the grids of
 // Debian's proj-data and its proj.ini are installed. "" when it has none.
 const std::string& ResourceFolder() {
-  static const std::string folder = [] {
-    char resolved[PATH_MAX];
-    if (::realpath(DirectoryOf(WEGPLOT_PROJ_DATABASE).c_str(), resolved) == nullptr) {
-      return std::string();
-    }
-    return std::string(resolved);
-  }();
+  static const std::string folder =
+      ResolvedName(DirectoryOf(WEGPLOT_PROJ_DATABASE)).value_or(std::string());
   return folder;
 }
 
@@ -105,25 +98,25 @@ struct Context {
   // followed); anything else is refused, and the first such name kept.
   static PROJ_FILE_HANDLE* OpenResource(PJ_CONTEXT*, const char* name, PROJ_OPEN_ACCESS access,
                                         void* self) {
-    char resolved[PATH_MAX];
-    if (::realpath(name, resolved) == nullptr) {
+    const std::optional<std::string> resolved = ResolvedName(name);
+    if (!resolved) {
       // A name PROJ looks for in its folder and does not find is no refusal.
       if (!InResourceFolderByName(name)) Refused(self, name);
       return nullptr;
     }
-    if (access != PROJ_OPEN_ACCESS_READ_ONLY || !InResourceFolderByName(resolved)) {
+    if (access != PROJ_OPEN_ACCESS_READ_ONLY || !InResourceFolderByName(*resolved)) {
       Refused(self, name);
       return nullptr;
     }
-    return reinterpret_cast<PROJ_FILE_HANDLE*>(std::fopen(resolved, "rbe"));
+    return reinterpret_cast<PROJ_FILE_HANDLE*>(std::fopen(resolved->c_str(), "rbe"));
   }
   static void Refused(void* self, const char* name) {
     std::string& refused = static_cast<Context*>(self)->refused_file;
     if (refused.empty()) refused = name;
   }
   static int ExistsResource(PJ_CONTEXT*, const char* name, void*) {
-    char resolved[PATH_MAX];
-    return ::realpath(name, resolved) != nullptr && InResourceFolderByName(resolved);
+    const std::optional<std::string> resolved = ResolvedName(name);
+    return resolved && InResourceFolderByName(*resolved);
   }
   static std::size_t Read(PJ_CONTEXT*, PROJ_FILE_HANDLE* file, void* buffer, std::size_t size,
                           void*) {
@@ -133,10 +126,10 @@ struct Context {
     return 0;
   }
   static int Seek(PJ_CONTEXT*, PROJ_FILE_HANDLE* file, long long offset, int whence, void*) {
-    return ::fseeko(File(file), static_cast<off_t>(offset), whence) == 0;
+    return std::fseek(File(file), static_cast<long>(offset), whence) == 0;
   }
   static unsigned long long Tell(PJ_CONTEXT*, PROJ_FILE_HANDLE* file, void*) {
-    return static_cast<unsigned long long>(::ftello(File(file)));
+    return static_cast<unsigned long long>(std::ftell(File(file)));
   }
   static void Close(PJ_CONTEXT*, PROJ_FILE_HANDLE* file, void*) { std::fclose(File(file)); }
   // Nothing is made, removed or renamed: PROJ's cache needs the network.

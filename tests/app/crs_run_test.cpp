@@ -211,8 +211,9 @@ TEST(CrsRun, ProjReadsItsOwnFolderAndNothingElse) {
     SCOPED_TRACE(c.crs);
     const Outcome plain = Wegplot("-i de.dat -o plain.dxf '--crs=" + c.crs + "'");
     ASSERT_EQ(plain.status, c.status) << plain.err;
+    // Leak checking cannot work under strace.
     const Outcome run = testing::RunWithErrors(
-        "env " + settings + "strace -f -qq -o trace.txt -e trace=%file,%network " + WEGPLOT_BINARY +
+        "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 env " + settings + "strace -f -qq -o trace.txt -e trace=%file,%network " + WEGPLOT_BINARY +
         " -i de.dat -o set.dxf '--crs=" + c.crs + "'");
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.err, plain.err);
