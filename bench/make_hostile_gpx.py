@@ -52,22 +52,18 @@ def main():
     if kind == 'deep':
         repeat(out, '<a>', 3 * size)
         return
-    if kind == 'attribute':
-        out.write('<wpt lat="47.1" lon="8.5" x="')
-        repeat(out, 'x', size)
-        out.write('"/>\n')
-    elif kind == 'text':
-        out.write('<wpt lat="47.1" lon="8.5"><name>')
-        repeat(out, 'x', size)
-        out.write('</name></wpt>\n')
-    elif kind == 'passed':
-        out.write('<wpt lat="47.1" lon="8.5"><extensions><x>')
-        repeat(out, 'x', size)
-        out.write('</x></extensions></wpt>\n')
-    elif kind == 'comment':
-        out.write('<!--')
-        repeat(out, 'x', size)
-        out.write('-->\n')
+    # What comes before and after N bytes of one character.
+    wrapped = {
+        'attribute': ('<wpt lat="47.1" lon="8.5" x="', 'x', '"/>\n'),
+        'text': ('<wpt lat="47.1" lon="8.5"><name>', 'x', '</name></wpt>\n'),
+        'passed': ('<wpt lat="47.1" lon="8.5"><extensions><x>', 'x', '</x></extensions></wpt>\n'),
+        'comment': ('<!--', 'x', '-->\n'),
+    }
+    if kind in wrapped:
+        before, fill, after = wrapped[kind]
+        out.write(before)
+        repeat(out, fill, size)
+        out.write(after)
     elif kind == 'blanks':
         repeat(out, ' ', size)
     elif kind == 'attributes':
