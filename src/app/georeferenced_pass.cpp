@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "drawing/crs.h"
+#include "drawing/crs_pass.h"
 #include "drawing/georeferenced_drawing.h"
 
 namespace wegplot {
@@ -62,9 +63,9 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
   notes.push_back(std::string(kNotePrefix) + "transformation: " +
                   crs.OperationAt(centre_latitude, centre_longitude));
   screen.ShowDrawingStarted();
-  GeoreferencedDrawing drawing(crs, style, place.folder, threads);
+  GeoreferencedDrawing drawing(crs, style, place.folder);
   PointFileReader points(point_file);
-  drawing.Read(points, state.record_line);
+  ReadGeoreferenced(points, crs, drawing, state.record_line, threads);
   point_file.Close();
 
   std::optional<OutputFile> out;

@@ -1,19 +1,137 @@
 #include "drawing/crs.h"
 
+#include <proj.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "drawing/proj_library.h"
 #include "platform/failure.h"
 #include "platform/file_names.h"
-#include "platform/workers.h"
+
+extern char** environ;
 
 namespace wegplot {
+
+// Each PROJ function the drawing uses, under its own name.
+struct ProjApi {
+  decltype(&::proj_as_wkt) proj_as_wkt = nullptr;
+  decltype(&::proj_clone) proj_clone = nullptr;
+  decltype(&::proj_context_create) proj_context_create = nullptr;
+  decltype(&::proj_context_destroy) proj_context_destroy = nullptr;
+  decltype(&::proj_context_errno) proj_context_errno = nullptr;
+  decltype(&::proj_context_errno_string) proj_context_errno_string = nullptr;
+  decltype(&::proj_context_set_database_path) proj_context_set_database_path = nullptr;
+  decltype(&::proj_context_set_enable_network) proj_context_set_enable_network = nullptr;
+  decltype(&::proj_context_set_fileapi) proj_context_set_fileapi = nullptr;
+  decltype(&::proj_context_set_search_paths) proj_context_set_search_paths = nullptr;
+  decltype(&::proj_create) proj_create = nullptr;
+  decltype(&::proj_coordoperation_get_accuracy) proj_coordoperation_get_accuracy = nullptr;
+  decltype(&::proj_create_crs_to_crs_from_pj) proj_create_crs_to_crs_from_pj = nullptr;
+  decltype(&::proj_crs_get_coordinate_system) proj_crs_get_coordinate_system = nullptr;
+  decltype(&::proj_cs_get_axis_info) proj_cs_get_axis_info = nullptr;
+  decltype(&::proj_destroy) proj_destroy = nullptr;
+  decltype(&::proj_errno_reset) proj_errno_reset = nullptr;
+  decltype(&::proj_get_area_of_use) proj_get_area_of_use = nullptr;
+  decltype(&::proj_get_name) proj_get_name = nullptr;
+  decltype(&::proj_get_type) proj_get_type = nullptr;
+  decltype(&::proj_log_func) proj_log_func = nullptr;
+  decltype(&::proj_log_level) proj_log_level = nullptr;
+  decltype(&::proj_normalize_for_visualization) proj_normalize_for_visualization = nullptr;
+  decltype(&::proj_trans) proj_trans = nullptr;
+  decltype(&::proj_trans_generic) proj_trans_generic = nullptr;
+  decltype(&::proj_trans_get_last_used_operation) proj_trans_get_last_used_operation = nullptr;
+};
+
+// PROJ, loaded.
+const char kProjLibraryName[] = WEGPLOT_PROJ_LIBRARY;
+
+namespace {
+
+std::string LoadFailure(const std::string& name, const std::string& reason) {
+  return "cannot load PROJ's library " + name + ": " + reason;
+}
+
+// One function into its slot, unless an earlier one failed.
+template <typename Function>
+void Bind(const SharedLibrary& library, const std::string& name, const char* symbol,
+          Function& slot, std::optional<std::string>& error) {
+  if (error) return;
+  std::string reason;
+  void* address = library.Find(symbol, reason);
+  if (address == nullptr) {
+    error = LoadFailure(name, reason);
+    return;
+  }
+  slot = reinterpret_cast<Function>(address);
+}
+
+// PROJ's own environment variables (PROJ_AUX_DB adds a database,
+// PROJ_FORCE_SEARCH_PIVOT changes the operations found, PROJ_NETWORK...):
+// none may change a drawing, so none is left for PROJ to read. Before the
+// library is mapped, while the process has one thread.
+void ForgetProjEnvironment() {
+  constexpr std::string_view kPrefix = "PROJ_";
+  std::vector<std::string> names;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (text.starts_with(kPrefix)) names.emplace_back(text.substr(0, text.find('=')));
+  }
+  for (const std::string& variable : names) ::unsetenv(variable.c_str());
+}
+
+}  // namespace
+
+ProjLibrary::ProjLibrary(const std::string& name)
+    : library_((ForgetProjEnvironment(), name)), api_(std::make_unique<ProjApi>()) {
+  if (!library_.IsOpen()) {
+    error_ = LoadFailure(name, library_.Error());
+    return;
+  }
+  ProjApi api;
+  // The slot and the symbol from one name, so they cannot disagree.
+#define WEGPLOT_BIND(function) Bind(library_, name, #function, api.function, error_)
+  WEGPLOT_BIND(proj_as_wkt);
+  WEGPLOT_BIND(proj_clone);
+  WEGPLOT_BIND(proj_context_create);
+  WEGPLOT_BIND(proj_context_destroy);
+  WEGPLOT_BIND(proj_context_errno);
+  WEGPLOT_BIND(proj_context_errno_string);
+  WEGPLOT_BIND(proj_context_set_database_path);
+  WEGPLOT_BIND(proj_context_set_enable_network);
+  WEGPLOT_BIND(proj_context_set_fileapi);
+  WEGPLOT_BIND(proj_context_set_search_paths);
+  WEGPLOT_BIND(proj_create);
+  WEGPLOT_BIND(proj_coordoperation_get_accuracy);
+  WEGPLOT_BIND(proj_create_crs_to_crs_from_pj);
+  WEGPLOT_BIND(proj_crs_get_coordinate_system);
+  WEGPLOT_BIND(proj_cs_get_axis_info);
+  WEGPLOT_BIND(proj_destroy);
+  WEGPLOT_BIND(proj_errno_reset);
+  WEGPLOT_BIND(proj_get_area_of_use);
+  WEGPLOT_BIND(proj_get_name);
+  WEGPLOT_BIND(proj_get_type);
+  WEGPLOT_BIND(proj_log_func);
+  WEGPLOT_BIND(proj_log_level);
+  WEGPLOT_BIND(proj_normalize_for_visualization);
+  WEGPLOT_BIND(proj_trans);
+  WEGPLOT_BIND(proj_trans_generic);
+  WEGPLOT_BIND(proj_trans_get_last_used_operation);
+#undef WEGPLOT_BIND
+  if (!error_) *api_ = api;
+}
+
+ProjLibrary::~ProjLibrary() = default;
+
+bool ProjLibrary::Loaded() const { return !error_.has_value(); }
+
+
 namespace {
 
 // The positions' own system: WGS 84 latitude and longitude.
@@ -350,36 +468,6 @@ std::size_t CrsTransform::TransformWithCopy(std::size_t copy, double* x, double*
   TransformWith(copy == 0 ? proj_->transform : proj_->workers[copy - 1]->transform, x, y, count);
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return i;
-  }
-  return count;
-}
-
-std::size_t CrsTransform::Transform(double* x, double* y, std::size_t count) const {
-  const std::size_t parts = count < kParallelMinimum ? 1 : std::min(Copies(), count / kBatchSize);
-  if (parts <= 1) return TransformWithCopy(0, x, y, count);
-  // Each position on its own, so the parts give what one call would.
-  const std::size_t share = (count + parts - 1) / parts;
-  std::vector<std::size_t> done(parts);
-  {
-    const auto transform_part = [this, &done, x, y, share, count](std::size_t part) {
-      const std::size_t from = part * share;
-      done[part] = TransformWithCopy(part, x + from, y + from, std::min(share, count - from));
-    };
-    // After transform_part: the helpers end before what they call.
-    std::vector<std::jthread> helpers;
-    // The parts no helper could be started for are the caller's own.
-    std::size_t part = 1;
-    while (part < parts && TryStartThread(helpers, [&transform_part, part] {
-             transform_part(part);
-           })) {
-      ++part;
-    }
-    transform_part(0);
-    for (; part < parts; ++part) transform_part(part);
-  }
-  for (std::size_t part = 0; part < parts; ++part) {
-    const std::size_t from = part * share;
-    if (done[part] < std::min(share, count - from)) return from + done[part];
   }
   return count;
 }
