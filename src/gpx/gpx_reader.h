@@ -15,8 +15,9 @@
 // message>"; a file that cannot be opened or read with kGpxInputFailure.
 // So does a file beyond the limits below, which keep the memory of any
 // file, however hostile, to a few MiB:
-//   <a><a><a>... 257 deep          -> "f.gpx:1:1029: elements nested deeper than 256"
-//   <wpt lat="1" lon="2" x="...2 MiB..."> -> "f.gpx:3:3: an attribute longer than 1 MiB"
+//   <gpx> and 256 <a> on line 1         -> "f.gpx:1:771: elements nested deeper than 256"
+//   on line 3, <wpt lat="1" lon="2" x="(1 MiB and a byte)"/>
+//                                       -> "f.gpx:3:1: an attribute longer than 1 MiB"
 #pragma once
 
 #include <string>
