@@ -71,11 +71,12 @@ class PointFileReader {
   // and the texts TakeTrackPoint gave are gone.
   bool BufferUsedUp() const { return file_.Buffered().empty(); }
   // A track point of the shape this program writes, "T,<number> ,<number>
-  // \r\n" whole in the read buffer, taken whole: its two number texts as
-  // they stand there, the longitude behind the latitude (valid until the
-  // next read), which ReadNumber reads to the
-  // values the field rules give, failures alike. False, nothing consumed,
-  // for any other record.
+  // \r\n", whole among the first kClassifiedBytes bytes of the read buffer
+  // (platform/byte_scan.h), taken whole: its two number texts as they stand
+  // there, the longitude behind the latitude (valid until the next read),
+  // which ReadNumber reads to the values the field rules give, failures
+  // alike. False, nothing consumed, for any other record, and for one with
+  // fewer bytes buffered: the field rules then read it.
   //   "T, 36.5 ,-115 \r\nW,..." -> "36.5", "-115", the file at "W,..."
   bool TakeTrackPoint(std::string_view& latitude, std::string_view& longitude);
 
