@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,7 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace point_syntax
 
 // By tag: T, W, Title, R; kUnknown is any other tag met when reading.
-enum class RecordKind { kTrackPoint, kWaypoint, kRouteHeader, kRouteWaypoint, kUnknown };
+enum class RecordKind : std::uint8_t { kTrackPoint, kWaypoint, kRouteHeader, kRouteWaypoint, kUnknown };
 
 struct PointRecord {
   RecordKind kind = RecordKind::kUnknown;
