@@ -11,14 +11,6 @@ namespace {
 
 constexpr std::string_view kNotePrefix = "wegplot: ";
 
-void Open(std::optional<OutputFile>& file, const std::string& name, const DrawingPlace& place) {
-  if (place.never_overwrite_name != nullptr) {
-    file.emplace(name, place.never_overwrite_name, OutputKind::kWhenComplete);
-  } else {
-    file.emplace(name, place.never_overwrite, OutputKind::kWhenComplete);
-  }
-}
-
 // A drawing written into a device or a pipe (/dev/null) has no file for
 // a .prj to stand beside.
 bool IsStream(const std::string& name) {
@@ -28,6 +20,15 @@ bool IsStream(const std::string& name) {
 }
 
 }  // namespace
+
+void OpenDrawingFile(std::optional<OutputFile>& file, const std::string& name,
+                     const DrawingPlace& place) {
+  if (place.never_overwrite_name != nullptr) {
+    file.emplace(name, place.never_overwrite_name, OutputKind::kWhenComplete);
+  } else {
+    file.emplace(name, place.never_overwrite, OutputKind::kWhenComplete);
+  }
+}
 
 std::string ProjectionFileFor(const std::string& drawing) {
   const std::size_t base = drawing.find_last_of('/') + 1;  // npos + 1 == 0
@@ -49,13 +50,12 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
                           const DrawingStyle& style, InputFile& point_file,
                           const DrawingPlace& place, Pass1State& state, Screen& screen,
                           std::vector<std::string>& notes, int threads) {
+  const double centre_latitude = (extents.min_latitude + extents.max_latitude) / 2;
+  // The centre of the smallest range of longitudes, which may cross 180.
+  const double centre_longitude = CoverCentre(state.cover)
+                                      .value_or((extents.min_longitude + extents.max_longitude) / 2);
   std::string system = crs_text;
-  if (IsUtmKeyword(crs_text)) {
-    // The centre of the smallest range of longitudes, which may cross 180.
-    system = UtmCrsFor((extents.min_latitude + extents.max_latitude) / 2,
-                       CoverCentre(state.cover)
-                           .value_or((extents.min_longitude + extents.max_longitude) / 2));
-  }
+  if (IsUtmKeyword(crs_text)) system = UtmCrsFor(centre_latitude, centre_longitude);
   // A copy of the transform for each thread that may transform a batch,
   // the caller's among them.
   const CrsTransform crs(proj, system, threads);
@@ -63,6 +63,8 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
     notes.push_back(std::string(kNotePrefix) + "--crs=" + crs_text + ": " + crs.Name() + " (" +
                     system + ")");
   }
+  notes.push_back(std::string(kNotePrefix) + "transformation: " +
+                  crs.OperationAt(centre_latitude, centre_longitude));
   screen.ShowDrawingStarted();
   GeoreferencedDrawing drawing(crs, style, place.folder);
   PointFileReader points(point_file);
@@ -70,11 +72,11 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
   point_file.Close();
 
   std::optional<OutputFile> out;
-  Open(out, place.drawing, place);
+  OpenDrawingFile(out, place.drawing, place);
   drawing.Write(*out);
   std::optional<OutputFile> prj;
   if (!IsStream(place.drawing)) {
-    Open(prj, ProjectionFileFor(place.drawing), place);
+    OpenDrawingFile(prj, ProjectionFileFor(place.drawing), place);
     prj->Write(crs.EsriWkt());
   }
   out->Close();

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <cassert>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,17 +32,6 @@ constexpr const char* kCurrentFolder = ".";
 // another run holds the folder.
 constexpr const char* kAnotherRunText = "wegplot: another wegplot run is working in this folder";
 
-// The two files of pass 1, open from before the static screen is drawn to
-// the end of pass 1: WEG.DAT first, so a missing one stops the run before
-// the point file is created. WEG.DAT may come from today's tools (LF line
-// ends, a byte order mark). The point file is the run's own: never written
-// over WEG.DAT, never through a symbolic link, and read back by pass 2
-// through the file pass 1 wrote.
-struct Pass1Files {
-  InputFile data{kDataFileName, InputBytes::kLfLineEnds};
-  OutputFile point_file{kPointFileName, kDataFileName, OutputKind::kOwnFile};
-};
-
 // The drawing's words for the settings' track mark.
 DrawingStyle DrawingStyleFor(const Settings& settings) {
   DrawingStyle style;
@@ -51,128 +41,45 @@ DrawingStyle DrawingStyleFor(const Settings& settings) {
     case TrackMark::kCross: style.track_symbol = TrackSymbol::kCross; break;
   }
   style.connect_lines = settings.connect_lines;
+  if (!settings.crs.empty() && settings.scale_given) style.plot_scale = settings.scale_denominator;
   return style;
+}
+
+// Pass 2 in the plane, for either kind of run: the projection from the
+// final extents (before the message shows and before any file opens), the
+// drawing from the point file, built without touching an earlier one, and
+// `both_closed` once the point file and the drawing are closed.
+void DrawInThePlane(const Settings& settings, const Extents& extents, InputFile& point_file,
+                    const DrawingPlace& place, Screen& screen, int threads,
+                    const std::function<void(const FileIdentity&)>& both_closed,
+                    const GpxDrawing* gpx = nullptr) {
+  const Projection projection =
+      SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
+  screen.ShowDrawingStarted();
+  std::optional<OutputFile> drawing;
+  OpenDrawingFile(drawing, place.drawing, place);
+  PointFileReader points(point_file);
+  DrawingStyle style = DrawingStyleFor(settings);
+  style.gpx = gpx;
+  WriteDrawing(points, projection, style, *drawing, threads);
+  const FileIdentity read = point_file.identity();
+  point_file.Close();
+  drawing->Close();
+  if (both_closed) both_closed(read);
+  screen.ShowDrawingCompleted();
 }
 
 }  // namespace
 
 void RunSecondPass(const Settings& settings, const Extents& extents, InputFile& point_file,
                    Screen& screen, UnfinishedFiles& unfinished, int threads) {
-  const Projection projection =
-      SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
-  screen.ShowDrawingStarted();
-  OutputFile drawing(kDrawingFileName, kDataFileName, OutputKind::kWhenComplete);
-  PointFileReader points(point_file);
-  WriteDrawing(points, projection, DrawingStyleFor(settings), drawing, threads);
-  const FileIdentity written = point_file.identity();
-  point_file.Close();
-  drawing.Close();
-  DeleteFile(kPointFileName, &written);
-  unfinished.Finished(kPointFileName);
-  screen.ShowDrawingCompleted();
-}
-
-namespace {
-
-// The lines the run has for standard error once its screen is complete.
-void WriteNotes(Console& console, const std::vector<std::string>& notes) {
-  for (const std::string& note : notes) console.WriteErrorLine(note);
-}
-
-// Each phase runs under the trap that covers it, and a trap finds the files
-// of the phase it interrupts closed, with what they hold. An interrupt is no
-// failure: it passes every trap and ends the run at the bottom.
-int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::string>& crs,
-                  const ProjLibrary* proj, Console& console) {
-  Screen screen(console);
-  Settings settings;
-  Pass1State state;
-  // These outlive the phases: the traps and the clean-up after an interrupt
-  // still work under the lock.
-  std::optional<FolderLock> lock;
-  UnfinishedFiles unfinished;
-  std::optional<Pass1Files> files;
-  screen.Clear();
-  try {
-    // The command line, then the folder lock: no trap is armed yet.
-    try {
-      const std::string command_tail = PrepareCommandTail(raw_command_tail);
-      if (const auto error = ReadParameters(command_tail, settings)) {
-        screen.ShowScaleRangeError(error->value);
-        return kStatusScaleRangeError;
-      }
-      settings.crs = crs.value_or("");
-    } catch (...) {
-      screen.ShowStandardFailureMessage(CaughtFailureCode());
-      return kStatusFailed;
-    }
-    try {
-      lock.emplace(kCurrentFolder);
-    } catch (...) {
-      const int code = CaughtFailureCode();
-      screen.ShowStandardFailureMessage(code);
-      if (code == kPermissionDenied) console.WriteErrorLine(kAnotherRunText);
-      return kStatusFailed;
-    }
-
-    // Opening the pass-1 files and drawing the static screen: the first trap.
-    try {
-      files.emplace();
-      unfinished.Add(kPointFileName, files->point_file.identity());
-      screen.DrawStaticScreen(settings);
-    } catch (...) {
-      files.reset();
-      FirstErrorTrap(CaughtFailureCode(), state, screen);
-      return kStatusFailed;
-    }
-
-    // Pass 1 to the closing banner: the second trap.
-    try {
-      const int threads = ThreadsForRun();
-      RunPass1(files->data, files->point_file, state, screen, threads);
-      files->data.Close();
-      InputFile points(InputFile::kReadBack, files->point_file.Release());
-      files.reset();
-      const Counters& counts = state.counters;
-      int status = kStatusNoValidData;
-      std::vector<std::string> notes;
-      if ((counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) && crs) {
-        const FileIdentity written = points.identity();
-        DrawingPlace place;
-        place.never_overwrite_name = kDataFileName;
-        RunGeoreferencedPass(*proj, *crs, state.extents, DrawingStyleFor(settings), points, place,
-                             state, screen, notes, threads);
-        DeleteFile(kPointFileName, &written);
-        unfinished.Finished(kPointFileName);
-        status = kStatusDrawingWritten;
-      } else if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunSecondPass(settings, state.extents, points, screen, unfinished, threads);
-        status = kStatusDrawingWritten;
-      } else {
-        // The point file stays, as it is when there is nothing to draw.
-        unfinished.Finished(kPointFileName);
-        screen.ShowNoValidData();
-      }
-      screen.ShowClosingBanner();
-      WriteNotes(console, notes);
-      return status;
-    } catch (...) {
-      files.reset();
-      SecondErrorTrap(CaughtFailureCode(), state, screen);
-      return kStatusFailed;
-    }
-  } catch (const Interruption& interruption) {
-    // The files are closed; the unfinished ones go.
-    unfinished.RemoveAll();
-    screen.ShowInterrupted();
-    return kSignalStatusBase + interruption.signal_number();
-  }
-}
-
-}  // namespace
-
-int RunWegplot(std::string_view raw_command_tail, Console& console) {
-  return RunFixedNames(raw_command_tail, std::nullopt, nullptr, console);
+  DrawingPlace place;
+  place.never_overwrite_name = kDataFileName;
+  DrawInThePlane(settings, extents, point_file, place, screen, threads,
+                 [&](const FileIdentity& written) {
+                   DeleteFile(kPointFileName, &written);
+                   unfinished.Finished(kPointFileName);
+                 });
 }
 
 namespace {
@@ -183,14 +90,19 @@ constexpr std::string_view kStandardInputShown = "standard input";
 constexpr std::string_view kReportExtension = ".err";
 constexpr const char* kTryHelpText = "Try 'wegplot --help' for more information.";
 
-// The files of a run with -i or -o.
-struct NamedFiles {
-  std::string input;        // as given; "-" is standard input
-  std::string shown_input;  // in messages
-  std::string output;       // as given, WEG.DXF without -o
+// The files of a run: all that differs between a run on the fixed names in
+// the current folder (WEG.DAT, WEGPLOT.$$$, WEG.DXF, WEGPLOT.ER$, the
+// folder locked) and one with -i or -o, whose point file and scratch files
+// have no name while it works, so that nothing of it stays behind but the
+// drawing or the report, whatever happens.
+struct RunFiles {
+  bool fixed_names = true;
+  std::string input = kDataFileName;  // as given; "-" is standard input
+  std::string shown_input = kDataFileName;  // in messages
+  std::string output = kDrawingFileName;
   // The folder of the file the output's links lead to: the point file and
   // the scratch files go there, where the new drawing is built too.
-  std::string folder;
+  std::string folder = kCurrentFolder;
   ReportPlace report;
 };
 
@@ -207,8 +119,9 @@ std::string ReportNameFor(const std::string& output) {
   return report;
 }
 
-NamedFiles NameFiles(const CommandLine& command) {
-  NamedFiles files;
+RunFiles NamedFiles(const CommandLine& command) {
+  RunFiles files;
+  files.fixed_names = false;
   files.input = command.input.value_or(kDataFileName);
   files.shown_input =
       files.input == kStandardInputName ? std::string(kStandardInputShown) : files.input;
@@ -218,24 +131,12 @@ NamedFiles NameFiles(const CommandLine& command) {
   return files;
 }
 
-// Pass 2 of a named run: the drawing from the point file as pass 1 wrote
-// it, built beside the output and put in its place only when complete; an
-// output that is the input is refused (75) before the drawing is begun.
-void RunNamedSecondPass(const Settings& settings, const Extents& extents, InputFile& points,
-                        Screen& screen, const NamedFiles& files, int threads,
-                        const GpxDrawing* gpx) {
-  const Projection projection =
-      SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
-  screen.ShowDrawingStarted();
-  OutputFile drawing(files.output, files.report.never_overwrite, OutputKind::kWhenComplete);
-  PointFileReader reader(points);
-  DrawingStyle style = DrawingStyleFor(settings);
-  style.gpx = gpx;
-  WriteDrawing(reader, projection, style, drawing, threads);
-  points.Close();
-  drawing.Close();
-  screen.ShowDrawingCompleted();
-}
+// What a GPX input is drawn with: --3d, and --track N (0: all tracks).
+struct GpxOptions {
+  bool three_d = false;
+  long long track = 0;
+  bool Any() const { return three_d || track != 0; }
+};
 
 // What the drawing of a GPX needs of its pass 1, and the elevation's unit
 // in the plane: the UNITS= unit at the SCALE= scale.
@@ -261,66 +162,102 @@ std::string ElevationNote(std::string_view shown_input, std::int64_t without) {
          " without <ele> drawn at the nearest elevation of their segment, or 0";
 }
 
-// A run with -i or -o: the run of the fixed names, on these files, without
-// the folder lock. Its point file and every file it builds have no name
-// while it works, so nothing of it stays behind but the drawing or the
-// report, whatever happens.
-int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& console) {
-  NamedFiles files = NameFiles(command);
+// The lines the run has for standard error once its screen is complete.
+void WriteNotes(Console& console, const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) console.WriteErrorLine(note);
+}
+
+bool HasData(const Counters& counts) {
+  return counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0;
+}
+
+// The run on `files`. Each phase runs under the trap that covers it, and a
+// trap finds the files of the phase it interrupts closed, with what they
+// hold. An interrupt is no failure: it passes every trap and ends the run at
+// the bottom.
+int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<std::string>& crs,
+            const GpxOptions& gpx_options, const ProjLibrary* proj, Console& console) {
   Screen screen(console);
-  screen.NameFiles(files.shown_input, files.output);
+  if (!files.fixed_names) screen.NameFiles(files.shown_input, files.output);
   Settings settings;
   Pass1State state;
   gpx::Diagnostics diag;
   diag.program = kProgramName;
   gpx::GpxDrawingFacts facts;
   std::optional<GpxDrawing> gpx_drawing;
+  // These outlive the phases: the traps and the clean-up after an interrupt
+  // still work under the lock.
+  std::optional<FolderLock> lock;
+  UnfinishedFiles unfinished;
   std::optional<InputFile> data;
   std::optional<OutputFile> point_file;
   screen.Clear();
   try {
+    // The command line, then the folder lock: no trap is armed yet.
     try {
-      const std::string command_tail = PrepareCommandTail(command.keyword_tail);
+      const std::string command_tail = PrepareCommandTail(keyword_tail);
       if (const auto error = ReadParameters(command_tail, settings)) {
         screen.ShowScaleRangeError(error->value);
         return kStatusScaleRangeError;
       }
-      settings.crs = command.crs.value_or("");
+      settings.crs = crs.value_or("");
     } catch (...) {
       screen.ShowStandardFailureMessage(CaughtFailureCode());
       return kStatusFailed;
     }
-
-    // The input, a GPX one converted on the way, the point file and the
-    // static screen: the first trap. A GPX failure is told as gpx2weg
-    // tells it, before any output is touched.
-    bool opening_input = true;
-    try {
-      NamedInput input = OpenNamedInput(files.input);
-      files.report.never_overwrite = input.identity;
-      opening_input = false;
-      if (const std::string_view noun = gpx::FormatNoun(input.format); !noun.empty()) {
-        console.WriteErrorLine(std::string(kProgramName) + ": " + files.shown_input +
-                               ": this is " + std::string(noun) +
-                               ", not GPX or a GPS text dump; convert it to GPX first");
+    if (files.fixed_names) {
+      try {
+        lock.emplace(kCurrentFolder);
+      } catch (...) {
+        const int code = CaughtFailureCode();
+        screen.ShowStandardFailureMessage(code);
+        if (code == kPermissionDenied) console.WriteErrorLine(kAnotherRunText);
         return kStatusFailed;
       }
-      if (!input.gpx && (command.three_d || command.track)) {
-        console.WriteErrorLine(std::string(kProgramName) + ": " +
-                               (command.three_d ? "--3d" : "--track") + ": " + files.shown_input +
-                               " is a GPS text dump, which has neither elevations nor tracks");
-        console.WriteErrorLine(kTryHelpText);
-        return kStatusUsageError;
-      }
-      point_file.emplace(OutputFile::Unnamed{}, files.folder);
-      if (input.gpx) {
-        // A GPX's pass 1: the document read into the point file at once.
-        gpx::ReadGpxForDrawing(input.fd, files.shown_input, input.head, command.track_number,
-                               *point_file, state, facts, diag);
-        gpx_drawing = GpxDrawingOf(facts, command.three_d, settings);
+    }
+
+    // The input, a GPX one converted on the way, the point file and the
+    // static screen: the first trap. The input opens first, so a missing one
+    // stops the run before the point file is created; it may come from
+    // today's tools (LF line ends, a byte order mark). The point file is the
+    // run's own: never written over the input, never through a symbolic
+    // link, and read back by pass 2 through the file pass 1 wrote. A GPX
+    // failure is told as gpx2weg tells it, before any output is touched.
+    bool opening_input = true;
+    try {
+      if (files.fixed_names) {
+        data.emplace(kDataFileName, InputBytes::kLfLineEnds);
+        opening_input = false;
+        point_file.emplace(kPointFileName, kDataFileName, OutputKind::kOwnFile);
+        unfinished.Add(kPointFileName, point_file->identity());
       } else {
-        data.emplace(InputFile::FromDescriptor{}, input.Release(), input.head,
-                     InputBytes::kLfLineEnds);
+        NamedInput input = OpenNamedInput(files.input);
+        files.report.never_overwrite = input.identity;
+        opening_input = false;
+        if (const std::string_view noun = gpx::FormatNoun(input.format); !noun.empty()) {
+          console.WriteErrorLine(std::string(kProgramName) + ": " + files.shown_input +
+                                 ": this is " + std::string(noun) +
+                                 ", not GPX or a GPS text dump; convert it to GPX first");
+          return kStatusFailed;
+        }
+        if (!input.gpx && gpx_options.Any()) {
+          console.WriteErrorLine(std::string(kProgramName) + ": " +
+                                 (gpx_options.three_d ? "--3d" : "--track") + ": " +
+                                 files.shown_input +
+                                 " is a GPS text dump, which has neither elevations nor tracks");
+          console.WriteErrorLine(kTryHelpText);
+          return kStatusUsageError;
+        }
+        point_file.emplace(OutputFile::Unnamed{}, files.folder);
+        if (input.gpx) {
+          // A GPX's pass 1: the document read into the point file at once.
+          gpx::ReadGpxForDrawing(input.fd, files.shown_input, input.head, gpx_options.track,
+                                 *point_file, state, facts, diag);
+          gpx_drawing = GpxDrawingOf(facts, gpx_options.three_d, settings);
+        } else {
+          data.emplace(InputFile::FromDescriptor{}, input.Release(), input.head,
+                       InputBytes::kLfLineEnds);
+        }
       }
       screen.DrawStaticScreen(settings);
     } catch (...) {
@@ -333,7 +270,7 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
         console.WriteErrorLine(kTryHelpText);
         return kStatusUsageError;
       }
-      if (opening_input) screen.NoteInputFailure();
+      if (opening_input && !files.fixed_names) screen.NoteInputFailure();
       FirstErrorTrap(code, state, screen, files.report);
       return kStatusFailed;
     }
@@ -353,28 +290,43 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
       }
       InputFile points(InputFile::kReadBack, point_file->Release());
       point_file.reset();
-      const Counters& counts = state.counters;
       int status = kStatusNoValidData;
       std::vector<std::string> notes;
-      if ((counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) && command.crs) {
-        DrawingPlace place;
-        place.drawing = files.output;
-        place.folder = files.folder;
-        place.never_overwrite = files.report.never_overwrite;
-        DrawingStyle style = DrawingStyleFor(settings);
-        style.gpx = gpx_drawing ? &*gpx_drawing : nullptr;
-        RunGeoreferencedPass(*proj, *command.crs, state.extents, style, points, place, state,
-                             screen, notes, threads);
-        status = kStatusDrawingWritten;
-      } else if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunNamedSecondPass(settings, state.extents, points, screen, files, threads,
-                           gpx_drawing ? &*gpx_drawing : nullptr);
-        status = kStatusDrawingWritten;
+      DrawingPlace place;
+      place.drawing = files.output;
+      place.folder = files.folder;
+      if (files.fixed_names) {
+        place.never_overwrite_name = kDataFileName;
       } else {
-        screen.ShowNoValidData();
+        place.never_overwrite = files.report.never_overwrite;
       }
-      if (command.three_d && facts.without_elevation > 0 && status == kStatusDrawingWritten) {
-        notes.push_back(ElevationNote(files.shown_input, facts.without_elevation));
+      // A point file by name goes once the drawing is complete; one without
+      // a name goes with its descriptor.
+      auto points_done = [&](const FileIdentity& written) {
+        if (!files.fixed_names) return;
+        DeleteFile(kPointFileName, &written);
+        unfinished.Finished(kPointFileName);
+      };
+      const GpxDrawing* gpx = gpx_drawing ? &*gpx_drawing : nullptr;
+      if (HasData(state.counters)) {
+        if (crs) {
+          const FileIdentity written = points.identity();
+          DrawingStyle style = DrawingStyleFor(settings);
+          style.gpx = gpx;
+          RunGeoreferencedPass(*proj, *crs, state.extents, style, points, place, state, screen,
+                               notes, threads);
+          points_done(written);
+        } else {
+          DrawInThePlane(settings, state.extents, points, place, screen, threads, points_done, gpx);
+        }
+        status = kStatusDrawingWritten;
+        if (gpx_options.three_d && facts.without_elevation > 0) {
+          notes.push_back(ElevationNote(files.shown_input, facts.without_elevation));
+        }
+      } else {
+        // The point file stays, as it is when there is nothing to draw.
+        if (files.fixed_names) unfinished.Finished(kPointFileName);
+        screen.ShowNoValidData();
       }
       screen.ShowClosingBanner();
       WriteNotes(console, notes);
@@ -386,8 +338,10 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
       return kStatusFailed;
     }
   } catch (const Interruption& interruption) {
+    // The files are closed; the unfinished ones go.
     data.reset();
     point_file.reset();
+    unfinished.RemoveAll();
     screen.ShowInterrupted();
     return kSignalStatusBase + interruption.signal_number();
   }
@@ -395,10 +349,19 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
 
 }  // namespace
 
+int RunWegplot(std::string_view raw_command_tail, Console& console) {
+  return Convert(RunFiles{}, raw_command_tail, std::nullopt, GpxOptions{}, nullptr, console);
+}
+
 int RunWegplot(const CommandLine& command, Console& console, const ProjLibrary* proj) {
   assert(!command.crs || proj != nullptr);
-  if (command.NamesFiles()) return RunNamed(command, proj, console);
-  const int status = RunFixedNames(command.keyword_tail, command.crs, proj, console);
+  const GpxOptions gpx_options{command.three_d, command.track_number};
+  if (command.NamesFiles()) {
+    return Convert(NamedFiles(command), command.keyword_tail, command.crs, gpx_options, proj,
+                   console);
+  }
+  const int status =
+      Convert(RunFiles{}, command.keyword_tail, command.crs, gpx_options, proj, console);
   // A GPX file put in WEG.DAT's place is read as the dump it claims to be;
   // the user is told how to draw it.
   if (status == kStatusNoValidData && FileHoldsGpx(kDataFileName)) {

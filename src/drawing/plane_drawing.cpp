@@ -14,25 +14,6 @@ constexpr float kRouteTitlePlaceSingle = static_cast<float>(kRouteTitlePlace);
 constexpr float kRouteTitleHeightSingle = static_cast<float>(kRouteTitleHeightFactor);
 static_assert(kRouteTitlePlaceSingle == 0.4f && kRouteTitleHeightSingle == 1.5f);
 
-// The ends of a cross's strokes, 2 x MarkSize each way, each rounded to
-// single.
-struct CrossEnds {
-  const PointLines& point;
-  float mark_size;
-  std::pair<FreeLine, FreeLine> Horizontal() const {
-    const Extended x = point.point.x;
-    const Extended size = mark_size;
-    return {FreeLine(StoreSingle(x - size * kCrossReach)),
-            FreeLine(StoreSingle(size * kCrossReach + x))};
-  }
-  std::pair<FreeLine, FreeLine> Vertical() const {
-    const Extended y = point.point.y;
-    const Extended size = mark_size;
-    return {FreeLine(StoreSingle(y - size * kCrossReach)),
-            FreeLine(StoreSingle(size * kCrossReach + y))};
-  }
-};
-
 // A LINE from `from` back to `to`.
 template <typename Out>
 void WriteJoin(Out& out, const LayerHeads& heads, const PointLines& from, const PointLines& to) {
@@ -41,42 +22,6 @@ void WriteJoin(Out& out, const LayerHeads& heads, const PointLines& from, const 
 
 }  // namespace
 
-PointLines ProjectLines(const Projection& projection, double latitude, double longitude) {
-  double x = longitude;
-  double y = latitude;
-  PlanePlacement(projection).Place(&x, &y, 1);
-  const PlanePoint point{static_cast<float>(x), static_cast<float>(y)};
-  return {point, FreeLine(point.x), FreeLine(point.y), FreeLine()};
-}
-
-FreeLine ElevationLine(double metres, double units_per_metre) {
-  return FreeLine(StoreSingle(Extended{metres} * units_per_metre));
-}
-
-TrackLook::TrackLook(const Projection& projection_in, const DrawingStyle& style_in)
-    : projection(projection_in), style(style_in), mark_size(projection_in.mark_size) {
-  tracks.emplace_back(kTrackLayer);
-  if (style.gpx != nullptr) {
-    for (const std::string& layer : style.gpx->track_layers) tracks.emplace_back(layer);
-  }
-}
-
-void DrawTrackPoint(GatheredLines& out, const TrackLook& look, const LayerHeads& track,
-                    const PointLines& point, const PointLines* join_to) {
-  switch (look.style.track_symbol) {
-    case TrackSymbol::kPoint: WritePoint(out, track, point.x, point.y, point.Z()); break;
-    case TrackSymbol::kCircle:
-      WriteCircle(out, track, point.x, point.y, look.mark_size, point.Z());
-      break;
-    case TrackSymbol::kCross:
-      WriteCross(out, track, point.x, point.y, CrossEnds{point, look.projection.mark_size},
-                 point.Z());
-      break;
-  }
-  if (join_to != nullptr) WriteJoin(out, track, point, *join_to);
-  out.Commit();
-}
-
 PlaneDrawing::PlaneDrawing(const Projection& projection, const DrawingStyle& style,
                            BufferedOutput& file)
     : projection_(projection),
@@ -84,6 +29,7 @@ PlaneDrawing::PlaneDrawing(const Projection& projection, const DrawingStyle& sty
       mark_size_(projection.mark_size),
       waypoint_radius_(projection.waypoint_radius),
       label_height_(projection.label_height) {
+  previous_.Apply({false, true}, &kept_, [](const PointLines*) {});
   const HeaderLimits limits = ComputeHeaderLimits(projection);
   std::vector<LayerEntry> layers;
   if (style.gpx != nullptr) {
@@ -129,8 +75,8 @@ void PlaneDrawing::Draw(RecordKind kind, const RecordStep& step, const PointLine
     case RecordKind::kRouteWaypoint:
       WriteCircle(out_, route_, point.x, point.y, mark_size_, point.Z());
       WriteText(out_, route_, point.x, point.y, label_height_, text, {}, point.Z());
-      previous_.Apply(step, point, [&](const PointLines& previous) {
-        WriteJoin(out_, route_, point, previous);
+      previous_.Apply(step, &point, [&](const PointLines* previous) {
+        WriteJoin(out_, route_, point, *previous);
       });
       break;
     case RecordKind::kTrackPoint:

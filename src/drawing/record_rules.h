@@ -51,6 +51,10 @@ struct DrawingStyle {
   // A GPX input's drawing; none for a receiver dump.
   const GpxDrawing* gpx = nullptr;
   bool ThreeD() const { return gpx != nullptr && gpx->three_d; }
+  // With --crs and SCALE=N: N, the scale 1:N of a plotted map, which sizes
+  // the symbols as on paper (PlotSizesFor). 0: the symbols are shares of
+  // the extents (SizesFor).
+  double plot_scale = 0;
 };
 
 // The layer of the track points: TRACK (index 0) until a GPX's run start
