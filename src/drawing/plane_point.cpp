@@ -49,9 +49,6 @@ using Extended = long double;
 // the sign of cosl(L). A longitude at MinLongitude makes d exactly +0 both
 // ways, so both store a zero with the cosine's sign. NaN and infinity fail
 // every test below and take the exact path, which raises its overflow.
-//
-// Y has no cosine: y = (lat - MinLatitude) * Kd' with Kd' from PolarRadius,
-// |y - Ye| <= |y| (5u + 5U) (1 + 2^-40) < 2^-50.6 |y|; B = |y| 2^-49.
 // ---------------------------------------------------------------------------
 
 // Below this the relative bounds of the argument would not hold.
@@ -60,7 +57,6 @@ constexpr double kSmallest = 0x1p-900;
 constexpr double kValueShare = 0x1p-48;
 constexpr double kArgumentShare = 0x1p-50;
 constexpr double kCosineClearance = 0x1p-48;
-constexpr double kValueShareY = 0x1p-49;
 
 // The single both ends of [value - bound, value + bound] round to, if they
 // agree and it is finite.
@@ -108,30 +104,12 @@ std::optional<float> FastPlaneX(const Projection& projection, double latitude,
   return Agreed(x, abs_x * kValueShare + std::fabs(reach) * abs_argument * kArgumentShare);
 }
 
-std::optional<float> FastPlaneY(const Projection& projection, double latitude) {
-  const double factor = (kPi * projection.polar_radius) / (projection.scale_denominator * 180);
-  const double span = latitude - projection.min_latitude;
-  const double y = span * factor;
-  if (span == 0) return static_cast<float>(y);
-  const double abs_y = std::fabs(y);
-  if (!(abs_y >= kSmallest)) return std::nullopt;
-  return Agreed(y, abs_y * kValueShareY);
-}
-
 float PlaneX(const Projection& projection, double latitude, double longitude) {
   if (const std::optional<float> fast = FastPlaneX(projection, latitude, longitude)) {
     assert(*fast == ExactPlaneX(projection, latitude, longitude));
     return *fast;
   }
   return ExactPlaneX(projection, latitude, longitude);
-}
-
-float PlaneY(const Projection& projection, double latitude) {
-  if (const std::optional<float> fast = FastPlaneY(projection, latitude)) {
-    assert(*fast == ExactPlaneY(projection, latitude));
-    return *fast;
-  }
-  return ExactPlaneY(projection, latitude);
 }
 
 }  // namespace wegplot

@@ -84,7 +84,7 @@ Projection SetUpProjection(const Extents& extents, double factor_per_km,
 PlanePoint ProjectPoint(const Projection& projection, double latitude, double longitude) {
   PlanePoint point;
   point.x = PlaneX(projection, latitude, longitude);
-  point.y = PlaneY(projection, latitude);
+  point.y = ExactPlaneY(projection, latitude);
   return point;
 }
 

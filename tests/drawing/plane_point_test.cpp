@@ -50,8 +50,8 @@ std::string MinutesText(std::int64_t units, int decimals) {
   return std::to_string(units / scale) + "." + fraction;
 }
 
-// Both results of one position, bit for bit (a zero's sign included), and
-// how often the fast path had to give way.
+// The X of one position both ways, bit for bit (a zero's sign included),
+// and how often the fast path had to give way.
 struct Comparison {
   std::int64_t points = 0;
   std::int64_t fallbacks = 0;
@@ -60,23 +60,16 @@ struct Comparison {
 
   void Check(const Projection& p, double latitude, double longitude) {
     ++points;
-    const std::optional<float> fast_x = FastPlaneX(p, latitude, longitude);
-    const std::optional<float> fast_y = FastPlaneY(p, latitude);
-    if (!fast_x || !fast_y) ++fallbacks;
-    Compare(fast_x, [&] { return ExactPlaneX(p, latitude, longitude); }, "x", latitude, longitude);
-    Compare(fast_y, [&] { return ExactPlaneY(p, latitude); }, "y", latitude, longitude);
-  }
-
-  template <typename Exact>
-  void Compare(std::optional<float> fast, Exact exact, const char* what, double latitude,
-               double longitude) {
-    if (!fast) return;
-    const float expected = exact();
+    const std::optional<float> fast = FastPlaneX(p, latitude, longitude);
+    if (!fast) {
+      ++fallbacks;
+      return;
+    }
+    const float expected = ExactPlaneX(p, latitude, longitude);
     if (std::bit_cast<std::uint32_t>(*fast) == std::bit_cast<std::uint32_t>(expected)) return;
     if (mismatches++ == 0) {
-      first_mismatch = std::string(what) + " at " + NumberText(latitude) + ", " +
-                       NumberText(longitude) + ": fast " + NumberText(*fast) + ", exact " +
-                       NumberText(expected);
+      first_mismatch = "at " + NumberText(latitude) + ", " + NumberText(longitude) + ": fast " +
+                       NumberText(*fast) + ", exact " + NumberText(expected);
     }
   }
 };
@@ -194,49 +187,36 @@ long double MidpointAbove(float value) {
 TEST(PlanePointTest, ResultsAtARoundingBoundaryTakeTheExactPath) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  int crafted_x = 0;
-  int crafted_y = 0;
-  for (int i = 0; i < 3000; ++i) {
+  constexpr int kCrafted = 3000;
+  int gave_way = 0;
+  for (int i = 0; i < kCrafted; ++i) {
     const double factor = kUnitFactors[i % 4];
     const double scale = std::pow(10.0, -1.0 + 7.0 * unit(random));
-    // Minima near zero and spans of 1 to 5 degrees: the crafted longitude
-    // and latitude then carry their target to within a few 2^-53 of it.
-    const double min_lat = -1.0 + 2.0 * unit(random);
+    // MinLongitude near zero and a span of 1 to 5 degrees: the crafted
+    // longitude then carries its target to within a few 2^-53 of it.
     const double min_lon = -1.0 + 2.0 * unit(random);
-    const Projection p = MakeProjection(min_lat, min_lat + 5, min_lon, min_lon + 5, factor, scale);
+    const Projection p = MakeProjection(0, 5, min_lon, min_lon + 5, factor, scale);
     const double lat = -80.0 + 160.0 * unit(random);  // for the cosine: anywhere
     const double lon = min_lon + 1 + 4 * unit(random);
-    const double y_lat = min_lat + 1 + 4 * unit(random);
 
-    // A longitude whose X lands on the midpoint above its single, to well
+    // A longitude whose X lands on the midpoint above its single, well
     // within the bound: (lon - MinLongitude) scaled back from that midpoint.
     const long double per_degree = static_cast<long double>(p.equatorial_radius) * kPi /
                                    (static_cast<long double>(scale) * 180) *
                                    std::cos(static_cast<long double>(lat) * kPi / 180);
     const double boundary_lon = static_cast<double>(
         min_lon + MidpointAbove(ExactPlaneX(p, lat, lon)) / per_degree);
-    const long double y_per_degree =
-        static_cast<long double>(p.polar_radius) * kPi / (static_cast<long double>(scale) * 180);
-    const double boundary_lat =
-        static_cast<double>(min_lat + MidpointAbove(ExactPlaneY(p, y_lat)) / y_per_degree);
 
-    // Not every crafted input lands inside its bound after its own
-    // rounding; those that the fast path answers must still agree.
-    if (!FastPlaneX(p, lat, boundary_lon)) ++crafted_x;
-    if (!FastPlaneY(p, boundary_lat)) ++crafted_y;
+    if (!FastPlaneX(p, lat, boundary_lon)) ++gave_way;
     Comparison c;
     c.Check(p, lat, boundary_lon);
-    c.Check(p, boundary_lat, lon);
     EXPECT_EQ(c.mismatches, 0) << c.first_mismatch;
     EXPECT_EQ(std::bit_cast<std::uint32_t>(PlaneX(p, lat, boundary_lon)),
               std::bit_cast<std::uint32_t>(ExactPlaneX(p, lat, boundary_lon)));
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(PlaneY(p, boundary_lat)),
-              std::bit_cast<std::uint32_t>(ExactPlaneY(p, boundary_lat)));
   }
-  // A lat, lon a double's step from a midpoint puts X within 2^-50 of it
-  // nearly always; the enclosure must see every one of those.
-  EXPECT_GE(crafted_x, 2900);
-  EXPECT_GE(crafted_y, 2900);
+  // A crafted X lies within some 2^-51 of a midpoint, well inside the
+  // bound: nearly every one must give way.
+  EXPECT_GE(gave_way, kCrafted * 97 / 100);
 }
 
 // Inputs where the bound itself does not hold, which must give way, and the
@@ -271,10 +251,6 @@ TEST(PlanePointTest, EdgesOfTheBoundGiveWayOrAgreeBitForBit) {
     }
   }
   EXPECT_TRUE(std::signbit(PlaneX(p, 100.0, 10.0)));
-  EXPECT_EQ(FastPlaneY(p, 10.0), 0.0f);
-  EXPECT_FALSE(std::signbit(*FastPlaneY(p, 10.0)));
-  EXPECT_FALSE(FastPlaneY(p, 1e300).has_value());
-  EXPECT_EQ(CodeOf([&] { PlaneY(p, 1e300); }), kOverflow);
 }
 
 }  // namespace
