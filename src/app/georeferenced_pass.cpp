@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "drawing/crs.h"
+#include "drawing/crs_pass.h"
 #include "drawing/georeferenced_drawing.h"
 
 namespace wegplot {
@@ -48,11 +49,10 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
                           const DrawingStyle& style, InputFile& point_file,
                           const DrawingPlace& place, Pass1State& state, Screen& screen,
                           std::vector<std::string>& notes, int threads) {
+  const double centre_latitude = (extents.min_latitude + extents.max_latitude) / 2;
+  const double centre_longitude = (extents.min_longitude + extents.max_longitude) / 2;
   std::string system = crs_text;
-  if (IsUtmKeyword(crs_text)) {
-    system = UtmCrsFor((extents.min_latitude + extents.max_latitude) / 2,
-                       (extents.min_longitude + extents.max_longitude) / 2);
-  }
+  if (IsUtmKeyword(crs_text)) system = UtmCrsFor(centre_latitude, centre_longitude);
   // A copy of the transform for each thread that may transform a batch,
   // the caller's among them.
   const CrsTransform crs(proj, system, threads);
@@ -60,10 +60,12 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
     notes.push_back(std::string(kNotePrefix) + "--crs=" + crs_text + ": " + crs.Name() + " (" +
                     system + ")");
   }
+  notes.push_back(std::string(kNotePrefix) + "transformation: " +
+                  crs.OperationAt(centre_latitude, centre_longitude));
   screen.ShowDrawingStarted();
-  GeoreferencedDrawing drawing(crs, style, place.folder, threads);
+  GeoreferencedDrawing drawing(crs, style, place.folder);
   PointFileReader points(point_file);
-  drawing.Read(points, state.record_line);
+  ReadGeoreferenced(points, crs, drawing, state.record_line, threads);
   point_file.Close();
 
   std::optional<OutputFile> out;

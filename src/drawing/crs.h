@@ -1,12 +1,16 @@
 // The user's projected coordinate system, through PROJ: WGS 84 latitude and
-// longitude become the CRS's eastings and northings in its own unit. PROJ
-// works here with its own database alone: no network, no grid files and no
-// settings from the environment or a proj.ini, so a drawing depends on its
-// data and its CRS only. PROJ itself comes from a ProjLibrary, which must
-// outlive everything made through it.
+// longitude become the CRS's eastings and northings in its own unit, by
+// PROJ's best operation. PROJ works here with its database and the files
+// installed beside it (the grids, its proj.ini) alone: no network, no user
+// folder, no setting from the environment, no other file, even one a CRS
+// text names, so a drawing depends on its data, its CRS and the installed
+// PROJ only. PROJ itself comes from a ProjLibrary, which must outlive
+// everything made through it.
 //
 //   CheckCrs(proj, "EPSG:2056") -> nullopt      CheckCrs(proj, "utm") -> nullopt
 //   CheckCrs(proj, "EPSG:4326") -> "EPSG:4326 is not a projected coordinate system"
+//   CheckCrs(proj, "25832")     -> "...; did you mean EPSG:25832?"
+//   CheckCrs(proj, "+init=FILE:x +type=crs") -> "a CRS text may not name a file (+init=)"
 //   CheckCrs(unloaded, "utm")   -> "cannot load PROJ's library libproj.so.25: ..."
 //   UtmCrsFor(47.3, 8.5)   -> "EPSG:32632"      UtmCrsFor(-33.9, 18.4) -> "EPSG:32734"
 //   CrsTransform t(proj, "EPSG:2056"); lon 8.5, lat 47.0 -> E 2680721.63, N 1205983.59
@@ -17,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "drawing/placement.h"
 
 namespace wegplot {
 
@@ -45,16 +51,15 @@ std::optional<std::string> CheckCrs(const ProjLibrary& proj, std::string_view te
 std::string UtmCrsFor(double latitude, double longitude);
 
 // A transform from WGS 84 longitude and latitude to the CRS, in the CRS's
-// unit, easting first whatever the CRS's own axis order. Operations that
-// need a grid file are never chosen.
+// unit, easting first whatever the CRS's own axis order. For each position
+// PROJ chooses the best operation that holds it, among those whose grids
+// are installed, as its own cs2cs does.
 class CrsTransform {
  public:
   // Positions transformed in one call to PROJ.
   static constexpr std::size_t kBatchSize = 1024;
-  // A batch this large is shared among up to kTransformThreads threads (no
-  // more than the `threads` given), each with its own copy of the
-  // transform; PROJ gains little from more.
-  static constexpr std::size_t kParallelMinimum = 4 * kBatchSize;
+  // Copies of the transform at most, for as many threads (no more than the
+  // `threads` given); PROJ gains little from more.
   static constexpr int kTransformThreads = 8;
 
   // `text` must pass CheckCrs and not be "utm" (it raises Failure 5 else).
@@ -67,12 +72,18 @@ class CrsTransform {
 
   // In place: x[i] longitude -> easting, y[i] latitude -> northing. The
   // index of the first position PROJ cannot transform (an error or an
-  // infinite result), or `count` when all went through. Not to be called
-  // by two threads at once.
-  std::size_t Transform(double* x, double* y, std::size_t count) const;
+  // infinite result), or `count` when all went through. With the first
+  // copy: not to be called by two threads at once.
+  std::size_t Transform(double* x, double* y, std::size_t count) const {
+    return TransformWithCopy(0, x, y, count);
+  }
   // Inside the CRS's area of use (edges included); a CRS without one holds
   // every position.
   bool InAreaOfUse(double latitude, double longitude) const;
+  // The operation PROJ chooses for the position, with its accuracy:
+  //   EPSG:2056, (47.0, 8.5) ->
+  //   "Inverse of CH1903+ to WGS 84 (1) + Swiss Oblique Mercator 1995, accuracy 1 m"
+  std::string OperationAt(double latitude, double longitude) const;
 
   // The copies of the transform, each for one thread at a time: a caller
   // that splits its own work among threads gives each thread its copy.
@@ -98,5 +109,21 @@ class CrsTransform {
   bool has_area_ = false;
   double west_ = 0, south_ = 0, east_ = 0, north_ = 0;
 };
+
+// The transform as a placement, with one of its copies: for one thread at a
+// time. The box is that of the positions placed, the sizes follow from it
+// (SizesFor).
+class CrsPlacement {
+ public:
+  CrsPlacement(const CrsTransform& crs, std::size_t copy) : crs_(crs), copy_(copy) {}
+  std::size_t Place(double* x, double* y, std::size_t count) const {
+    return crs_.TransformWithCopy(copy_, x, y, count);
+  }
+
+ private:
+  const CrsTransform& crs_;
+  std::size_t copy_;
+};
+static_assert(Placement<CrsPlacement>);
 
 }  // namespace wegplot

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/failure.h"
@@ -37,6 +38,12 @@ std::string LastLinkTarget(const std::string& name) {
     path = std::move(next);
   }
   return path;
+}
+
+std::optional<std::string> ResolvedName(const std::string& name) {
+  char resolved[PATH_MAX];
+  if (::realpath(name.c_str(), resolved) == nullptr) return std::nullopt;
+  return std::string(resolved);
 }
 
 FileIdentity IdentityOf(const struct stat& info) {

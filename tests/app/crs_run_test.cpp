@@ -114,7 +114,8 @@ TEST(CrsRun, UsageErrorsOpenNothing) {
 }
 
 // Every drawn position within 1 mm of cs2cs, the header's extents those of
-// the positions, the unit, the .prj as PROJ's own ESRI WKT, and the notes.
+// the positions, the unit, the .prj as PROJ's own ESRI WKT, and the notes,
+// the operation PROJ chose among them.
 TEST(CrsRun, DrawnPositionsAreCs2csOnesWithTheHeaderThePrjAndTheNotes) {
   REQUIRE_TOOL(testing::Cs2csAvailable(), "cs2cs (proj-bin)");
   struct Case {
@@ -124,9 +125,15 @@ TEST(CrsRun, DrawnPositionsAreCs2csOnesWithTheHeaderThePrjAndTheNotes) {
     double millimetre;  // in the system's unit
     const char* note;
   } cases[] = {
-      {"utm", "EPSG:32632", "6", 0.001, "wegplot: --crs=utm: WGS 84 / UTM zone 32N (EPSG:32632)\n"},
-      {"EPSG:2056", "EPSG:2056", "6", 0.001, ""},
+      {"utm", "EPSG:32632", "6", 0.001,
+       "wegplot: --crs=utm: WGS 84 / UTM zone 32N (EPSG:32632)\n"
+       "wegplot: transformation: UTM zone 32N, accuracy 0 m\n"},
+      {"EPSG:2056", "EPSG:2056", "6", 0.001,
+       "wegplot: transformation: Inverse of CH1903+ to WGS 84 (1) + Swiss Oblique Mercator 1995, "
+       "accuracy 1 m\n"},
       {"EPSG:2263", "EPSG:2263", "21", 0.001 / 0.3048006096,
+       "wegplot: transformation: Inverse of NAD83 to WGS 84 (1) + SPCS83 New York Long Island zone "
+       "(US Survey feet), accuracy 4 m\n"
        "wegplot: 72 positions lie outside the area of use of NAD83 / New York Long Island (ftUS)\n"},
   };
   const std::vector<Position> positions = PositionsOf(Sample());
@@ -166,6 +173,68 @@ TEST(CrsRun, DrawnPositionsAreCs2csOnesWithTheHeaderThePrjAndTheNotes) {
     std::string want_wkt = wkt.output;
     want_wkt.erase(want_wkt.find_last_not_of('\n') + 1);
     EXPECT_EQ(ReadFile("WEG.PRJ"), want_wkt) << c.option;
+  }
+}
+
+// PROJ reads the files of its own folder and nothing else, whatever PROJ's
+// variables and the home folder hold (a proj.ini that turns the network
+// on, a database to add, another data folder), and it never uses the
+// network: no file a run asks the system for (strace) is among them, and
+// no socket is made. EPSG:31467 reads its grid from the folder of PROJ's
+// database and draws what it draws without those settings. A CRS text
+// that names a file is refused before PROJ could open it.
+TEST(CrsRun, ProjReadsItsOwnFolderAndNothingElse) {
+  REQUIRE_TOOL(std::system("strace -o /dev/null true 2>/dev/null") == 0, "strace");
+  ScratchDir dir;
+  const std::string planted = (dir.path() / "planted").string();
+  std::filesystem::create_directories(planted + "/home/.local/share/proj");
+  for (const std::string& folder : {planted, planted + "/home/.local/share/proj"}) {
+    WriteFile(folder + "/proj.ini", "[general]\nnetwork = on\n");
+    std::filesystem::copy_file("/usr/share/proj/proj.db", folder + "/proj.db");
+  }
+  WriteFile(planted + "/secret", "<x> +proj=utm +zone=32 +datum=WGS84 +type=crs\n");
+  const std::string settings = "HOME=" + planted + "/home XDG_DATA_HOME=" + planted +
+                               "/home/.local/share PROJ_DATA=" + planted + " PROJ_LIB=" + planted +
+                               " PROJ_AUX_DB=" + planted + "/proj.db PROJ_NETWORK=ON ";
+  // Positions in Germany, inside BETA2007's grid.
+  WriteFile("de.dat", "T  N50 30.000 E009 30.000 a\r\nT  N52 31.000 E013 24.000 b\r\n");
+  struct Case {
+    std::string crs;
+    int status;
+  };
+  const Case cases[] = {
+      {"EPSG:31467", 0},
+      {"utm", 0},
+      {"+init=" + planted + "/secret:x +type=crs", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.crs);
+    const Outcome plain = Wegplot("-i de.dat -o plain.dxf '--crs=" + c.crs + "'");
+    ASSERT_EQ(plain.status, c.status) << plain.err;
+    // Leak checking cannot work under strace.
+    const Outcome run = testing::RunWithErrors(
+        "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 env " + settings + "strace -f -qq -o trace.txt -e trace=%file,%network " + WEGPLOT_BINARY +
+        " -i de.dat -o set.dxf '--crs=" + c.crs + "'");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err, plain.err);
+    const std::string trace = ReadFile("trace.txt");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.find(planted), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("socket("), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("connect("), std::string::npos) << trace;
+    if (c.status != 0) continue;
+    EXPECT_TRUE(ReadFile("set.dxf") == ReadFile("plain.dxf"));
+    if (c.crs == "EPSG:31467") {
+      // "/usr/share/proj/proj.db" gives "/usr/share/proj/BETA2007.gsb".
+      const std::size_t db = trace.find("/proj.db\"");
+      ASSERT_NE(db, std::string::npos) << trace;
+      const std::size_t start = trace.rfind('"', db) + 1;
+      const std::string grid = "\"" + trace.substr(start, db - start) + "/BETA2007.gsb\", O_RDONLY";
+      const std::size_t opened = trace.find(grid);
+      ASSERT_NE(opened, std::string::npos) << grid << "\n" << trace;
+      EXPECT_EQ(trace.substr(opened, trace.find('\n', opened) - opened).find("= -1"),
+                std::string::npos);
+    }
   }
 }
 
