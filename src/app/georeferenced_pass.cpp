@@ -11,14 +11,6 @@ namespace {
 
 constexpr std::string_view kNotePrefix = "wegplot: ";
 
-void Open(std::optional<OutputFile>& file, const std::string& name, const DrawingPlace& place) {
-  if (place.never_overwrite_name != nullptr) {
-    file.emplace(name, place.never_overwrite_name, OutputKind::kWhenComplete);
-  } else {
-    file.emplace(name, place.never_overwrite, OutputKind::kWhenComplete);
-  }
-}
-
 // A drawing written into a device or a pipe (/dev/null) has no file for
 // a .prj to stand beside.
 bool IsStream(const std::string& name) {
@@ -28,6 +20,15 @@ bool IsStream(const std::string& name) {
 }
 
 }  // namespace
+
+void OpenDrawingFile(std::optional<OutputFile>& file, const std::string& name,
+                     const DrawingPlace& place) {
+  if (place.never_overwrite_name != nullptr) {
+    file.emplace(name, place.never_overwrite_name, OutputKind::kWhenComplete);
+  } else {
+    file.emplace(name, place.never_overwrite, OutputKind::kWhenComplete);
+  }
+}
 
 std::string ProjectionFileFor(const std::string& drawing) {
   const std::size_t base = drawing.find_last_of('/') + 1;  // npos + 1 == 0
@@ -69,11 +70,11 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
   point_file.Close();
 
   std::optional<OutputFile> out;
-  Open(out, place.drawing, place);
+  OpenDrawingFile(out, place.drawing, place);
   drawing.Write(*out);
   std::optional<OutputFile> prj;
   if (!IsStream(place.drawing)) {
-    Open(prj, ProjectionFileFor(place.drawing), place);
+    OpenDrawingFile(prj, ProjectionFileFor(place.drawing), place);
     prj->Write(crs.EsriWkt());
   }
   out->Close();

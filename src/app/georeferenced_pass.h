@@ -18,6 +18,7 @@
 #include "input/extents.h"
 #include "input/pass1.h"
 #include "platform/input_file.h"
+#include "platform/output_file.h"
 
 namespace wegplot {
 
@@ -31,6 +32,12 @@ struct DrawingPlace {
   const char* never_overwrite_name = nullptr;
   std::optional<FileIdentity> never_overwrite;
 };
+
+// The drawing's file (or another beside it) opened for writing at `name`,
+// to replace the file there only once complete, and never written over the
+// input `place` names.
+void OpenDrawingFile(std::optional<OutputFile>& file, const std::string& name,
+                     const DrawingPlace& place);
 
 // The .prj beside a drawing, its extension in the case of the drawing's:
 //   "WEG.DXF" -> "WEG.PRJ"   "trip.dxf" -> "trip.prj"   "out/trip" -> "out/trip.prj"
