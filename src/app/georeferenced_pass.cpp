@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/output_place.h"
 #include "drawing/crs.h"
 #include "drawing/georeferenced_drawing.h"
 
@@ -9,14 +10,6 @@ namespace wegplot {
 namespace {
 
 constexpr std::string_view kNotePrefix = "wegplot: ";
-
-void Open(std::optional<OutputFile>& file, const std::string& name, const DrawingPlace& place) {
-  if (place.never_overwrite_name != nullptr) {
-    file.emplace(name, place.never_overwrite_name, OutputKind::kWhenComplete);
-  } else {
-    file.emplace(name, place.never_overwrite, OutputKind::kWhenComplete);
-  }
-}
 
 // A drawing written into a device or a pipe (/dev/null) has no file for
 // a .prj to stand beside.
@@ -66,16 +59,31 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
   drawing.Read(points, state.record_line);
   point_file.Close();
 
-  std::optional<OutputFile> out;
-  Open(out, place.drawing, place);
-  drawing.Write(*out);
-  std::optional<OutputFile> prj;
-  if (!IsStream(place.drawing)) {
-    Open(prj, ProjectionFileFor(place.drawing), place);
-    prj->Write(crs.EsriWkt());
+  const std::optional<FileIdentity> never_overwrite =
+      place.never_overwrite_name != nullptr ? IdentityOf(std::string(place.never_overwrite_name))
+                                            : place.never_overwrite;
+  OutputPlace output;
+  output.name = place.drawing;
+  output.form = place.to_standard_output  ? OutputForm::kStandardOutput
+                : IsStream(place.drawing) ? OutputForm::kStream
+                                          : OutputForm::kFile;
+  bool unused = false;
+  bool& at_output = place.at_output != nullptr ? *place.at_output : unused;
+  ReplacementGroup files;
+  at_output = true;
+  OutputFile& out = OpenDrawing(files, output, never_overwrite);
+  at_output = false;
+  drawing.Write(out);
+  if (output.HasFilesBeside()) {
+    at_output = true;
+    OutputFile& prj =
+        files.Add(ProjectionFileFor(place.drawing), never_overwrite, OutputKind::kOwnReplacement);
+    at_output = false;
+    prj.Write(crs.EsriWkt());
   }
-  out->Close();
-  if (prj) prj->Close();
+  at_output = true;
+  files.Commit();
+  at_output = false;
   screen.ShowDrawingCompleted();
   if (const std::int64_t outside = drawing.OutsideAreaOfUse()) {
     notes.push_back(std::string(kNotePrefix) + std::to_string(outside) +

@@ -1,7 +1,7 @@
 // Pass 2 with --crs: the drawing in the user's coordinate system and, beside
 // it, a .prj file of the same name with the system as ESRI WKT. Both are
-// built without touching the earlier files and replace them only once the
-// drawing is complete.
+// built without touching the earlier files and replace them together, only
+// once both are complete (platform/replacement_group.h).
 //
 //   --crs=utm, data around 47.3 N 8.5 E, WEG.DXF -> WEG.DXF in EPSG:32632,
 //     WEG.PRJ; notes "wegplot: --crs=utm: WGS 84 / UTM zone 32N (EPSG:32632)"
@@ -30,6 +30,10 @@ struct DrawingPlace {
   std::string folder = ".";  // where the scratch file goes
   const char* never_overwrite_name = nullptr;
   std::optional<FileIdentity> never_overwrite;
+  bool to_standard_output = false;  // -o -: no .prj
+  // Set while a failure would be one at the output: opening the drawing and
+  // its .prj, and putting them in place.
+  bool* at_output = nullptr;
 };
 
 // The .prj beside a drawing, its extension in the case of the drawing's:

@@ -7,6 +7,7 @@
 
 #include "app/georeferenced_pass.h"
 #include "app/named_input.h"
+#include "app/output_place.h"
 #include "control/error_traps.h"
 #include "drawing/dxf_writer.h"
 #include "drawing/projection.h"
@@ -18,6 +19,7 @@
 #include "platform/folder_lock.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
+#include "platform/replacement_group.h"
 #include "platform/thread_count.h"
 
 namespace wegplot {
@@ -90,6 +92,7 @@ int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::st
   // These outlive the phases: the traps and the clean-up after an interrupt
   // still work under the lock.
   std::optional<FolderLock> lock;
+  std::optional<NameLock> output_lock;
   UnfinishedFiles unfinished;
   std::optional<Pass1Files> files;
   screen.Clear();
@@ -114,6 +117,8 @@ int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::st
       if (code == kPermissionDenied) console.WriteErrorLine(kAnotherRunText);
       return kStatusFailed;
     }
+    // WEG.DXF may lead elsewhere, where a named run may write it too.
+    LockOutput(PlaceOutput(kDrawingFileName), console, output_lock);
 
     // Opening the pass-1 files and drawing the static screen: the first trap.
     try {
@@ -180,6 +185,7 @@ namespace {
 // The name stderr's lines begin with.
 constexpr std::string_view kProgramName = "wegplot";
 constexpr std::string_view kStandardInputShown = "standard input";
+constexpr std::string_view kStandardOutputShown = "standard output";
 constexpr std::string_view kReportExtension = ".err";
 
 // The files of a run with -i or -o.
@@ -190,6 +196,8 @@ struct NamedFiles {
   // The folder of the file the output's links lead to: the point file and
   // the scratch files go there, where the new drawing is built too.
   std::string folder;
+  OutputPlace place;
+  std::string shown_output;  // in messages
   ReportPlace report;
 };
 
@@ -212,8 +220,13 @@ NamedFiles NameFiles(const CommandLine& command) {
   files.shown_input =
       files.input == kStandardInputName ? std::string(kStandardInputShown) : files.input;
   files.output = command.output.value_or(kDrawingFileName);
-  files.folder = DirectoryOf(LastLinkTarget(files.output));
+  files.place = PlaceOutput(files.output);
+  files.folder = files.place.folder;
+  files.shown_output = files.place.form == OutputForm::kStandardOutput
+                           ? std::string(kStandardOutputShown)
+                           : files.output;
   files.report.name = ReportNameFor(files.output);
+  files.report.to_standard_error = !files.place.HasFilesBeside();
   return files;
 }
 
@@ -221,16 +234,29 @@ NamedFiles NameFiles(const CommandLine& command) {
 // it, built beside the output and put in its place only when complete; an
 // output that is the input is refused (75) before the drawing is begun.
 void RunNamedSecondPass(const Settings& settings, const Extents& extents, InputFile& points,
-                        Screen& screen, const NamedFiles& files, int threads) {
+                        Screen& screen, const NamedFiles& files, int threads,
+                        bool& output_failed) {
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
-  OutputFile drawing(files.output, files.report.never_overwrite, OutputKind::kWhenComplete);
+  ReplacementGroup group;
+  output_failed = true;
+  OutputFile& drawing = OpenDrawing(group, files.place, files.report.never_overwrite);
+  output_failed = false;
   PointFileReader reader(points);
   WriteDrawing(reader, projection, DrawingStyleFor(settings), drawing, threads);
   points.Close();
-  drawing.Close();
+  output_failed = true;
+  group.Commit();
+  output_failed = false;
   screen.ShowDrawingCompleted();
+}
+
+// A failure at the output, named on standard error beside the trap's
+// screen: "wegplot: nodir/trip.dxf: Path not found".
+void NameOutputFailure(Console& console, const NamedFiles& files, int code) {
+  console.WriteErrorLine(std::string(kProgramName) + ": " + files.shown_output + ": " +
+                         std::string(ErrorMessageText(code)));
 }
 
 // A run with -i or -o: the run of the fixed names, on these files, without
@@ -240,13 +266,15 @@ void RunNamedSecondPass(const Settings& settings, const Extents& extents, InputF
 int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& console) {
   NamedFiles files = NameFiles(command);
   Screen screen(console);
-  screen.NameFiles(files.shown_input, files.output);
+  screen.NameFiles(files.shown_input, files.shown_output);
   Settings settings;
   Pass1State state;
   gpx::Diagnostics diag;
   diag.program = kProgramName;
   std::optional<InputFile> data;
   std::optional<OutputFile> point_file;
+  std::optional<NameLock> output_lock;
+  bool output_failed = false;
   screen.Clear();
   try {
     try {
@@ -260,6 +288,8 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
       screen.ShowStandardFailureMessage(CaughtFailureCode());
       return kStatusFailed;
     }
+    // One run at a time on an output, from before anything is read.
+    LockOutput(files.place, console, output_lock);
 
     // The input, a GPX one converted on the way, the point file and the
     // static screen: the first trap. A GPX failure is told as gpx2weg
@@ -272,13 +302,15 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
       if (input.gpx) {
         data.emplace(InputFile::FromDescriptor{},
                      gpx::ConvertGpxForDrawing(input.fd, files.shown_input, input.head,
-                                               files.folder, diag),
+                                               files.folder, diag, files.shown_output),
                      std::string_view{}, InputBytes::kLfLineEnds);
       } else {
         data.emplace(InputFile::FromDescriptor{}, input.Release(), input.head,
                      InputBytes::kLfLineEnds);
       }
+      output_failed = true;
       point_file.emplace(OutputFile::Unnamed{}, files.folder);
+      output_failed = false;
       screen.DrawStaticScreen(settings);
     } catch (...) {
       data.reset();
@@ -289,7 +321,9 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
         return kStatusFailed;
       }
       if (opening_input) screen.NoteInputFailure();
+      if (output_failed) screen.NoteOutputFailure();
       FirstErrorTrap(code, state, screen, files.report);
+      if (output_failed) NameOutputFailure(console, files, code);
       return kStatusFailed;
     }
 
@@ -309,11 +343,14 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
         place.drawing = files.output;
         place.folder = files.folder;
         place.never_overwrite = files.report.never_overwrite;
+        place.to_standard_output = files.place.form == OutputForm::kStandardOutput;
+        place.at_output = &output_failed;
         RunGeoreferencedPass(*proj, *command.crs, state.extents, DrawingStyleFor(settings),
                              points, place, state, screen, notes, threads);
         status = kStatusDrawingWritten;
       } else if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunNamedSecondPass(settings, state.extents, points, screen, files, threads);
+        RunNamedSecondPass(settings, state.extents, points, screen, files, threads,
+                           output_failed);
         status = kStatusDrawingWritten;
       } else {
         screen.ShowNoValidData();
@@ -324,7 +361,9 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
     } catch (...) {
       data.reset();
       point_file.reset();
-      SecondErrorTrap(CaughtFailureCode(), state, screen, files.report);
+      const int code = CaughtFailureCode();
+      SecondErrorTrap(code, state, screen, files.report);
+      if (output_failed) NameOutputFailure(console, files, code);
       return kStatusFailed;
     }
   } catch (const Interruption& interruption) {

@@ -225,7 +225,8 @@ TEST(NamedFiles, RunsSideBySideInOneFolder) {
   EXPECT_EQ(both.status, 0) << both.err;
   EXPECT_EQ(ReadFile("a.dxf"), km);
   EXPECT_EQ(ReadFile("b.dxf"), feet);
-  EXPECT_EQ(DirectoryListing(), (Names{"a.dxf", "b.dxf", "trip.dat"}));
+  // The folder's lock is the test's own, still held.
+  EXPECT_EQ(DirectoryListing(), (Names{kFolderLockName, "a.dxf", "b.dxf", "trip.dat"}));
 }
 
 // Ctrl-C while a GPX file streams in from a pipe that stalls: the run ends
