@@ -23,8 +23,8 @@ namespace {
 constexpr mode_t kLockMode = 0644;
 // The name a lock file has for a moment where a folder has no unnamed files.
 constexpr const char* kLockTemporaryPattern = "/.wegplot-lock-XXXXXX";
-// How often a lock file that cannot be opened is looked at again.
-constexpr long kRecheckNanoseconds = 100'000'000;
+// How often a lock held by another run is looked at again.
+constexpr long kRecheckNanoseconds = 20'000'000;
 
 // flock's answers that mean the file system has no such locks, not that
 // someone else holds one: NFS refuses an exclusive lock on a descriptor
@@ -82,13 +82,15 @@ bool NameLock::TryExisting(Wait wait, const std::function<void()>& on_wait) {
     }
     if (!told_ && on_wait) on_wait();
     told_ = true;
-    // Blocks until the holder lets go; a signal cuts it short (the handlers
-    // have no SA_RESTART) so that an interrupt ends the wait.
-    while ((result = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    // Looked at again and again rather than waited for in flock, which a
+    // signal that came just before it would not cut short: an interrupt
+    // ends the wait within one pause.
+    while ((result = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK) {
       if (PendingInterrupt() != 0) {
         CloseDescriptor(fd);
         RaiseInterruption();
       }
+      Pause();
     }
   }
   if (result != 0) {
