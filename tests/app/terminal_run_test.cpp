@@ -218,6 +218,9 @@ TEST(TerminalRun, ScaleRangeErrorThatFillsItsRowKeepsTheNextLineBelowIt) {
 
 constexpr int kLargeTrackCount = 1000000;
 constexpr const char* kEarlierDrawing = "earlier drawing";
+// The run's first bytes: from there on the test holds the run in small steps
+// (StopWhen), so that no moment of a fast run passes unseen.
+constexpr const char* kClearScreen = "\x1b[2J";
 
 std::string LargeTrackLog() {
   std::string data;
@@ -240,9 +243,12 @@ TEST(TerminalRun, InterruptInEitherPassRemovesTheUnfinishedFiles) {
     const char* marker;
     std::function<bool(pid_t)> in_pass;
   } cases[] = {
-      {"pass 1", "Tracklog Record:",
-       [](pid_t) { return std::filesystem::exists("WEGPLOT.$$$"); }},
-      {"pass 2", "Writing output file (WEG.DXF)...",
+      // WEG.DAT is open in pass 1 alone; the point file stays into pass 2.
+      {"pass 1", kClearScreen,
+       [](pid_t child) {
+         return std::filesystem::exists("WEGPLOT.$$$") && testing::HasFileOpen(child, "WEG.DAT");
+       }},
+      {"pass 2", kClearScreen,
        [](pid_t child) {
          return std::filesystem::exists("WEGPLOT.$$$") && testing::WritesUnnamedFile(child);
        }},
@@ -251,12 +257,18 @@ TEST(TerminalRun, InterruptInEitherPassRemovesTheUnfinishedFiles) {
     ScratchDir dir;
     WriteFile("WEG.DAT", data);
     WriteFile("WEG.DXF", kEarlierDrawing);
+    // A run that ends before it is caught (a fast or loaded machine can hide
+    // the moment) starts again on the same files, kStopTries times at most.
     bool stopped_in_pass = false;
-    const TerminalRunResult run = RunOnTerminal("", {}, c.marker, [&](pid_t child) {
-      stopped_in_pass = StopWhen(child, [&] { return c.in_pass(child); });
-      ::kill(child, SIGINT);
-      ::kill(child, SIGCONT);
-    });
+    TerminalRunResult run;
+    for (int attempt = 0; attempt < testing::kStopTries && !stopped_in_pass; ++attempt) {
+      WriteFile("WEG.DXF", kEarlierDrawing);
+      run = RunOnTerminal("", {}, c.marker, [&](pid_t child) {
+        stopped_in_pass = StopWhen(child, [&] { return c.in_pass(child); });
+        ::kill(child, SIGINT);
+        ::kill(child, SIGCONT);
+      });
+    }
     ASSERT_TRUE(stopped_in_pass) << c.name << ": the run ended before it could be stopped";
     EXPECT_TRUE(WIFSIGNALED(run.wait_status) && WTERMSIG(run.wait_status) == SIGINT) << c.name;
     EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"WEG.DAT", "WEG.DXF"})) << c.name;
@@ -280,38 +292,60 @@ TEST(TerminalRun, InterruptInEitherPassRemovesTheUnfinishedFiles) {
 
 // A terminal whose output is stopped (Ctrl-S: tcflow TCOOFF) holds every
 // write of the screen. SIGTERM still ends the run at once: within 2 s, by
-// the signal, WEGPLOT.$$$ removed and the earlier WEG.DXF as it was.
+// the signal, WEGPLOT.$$$ removed and the earlier WEG.DXF as it was. The
+// terminal is stopped with the run held (SIGSTOP) at its first bytes, and
+// the signal sent once the run waits in a screen write while the point file
+// stands, so before the drawing can be put in place; a run that is not
+// caught so starts again.
 TEST(TerminalRun, AStoppedTerminalDoesNotHoldUpAnInterrupt) {
   const std::string data = LargeTrackLog();
   ScratchDir dir;
   WriteFile("WEG.DAT", data);
-  WriteFile("WEG.DXF", kEarlierDrawing);
   bool stopped = false;
+  bool blocked = false;
   bool ended = false;
   double seconds = -1;
-  const TerminalRunResult run = RunOnTerminal("", {}, "Tracklog Record:", [&](pid_t child) {
-    // The child's terminal opened anew, to stop its output from outside.
-    const std::string terminal = "/proc/" + std::to_string(child) + "/fd/1";
-    const int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    stopped = fd >= 0 && ::tcflow(fd, TCOOFF) == 0;
-    // Long enough for the run to block on a screen update.
-    ::usleep(300000);
-    const auto start = std::chrono::steady_clock::now();
-    ::kill(child, SIGTERM);
-    for (int step = 0; step < 4000 && !ended; ++step) {
-      siginfo_t info{};
-      ended = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-              info.si_pid == child;
-      if (!ended) ::usleep(1000);
-    }
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!ended) ::kill(child, SIGKILL);
-    if (fd >= 0) {
-      ::tcflow(fd, TCOON);
-      ::close(fd);
-    }
-  });
+  TerminalRunResult run;
+  for (int attempt = 0; attempt < testing::kStopTries && !blocked; ++attempt) {
+    WriteFile("WEG.DXF", kEarlierDrawing);
+    run = RunOnTerminal("", {}, kClearScreen, [&](pid_t child) {
+      ended = false;
+      // The child's terminal opened anew, to stop its output from outside.
+      const std::string terminal = "/proc/" + std::to_string(child) + "/fd/1";
+      const int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      const bool held = StopWhen(child, [] { return true; });
+      stopped = fd >= 0 && ::tcflow(fd, TCOOFF) == 0;
+      ::kill(child, SIGCONT);
+      const auto caught = [&] {
+        return testing::BlockedWriting(child, 1) && std::filesystem::exists("WEGPLOT.$$$");
+      };
+      blocked = held && testing::WaitUntil([&] {
+                  siginfo_t info{};
+                  return caught() || (::waitid(P_PID, static_cast<id_t>(child), &info,
+                                               WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                                      info.si_pid == child);
+                }) && caught();
+      if (blocked) {
+        const auto start = std::chrono::steady_clock::now();
+        ::kill(child, SIGTERM);
+        for (int step = 0; step < 4000 && !ended; ++step) {
+          siginfo_t info{};
+          ended = ::waitid(P_PID, static_cast<id_t>(child), &info,
+                           WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                  info.si_pid == child;
+          if (!ended) ::usleep(1000);
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!ended) ::kill(child, SIGKILL);
+      }
+      if (fd >= 0) {
+        ::tcflow(fd, TCOON);
+        ::close(fd);
+      }
+    });
+  }
   ASSERT_TRUE(stopped) << "the terminal's output could not be stopped";
+  ASSERT_TRUE(blocked) << "the run never waited in a screen write before its drawing was done";
   EXPECT_TRUE(ended) << "still running 4 s after SIGTERM";
   EXPECT_LT(seconds, 2.0);
   EXPECT_TRUE(WIFSIGNALED(run.wait_status) && WTERMSIG(run.wait_status) == SIGTERM);

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -149,6 +150,47 @@ inline bool StartStoppedWhen(std::optional<BackgroundRun>& run, const std::strin
     run->Wait();
     reset();
   }
+}
+
+// Whether the process has the file `name` of the current directory open.
+inline bool HasFileOpen(pid_t process, const std::string& name) {
+  char here[PATH_MAX];
+  if (::getcwd(here, sizeof here) == nullptr) return false;
+  const std::string wanted = std::string(here) + "/" + name;
+  const std::string fds = "/proc/" + std::to_string(process) + "/fd";
+  DIR* dir = ::opendir(fds.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    char target[PATH_MAX];
+    const ssize_t length =
+        ::readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+    if (length > 0 && std::string(target, static_cast<std::size_t>(length)) == wanted) found = true;
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Whether the process's main thread is waiting in a write(2) to descriptor
+// `fd`, as a write to a stopped terminal waits.
+inline bool BlockedWriting(pid_t process, int fd) {
+  const std::string path = "/proc/" + std::to_string(process) + "/syscall";
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  char text[128] = {};
+  const ssize_t length = ::read(file, text, sizeof text - 1);
+  ::close(file);
+  if (length <= 0) return false;
+  // "<number> <first argument> ...": write is 1 on x86-64, 64 on arm64.
+  long number = -1;
+  unsigned long first = 0;
+  if (std::sscanf(text, "%ld 0x%lx", &number, &first) != 2) return false;
+#if defined(__x86_64__)
+  constexpr long kWrite = 1;
+#else
+  constexpr long kWrite = 64;
+#endif
+  return number == kWrite && first == static_cast<unsigned long>(fd);
 }
 
 // Whether the process has a file open that has no name (one made with
