@@ -7,6 +7,7 @@
 #include <cassert>
 #include <memory>
 
+#include "app/georeferenced_pass.h"
 #include "platform/failure.h"
 #include "platform/file_names.h"
 
@@ -59,7 +60,12 @@ std::optional<std::string> OutputUsageError(const std::string& name) {
 
 void CheckOutputOption(CommandLine& command) {
   if (command.action != CommandLine::Action::kConvert || !command.output) return;
-  if (auto error = OutputUsageError(*command.output)) {
+  std::optional<std::string> error = OutputUsageError(*command.output);
+  // The .prj beside such a drawing would take the drawing's own name.
+  if (!error && command.crs && ProjectionFileFor(*command.output) == *command.output) {
+    error = "-o " + *command.output + ": with --crs the drawing's .prj would replace it";
+  }
+  if (error) {
     command.action = CommandLine::Action::kUsageError;
     command.usage_error = std::move(*error);
   }

@@ -46,7 +46,8 @@ OutputPlace PlaceOutput(const std::string& name);
 // anything is read), or nothing.
 std::optional<std::string> OutputUsageError(const std::string& name);
 
-// Makes a converting command whose -o names a folder a usage error.
+// Makes a converting command whose -o names a folder a usage error, and
+// one with --crs whose drawing would be its own .prj ("-o x.prj").
 void CheckOutputOption(CommandLine& command);
 
 // Where the screen of a run goes: standard output (1), or with the drawing

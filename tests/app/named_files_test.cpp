@@ -416,6 +416,12 @@ TEST(NamedFiles, AFolderAsTheOutputIsAUsageError) {
   }
   EXPECT_EQ(DirectoryListing(), Names{"data"});
   EXPECT_TRUE(DirectoryListing("data").empty());
+  // Nor may the drawing be named as its own .prj.
+  const Outcome prj = Wegplot("-i missing.dat -o x.prj --crs=utm");
+  EXPECT_EQ(prj.status, 2);
+  EXPECT_EQ(prj.err.substr(0, prj.err.find('\n')),
+            "wegplot: -o x.prj: with --crs the drawing's .prj would replace it");
+  EXPECT_EQ(DirectoryListing(), Names{"data"});
 }
 
 // As another user, in a folder that takes no new file: the run stops with
