@@ -451,6 +451,18 @@ TEST(NamedFiles, AFolderThatTakesNoNewFileNamesTheOutputAndKeepsTheDrawing) {
       << run.err;
   EXPECT_EQ(ReadFile("locked/trip.dxf"), "earlier drawing");
   EXPECT_EQ(DirectoryListing("locked"), Names{"trip.dxf"});
+
+  // WEG.DXF leading there: pass 1 runs in a folder that takes files, and
+  // the drawing's open stops the run with 75 and its report.
+  ::chmod(".", 0777);
+  WriteFile("WEG.DAT", kData);
+  fs::create_symlink("locked/trip.dxf", "WEG.DXF");
+  run = Shell(as_nobody);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("ERROR:  Error Code: 75"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadFile("WEGPLOT.ER$").substr(0, 27), "Handler 2\r\nError Code: 75 \r");
+  EXPECT_EQ(ReadFile("locked/trip.dxf"), "earlier drawing");
+  EXPECT_EQ(DirectoryListing("locked"), Names{"trip.dxf"});
 }
 
 // A second run on an output that another run holds waits for it, says so
