@@ -31,7 +31,7 @@ int PutInPlace(const OutputFile& file, Placed& placed) {
   }
   const int swap_error = errno;
   if (swap_error != ENOENT && swap_error != EINVAL && swap_error != ENOSYS &&
-      swap_error != EOPNOTSUPP) {
+      swap_error != EOPNOTSUPP && swap_error != EXDEV) {
     return swap_error;
   }
   // ENOENT: nothing to swap with. A file that appears at the target

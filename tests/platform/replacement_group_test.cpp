@@ -13,6 +13,7 @@
 
 #include "platform/failure.h"
 #include "platform/interrupts.h"
+#include "support/background_run.h"
 #include "support/failure_code.h"
 #include "support/file_bytes.h"
 #include "support/scratch_dir.h"
@@ -137,6 +138,44 @@ TEST(ReplacementGroup, AnInterruptBetweenTheRenamesActsAfterThem) {
   EXPECT_EQ(ReadFile("t.dxf"), "new drawing");
   EXPECT_EQ(ReadFile("t.prj"), "new prj");
   EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{"t.dxf", "t.prj"}));
+}
+
+}  // namespace
+}  // namespace wegplot
+
+namespace wegplot {
+namespace {
+
+// Where no file can be without a name (no /proc/self/fd to link one
+// through), both files have temporary names beside their targets while
+// written: a commit leaves the new pair alone, a failure the old pair.
+TEST(ReplacementGroup, TemporaryNamesGoEitherWay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hide /proc/self/fd";
+  ScratchDir dir;
+  auto check = [] {
+    if (!testing::HideDescriptorLinks()) return 2;
+    WriteFile("t.dxf", "old drawing");
+    WriteFile("t.prj", "old prj");
+    bool named = false;
+    const int failed = CodeOf([&] {
+      ReplacementGroup group;
+      group.Add("t.dxf", nullptr, OutputKind::kWhenComplete).Write("new drawing");
+      group.Add("t.prj", nullptr, OutputKind::kOwnReplacement).Write("new prj");
+      named = DirectoryListing().size() == 4;
+      Raise(kDiskFull);
+    });
+    const bool kept = ReadFile("t.dxf") == "old drawing" && ReadFile("t.prj") == "old prj" &&
+                      DirectoryListing().size() == 2;
+    ReplacementGroup group;
+    group.Add("t.dxf", nullptr, OutputKind::kWhenComplete).Write("new drawing");
+    group.Add("t.prj", nullptr, OutputKind::kOwnReplacement).Write("new prj");
+    group.Commit();
+    const std::vector<std::string> both = {"t.dxf", "t.prj"};
+    const bool replaced = ReadFile("t.dxf") == "new drawing" && ReadFile("t.prj") == "new prj" &&
+                          DirectoryListing() == both;
+    return named && failed == kDiskFull && kept && replaced ? 0 : 1;
+  };
+  EXPECT_EXIT(::_exit(check()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
