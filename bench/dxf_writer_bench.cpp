@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "drawing/dxf_writer.h"
+#include "drawing/plane_pass.h"
 #include "drawing/projection.h"
 #include "input/point_file_writer.h"
 #include "platform/input_file.h"

@@ -31,7 +31,7 @@
 #include "app/run.h"
 #include "control/error_traps.h"
 #include "control/screen.h"
-#include "drawing/dxf_writer.h"
+#include "drawing/plane_pass.h"
 #include "fuzz_support.h"
 #include "input/pass1.h"
 #include "input/point_file.h"

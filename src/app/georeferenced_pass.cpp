@@ -4,6 +4,7 @@
 
 #include "app/output_place.h"
 #include "drawing/crs.h"
+#include "drawing/crs_pass.h"
 #include "drawing/georeferenced_drawing.h"
 
 namespace wegplot {
@@ -54,9 +55,9 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
                     system + ")");
   }
   screen.ShowDrawingStarted();
-  GeoreferencedDrawing drawing(crs, style, place.folder, threads);
+  GeoreferencedDrawing drawing(crs, style, place.folder);
   PointFileReader points(point_file);
-  drawing.Read(points, state.record_line);
+  ReadGeoreferenced(points, crs, drawing, state.record_line, threads);
   point_file.Close();
 
   const std::optional<FileIdentity> never_overwrite =

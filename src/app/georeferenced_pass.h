@@ -14,7 +14,7 @@
 
 #include "control/parameters.h"
 #include "control/screen.h"
-#include "drawing/dxf_writer.h"
+#include "drawing/plane_pass.h"
 #include "input/extents.h"
 #include "input/pass1.h"
 #include "platform/input_file.h"

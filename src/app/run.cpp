@@ -9,7 +9,7 @@
 #include "app/named_input.h"
 #include "app/output_place.h"
 #include "control/error_traps.h"
-#include "drawing/dxf_writer.h"
+#include "drawing/plane_pass.h"
 #include "drawing/projection.h"
 #include "gpx/diagnostics.h"
 #include "gpx/gpx_input.h"

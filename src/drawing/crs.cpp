@@ -1,9 +1,10 @@
 #include "drawing/crs.h"
 
+#include <proj.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,98 @@
 #include "platform/file_names.h"
 
 namespace wegplot {
+
+// Each PROJ function the drawing uses, under its own name.
+struct ProjApi {
+  decltype(&::proj_as_wkt) proj_as_wkt = nullptr;
+  decltype(&::proj_clone) proj_clone = nullptr;
+  decltype(&::proj_context_create) proj_context_create = nullptr;
+  decltype(&::proj_context_destroy) proj_context_destroy = nullptr;
+  decltype(&::proj_context_errno) proj_context_errno = nullptr;
+  decltype(&::proj_context_errno_string) proj_context_errno_string = nullptr;
+  decltype(&::proj_context_set_database_path) proj_context_set_database_path = nullptr;
+  decltype(&::proj_context_set_enable_network) proj_context_set_enable_network = nullptr;
+  decltype(&::proj_context_set_search_paths) proj_context_set_search_paths = nullptr;
+  decltype(&::proj_create) proj_create = nullptr;
+  decltype(&::proj_create_crs_to_crs_from_pj) proj_create_crs_to_crs_from_pj = nullptr;
+  decltype(&::proj_crs_get_coordinate_system) proj_crs_get_coordinate_system = nullptr;
+  decltype(&::proj_cs_get_axis_info) proj_cs_get_axis_info = nullptr;
+  decltype(&::proj_destroy) proj_destroy = nullptr;
+  decltype(&::proj_errno_reset) proj_errno_reset = nullptr;
+  decltype(&::proj_get_area_of_use) proj_get_area_of_use = nullptr;
+  decltype(&::proj_get_name) proj_get_name = nullptr;
+  decltype(&::proj_get_type) proj_get_type = nullptr;
+  decltype(&::proj_log_func) proj_log_func = nullptr;
+  decltype(&::proj_log_level) proj_log_level = nullptr;
+  decltype(&::proj_normalize_for_visualization) proj_normalize_for_visualization = nullptr;
+  decltype(&::proj_trans_generic) proj_trans_generic = nullptr;
+};
+
+// PROJ, loaded.
+const char kProjLibraryName[] = WEGPLOT_PROJ_LIBRARY;
+
+namespace {
+
+std::string LoadFailure(const std::string& name, const std::string& reason) {
+  return "cannot load PROJ's library " + name + ": " + reason;
+}
+
+// One function into its slot, unless an earlier one failed.
+template <typename Function>
+void Bind(const SharedLibrary& library, const std::string& name, const char* symbol,
+          Function& slot, std::optional<std::string>& error) {
+  if (error) return;
+  std::string reason;
+  void* address = library.Find(symbol, reason);
+  if (address == nullptr) {
+    error = LoadFailure(name, reason);
+    return;
+  }
+  slot = reinterpret_cast<Function>(address);
+}
+
+}  // namespace
+
+ProjLibrary::ProjLibrary(const std::string& name)
+    : library_(name), api_(std::make_unique<ProjApi>()) {
+  if (!library_.IsOpen()) {
+    error_ = LoadFailure(name, library_.Error());
+    return;
+  }
+  ProjApi api;
+  // The slot and the symbol from one name, so they cannot disagree.
+#define WEGPLOT_BIND(function) Bind(library_, name, #function, api.function, error_)
+  WEGPLOT_BIND(proj_as_wkt);
+  WEGPLOT_BIND(proj_clone);
+  WEGPLOT_BIND(proj_context_create);
+  WEGPLOT_BIND(proj_context_destroy);
+  WEGPLOT_BIND(proj_context_errno);
+  WEGPLOT_BIND(proj_context_errno_string);
+  WEGPLOT_BIND(proj_context_set_database_path);
+  WEGPLOT_BIND(proj_context_set_enable_network);
+  WEGPLOT_BIND(proj_context_set_search_paths);
+  WEGPLOT_BIND(proj_create);
+  WEGPLOT_BIND(proj_create_crs_to_crs_from_pj);
+  WEGPLOT_BIND(proj_crs_get_coordinate_system);
+  WEGPLOT_BIND(proj_cs_get_axis_info);
+  WEGPLOT_BIND(proj_destroy);
+  WEGPLOT_BIND(proj_errno_reset);
+  WEGPLOT_BIND(proj_get_area_of_use);
+  WEGPLOT_BIND(proj_get_name);
+  WEGPLOT_BIND(proj_get_type);
+  WEGPLOT_BIND(proj_log_func);
+  WEGPLOT_BIND(proj_log_level);
+  WEGPLOT_BIND(proj_normalize_for_visualization);
+  WEGPLOT_BIND(proj_trans_generic);
+#undef WEGPLOT_BIND
+  if (!error_) *api_ = api;
+}
+
+ProjLibrary::~ProjLibrary() = default;
+
+bool ProjLibrary::Loaded() const { return !error_.has_value(); }
+
+
 namespace {
 
 // The positions' own system: WGS 84 latitude and longitude.
@@ -221,30 +314,6 @@ std::size_t CrsTransform::TransformWithCopy(std::size_t copy, double* x, double*
   TransformWith(copy == 0 ? proj_->transform : proj_->workers[copy - 1]->transform, x, y, count);
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return i;
-  }
-  return count;
-}
-
-std::size_t CrsTransform::Transform(double* x, double* y, std::size_t count) const {
-  const std::size_t parts = count < kParallelMinimum ? 1 : std::min(Copies(), count / kBatchSize);
-  if (parts <= 1) return TransformWithCopy(0, x, y, count);
-  // Each position on its own, so the parts give what one call would.
-  const std::size_t share = (count + parts - 1) / parts;
-  std::vector<std::size_t> done(parts);
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t part = 1; part < parts; ++part) {
-      const std::size_t from = part * share;
-      const std::size_t size = std::min(share, count - from);
-      helpers.emplace_back([this, &done, part, x, y, from, size] {
-        done[part] = TransformWithCopy(part, x + from, y + from, size);
-      });
-    }
-    done[0] = TransformWithCopy(0, x, y, share);
-  }
-  for (std::size_t part = 0; part < parts; ++part) {
-    const std::size_t from = part * share;
-    if (done[part] < std::min(share, count - from)) return from + done[part];
   }
   return count;
 }

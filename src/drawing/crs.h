@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "drawing/placement.h"
+
 namespace wegplot {
 
 class ProjLibrary;
@@ -51,10 +53,8 @@ class CrsTransform {
  public:
   // Positions transformed in one call to PROJ.
   static constexpr std::size_t kBatchSize = 1024;
-  // A batch this large is shared among up to kTransformThreads threads (no
-  // more than the `threads` given), each with its own copy of the
-  // transform; PROJ gains little from more.
-  static constexpr std::size_t kParallelMinimum = 4 * kBatchSize;
+  // Copies of the transform at most, for as many threads (no more than the
+  // `threads` given); PROJ gains little from more.
   static constexpr int kTransformThreads = 8;
 
   // `text` must pass CheckCrs and not be "utm" (it raises Failure 5 else).
@@ -67,9 +67,11 @@ class CrsTransform {
 
   // In place: x[i] longitude -> easting, y[i] latitude -> northing. The
   // index of the first position PROJ cannot transform (an error or an
-  // infinite result), or `count` when all went through. Not to be called
-  // by two threads at once.
-  std::size_t Transform(double* x, double* y, std::size_t count) const;
+  // infinite result), or `count` when all went through. With the first
+  // copy: not to be called by two threads at once.
+  std::size_t Transform(double* x, double* y, std::size_t count) const {
+    return TransformWithCopy(0, x, y, count);
+  }
   // Inside the CRS's area of use (edges included); a CRS without one holds
   // every position.
   bool InAreaOfUse(double latitude, double longitude) const;
@@ -98,5 +100,21 @@ class CrsTransform {
   bool has_area_ = false;
   double west_ = 0, south_ = 0, east_ = 0, north_ = 0;
 };
+
+// The transform as a placement, with one of its copies: for one thread at a
+// time. The box is that of the positions placed, the sizes follow from it
+// (SizesFor).
+class CrsPlacement {
+ public:
+  CrsPlacement(const CrsTransform& crs, std::size_t copy) : crs_(crs), copy_(copy) {}
+  std::size_t Place(double* x, double* y, std::size_t count) const {
+    return crs_.TransformWithCopy(copy_, x, y, count);
+  }
+
+ private:
+  const CrsTransform& crs_;
+  std::size_t copy_;
+};
+static_assert(Placement<CrsPlacement>);
 
 }  // namespace wegplot

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "drawing/crs.h"
-#include "drawing/dxf_writer.h"
+#include "drawing/dxf_output.h"
+#include "drawing/plane_pass.h"
+#include "drawing/record_rules.h"
 #include "input/point_file.h"
 #include "platform/output_file.h"
 #include "platform/scratch_store.h"
@@ -30,36 +32,29 @@
 namespace wegplot {
 
 // The extents of the projected positions, in the CRS's unit.
-struct ProjectedBox {
-  double x_low = 0, x_high = 0, y_low = 0, y_high = 0;
-};
+using ProjectedBox = DrawingBox<double>;
 
 class GeoreferencedDrawing {
  public:
-  // The scratch file goes to `scratch_folder` (the drawing's). With
-  // `threads` 1 everything runs on the caller's thread; with more, batches
-  // are read on it while one thread of its own reads their numbers and
-  // transforms them with the transform's copies.
+  // The scratch files go to `scratch_folder` (the drawing's).
   GeoreferencedDrawing(const CrsTransform& crs, const DrawingStyle& style,
-                       const std::string& scratch_folder, int threads = 1);
+                       const std::string& scratch_folder);
 
-  // Positions gathered for one transform. Batches are transformed on
-  // workers, each with its own copy of the transform, while later ones are
-  // read, and stored in order.
+  // Positions gathered for one transform.
   static constexpr std::size_t kBatchPositions = CrsTransform::kBatchSize;
 
-  // Reads the point file to its end. A position PROJ cannot transform
-  // raises 5, with `failed_record` set to its record as the point file
-  // holds it ("T, 95.5 , 8.5 "). An interrupt stops it between batches.
-  void Read(PointFileReader& points, std::string& failed_record);
-  // The whole drawing, from "0","SECTION" to "EOF"; the file is not closed.
-  void Write(OutputFile& drawing);
-
-  const ProjectedBox& Box() const { return box_; }
-  // Positions outside the CRS's area of use, drawn all the same.
-  std::int64_t OutsideAreaOfUse() const { return outside_; }
-
- private:
+  // A position's two value lines, in a batch's lines.
+  struct Position {
+    std::string_view x;
+    std::string_view y;
+  };
+  // The same, kept past its batch.
+  struct KeptPosition {
+    KeptPosition() = default;
+    explicit KeptPosition(const Position& at) : x(at.x), y(at.y) {}
+    std::string x;
+    std::string y;
+  };
   // Records read, waiting for their positions to be transformed, and then
   // the transformed positions.
   struct Batch {
@@ -101,38 +96,51 @@ class GeoreferencedDrawing {
     Entities entities;
     ProjectedBox box;
     std::int64_t outside = 0;
+    bool Empty() const { return pending.empty(); }
     void Clear();
+    // The value lines of the transformed position `position`.
+    Position At(std::size_t position) const;
   };
-  // The batch's positions transformed with the transform's copy `copy`,
-  // with their lines, entities and extents; on a worker while the drawing
-  // reads on.
-  void Project(Batch& batch, std::size_t copy) const;
-  // The number texts of the records taken whole, for `count` positions from
-  // `from`, up to the first that fails: how many were read.
-  static std::size_t ReadNumbers(Batch& batch, std::size_t from, std::size_t count,
-                                 int& failure);
-  // The records of a transformed batch into the scratch file, with the
-  // extents, layers and counts.
+
+  // The value lines of a batch's transformed positions and the entities of
+  // its track points that need no size; on any thread, a batch at a time.
+  void Prepare(Batch& batch) const;
+  // The records of a prepared batch into the scratch file, in file order,
+  // with the extents, layers and counts. A position that was not
+  // transformed fails: with its number's failure, or with 5 and
+  // `failed_record` set to its record as the point file holds it
+  // ("T, 95.5 , 8.5 ").
   void Store(Batch& batch, std::string& failed_record);
+  // The whole drawing, from "0","SECTION" to "EOF"; the file is not closed.
+  void Write(OutputFile& drawing);
+
+  const ProjectedBox& Box() const { return box_; }
+  // Positions outside the CRS's area of use, drawn all the same.
+  std::int64_t OutsideAreaOfUse() const { return outside_; }
+
+ private:
   // The track points `first` to `last` of a batch: their entities, and
   // their vertices in the polylines.
   void StoreTrackPoints(const Batch& batch, std::size_t first, std::size_t last);
-  void WriteEntities(OutputFile& drawing);
+  // Finished entities into the scratch file, in their place among the records.
+  void StoreBytes(std::string_view bytes);
+  void WriteEntities(FileLines& out);
 
   const CrsTransform& crs_;
   DrawingStyle style_;
   ScratchStore store_;
   // The track polylines, written as the records are stored: each run of
-  // connected track points is one POLYLINE, from the point its first track
-  // point is joined to (the track point or route waypoint before it) to its
-  // last track point. A route waypoint ends a run; the first track point of
-  // the file is joined to nothing before it.
+  // joined track points is one POLYLINE (TrackRuns), gathered for a batch
+  // and then appended.
   ScratchStore polylines_;
-  std::int64_t vertices_ = 0;  // of the open run; 1 while it waits for its second
-  bool first_track_point_ = true;
-  // The value lines of the point a track point may be joined to.
-  std::string previous_x_;
-  std::string previous_y_;
+  std::string polyline_bytes_;
+  StringLines polyline_out_{polyline_bytes_};
+  std::string entity_bytes_;  // a route line, while it is put together
+  RecordRules rules_;
+  TrackRuns runs_;
+  PreviousPoint<KeptPosition> previous_;
+  const LayerHeads track_heads_{kTrackLayer};
+  LayerHeads route_heads_{""};
   ProjectedBox box_;
   bool any_position_ = false;
   bool any_track_point_ = false;
@@ -141,12 +149,7 @@ class GeoreferencedDrawing {
   std::vector<std::int16_t> route_numbers_;
   std::vector<bool> route_seen_;
   std::int64_t outside_ = 0;
-  int threads_;
 };
 
-// The value-line text of a coordinate or size in the CRS's unit: fixed
-// decimals, rounded to a millionth, trailing zeros dropped.
-//   2680721.6291234 -> "2680721.629123"   -0.5 -> "-0.5"   12.0 -> "12"
-std::string CoordinateText(double value);
 
 }  // namespace wegplot

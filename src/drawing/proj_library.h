@@ -6,13 +6,12 @@
 // so any thread may call through it.
 //
 //   ProjLibrary proj;                 proj.Error() -> nullopt
-//   proj.Api().proj_context_create()  -> a context, as proj_context_create()
+//   proj.Loaded()                     -> true
 //   ProjLibrary none("libnone.so.1"); none.Error() ->
 //     "cannot load PROJ's library libnone.so.1: libnone.so.1: cannot open shared object file: ..."
 #pragma once
 
-#include <proj.h>
-
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,31 +23,9 @@ namespace wegplot {
 // "libproj.so.25".
 extern const char kProjLibraryName[];
 
-// Each PROJ function the drawing uses, under its own name.
-struct ProjApi {
-  decltype(&::proj_as_wkt) proj_as_wkt = nullptr;
-  decltype(&::proj_clone) proj_clone = nullptr;
-  decltype(&::proj_context_create) proj_context_create = nullptr;
-  decltype(&::proj_context_destroy) proj_context_destroy = nullptr;
-  decltype(&::proj_context_errno) proj_context_errno = nullptr;
-  decltype(&::proj_context_errno_string) proj_context_errno_string = nullptr;
-  decltype(&::proj_context_set_database_path) proj_context_set_database_path = nullptr;
-  decltype(&::proj_context_set_enable_network) proj_context_set_enable_network = nullptr;
-  decltype(&::proj_context_set_search_paths) proj_context_set_search_paths = nullptr;
-  decltype(&::proj_create) proj_create = nullptr;
-  decltype(&::proj_create_crs_to_crs_from_pj) proj_create_crs_to_crs_from_pj = nullptr;
-  decltype(&::proj_crs_get_coordinate_system) proj_crs_get_coordinate_system = nullptr;
-  decltype(&::proj_cs_get_axis_info) proj_cs_get_axis_info = nullptr;
-  decltype(&::proj_destroy) proj_destroy = nullptr;
-  decltype(&::proj_errno_reset) proj_errno_reset = nullptr;
-  decltype(&::proj_get_area_of_use) proj_get_area_of_use = nullptr;
-  decltype(&::proj_get_name) proj_get_name = nullptr;
-  decltype(&::proj_get_type) proj_get_type = nullptr;
-  decltype(&::proj_log_func) proj_log_func = nullptr;
-  decltype(&::proj_log_level) proj_log_level = nullptr;
-  decltype(&::proj_normalize_for_visualization) proj_normalize_for_visualization = nullptr;
-  decltype(&::proj_trans_generic) proj_trans_generic = nullptr;
-};
+// Each PROJ function the drawing uses, under its own name: a table typed
+// from proj.h, which only the transform sees (drawing/crs.cpp).
+struct ProjApi;
 
 class ProjLibrary {
  public:
@@ -56,6 +33,7 @@ class ProjLibrary {
   // library stays open while the object lives, so it must outlive every
   // PROJ object made through it.
   explicit ProjLibrary(const std::string& name = kProjLibraryName);
+  ~ProjLibrary();
   ProjLibrary(const ProjLibrary&) = delete;
   ProjLibrary& operator=(const ProjLibrary&) = delete;
 
@@ -63,11 +41,13 @@ class ProjLibrary {
   // that names the library and gives the dynamic loader's reason.
   const std::optional<std::string>& Error() const { return error_; }
   // The table: complete when Error() is nothing, empty otherwise.
-  const ProjApi& Api() const { return api_; }
+  const ProjApi& Api() const { return *api_; }
+  // Every function of the table found.
+  bool Loaded() const;
 
  private:
   SharedLibrary library_;
-  ProjApi api_;
+  std::unique_ptr<ProjApi> api_;
   std::optional<std::string> error_;
 };
 

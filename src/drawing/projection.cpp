@@ -15,10 +15,12 @@ using Extended = long double;
 constexpr double kPolarRadiusKm = 6356.7523;
 constexpr double kEquatorialRadiusKm = 6378.137;
 
-// Shares of the reference length, single-precision values.
-constexpr float kWaypointRadiusShare = 0.005f;
-constexpr float kMarkSizeShare = 0.0005f;
-constexpr float kLabelHeightShare = 0.015f;
+// Shares of the reference length, as single-precision values.
+constexpr float kWaypointRadiusSingle = static_cast<float>(kWaypointRadiusShare);
+constexpr float kMarkSizeSingle = static_cast<float>(kMarkSizeShare);
+constexpr float kLabelHeightSingle = static_cast<float>(kLabelHeightShare);
+static_assert(kWaypointRadiusSingle == 0.005f && kMarkSizeSingle == 0.0005f &&
+              kLabelHeightSingle == 0.015f);
 
 // The header margin: this share of the span, divided by the scale.
 constexpr float kLimitMarginShare = 0.05f;
@@ -30,6 +32,31 @@ float StoreSingle(long double value) {
   if (!std::isfinite(stored)) Raise(kOverflow);
   return stored;
 }
+
+namespace {
+
+// The point transform in its parts: X with the cosine of the latitude, Y.
+// Each fails alone with 6 for a value beyond the range of a single.
+Extended LatitudeCosine(double latitude) {
+  return std::cos(Extended{latitude} * Extended{kPi} / 180);
+}
+
+float ProjectX(const Projection& projection, double longitude, Extended cosine) {
+  const Extended scale = projection.scale_denominator;
+  const Extended pi = kPi;
+  return StoreSingle((longitude - Extended{projection.min_longitude}) * cosine / (scale * 180) *
+                     pi * projection.equatorial_radius);
+}
+
+float ProjectY(const Projection& projection, double latitude) {
+  const Extended lat = latitude;
+  const Extended scale = projection.scale_denominator;
+  const Extended pi = kPi;
+  return StoreSingle((lat - projection.min_latitude) / (scale * 180) * pi *
+                     projection.polar_radius);
+}
+
+}  // namespace
 
 Projection SetUpProjection(const Extents& extents, double factor_per_km,
                            double scale_denominator) {
@@ -55,9 +82,9 @@ Projection SetUpProjection(const Extents& extents, double factor_per_km,
     auto size = [&](float share) {
       return StoreSingle((max_lat - min_lat) / (scale * 180) * share * pi_x * polar);
     };
-    p.waypoint_radius = size(kWaypointRadiusShare);
-    p.mark_size = size(kMarkSizeShare);
-    p.label_height = size(kLabelHeightShare);
+    p.waypoint_radius = size(kWaypointRadiusSingle);
+    p.mark_size = size(kMarkSizeSingle);
+    p.label_height = size(kLabelHeightSingle);
   } else {
     // A geographic value: stored as a double before its cosine is taken.
     const double mid_latitude = static_cast<double>((max_lat - min_lat) * 0.5L + min_lat);
@@ -65,9 +92,9 @@ Projection SetUpProjection(const Extents& extents, double factor_per_km,
       return StoreSingle((max_lon - min_lon) * std::cos(Extended{mid_latitude} * pi_x / 180) /
                          (scale * 180) * share * pi_x * equatorial);
     };
-    p.waypoint_radius = size(kWaypointRadiusShare);
-    p.mark_size = size(kMarkSizeShare);
-    p.label_height = size(kLabelHeightShare);
+    p.waypoint_radius = size(kWaypointRadiusSingle);
+    p.mark_size = size(kMarkSizeSingle);
+    p.label_height = size(kLabelHeightSingle);
   }
 
   // The plot box measures both spans along a meridian (polar radius, no
@@ -80,30 +107,20 @@ Projection SetUpProjection(const Extents& extents, double factor_per_km,
   return p;
 }
 
-Extended LatitudeCosine(double latitude) {
-  return std::cos(Extended{latitude} * Extended{kPi} / 180);
-}
-
-float ProjectX(const Projection& projection, double longitude, Extended cosine) {
-  const Extended scale = projection.scale_denominator;
-  const Extended pi = kPi;
-  return StoreSingle((longitude - Extended{projection.min_longitude}) * cosine / (scale * 180) *
-                     pi * projection.equatorial_radius);
-}
-
-float ProjectY(const Projection& projection, double latitude) {
-  const Extended lat = latitude;
-  const Extended scale = projection.scale_denominator;
-  const Extended pi = kPi;
-  return StoreSingle((lat - projection.min_latitude) / (scale * 180) * pi *
-                     projection.polar_radius);
-}
-
 PlanePoint ProjectPoint(const Projection& projection, double latitude, double longitude) {
   PlanePoint point;
   point.x = ProjectX(projection, longitude, LatitudeCosine(latitude));
   point.y = ProjectY(projection, latitude);
   return point;
+}
+
+std::size_t PlanePlacement::Place(double* x, double* y, std::size_t count) const {
+  for (std::size_t i = 0; i < count; ++i) {
+    const PlanePoint point = ProjectPoint(projection_, y[i], x[i]);
+    x[i] = point.x;
+    y[i] = point.y;
+  }
+  return count;
 }
 
 HeaderLimits ComputeHeaderLimits(const Projection& projection) {

@@ -9,6 +9,9 @@
 //     XHigh 33.28, YHigh 22.19; (36.1, -115.15) -> X 13.49, Y 11.09
 #pragma once
 
+#include <cstddef>
+
+#include "drawing/placement.h"
 #include "input/extents.h"
 
 namespace wegplot {
@@ -49,12 +52,26 @@ float StoreSingle(long double value);
 // with 6.
 Projection SetUpProjection(const Extents& extents, double factor_per_km, double scale_denominator);
 PlanePoint ProjectPoint(const Projection& projection, double latitude, double longitude);
-// ProjectPoint in its parts, for callers that keep what a latitude gives:
-//   ProjectPoint(p, lat, lon) == {ProjectX(p, lon, LatitudeCosine(lat)), ProjectY(p, lat)}
-// Each fails alone with 6 for a value beyond the range of a single.
-long double LatitudeCosine(double latitude);
-float ProjectX(const Projection& projection, double longitude, long double cosine);
-float ProjectY(const Projection& projection, double latitude);
 HeaderLimits ComputeHeaderLimits(const Projection& projection);
+
+// The plane projection as a placement: each position by ProjectPoint, its
+// X and Y singles; a value beyond a single fails with 6. The box is the
+// plot box and the sizes are the projection's, both known before the first
+// position.
+class PlanePlacement {
+ public:
+  explicit PlanePlacement(const Projection& projection) : projection_(projection) {}
+  std::size_t Place(double* x, double* y, std::size_t count) const;
+  DrawingBox<float> Box() const {
+    return {projection_.x_low, projection_.x_high, projection_.y_low, projection_.y_high};
+  }
+  SymbolSizes<float> Sizes() const {
+    return {projection_.waypoint_radius, projection_.mark_size, projection_.label_height};
+  }
+
+ private:
+  const Projection& projection_;
+};
+static_assert(Placement<PlanePlacement>);
 
 }  // namespace wegplot

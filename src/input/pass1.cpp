@@ -10,7 +10,7 @@
 #include "platform/buffered_input.h"
 #include "platform/failure.h"
 #include "platform/interrupt_poll.h"
-#include "platform/workers.h"
+#include "platform/ordered_pipeline.h"
 #include "textio/field_input.h"
 
 namespace wegplot {
@@ -37,19 +37,23 @@ bool HasPrefix(std::string_view line, std::string_view prefix) {
   return line.size() >= kPrefixLength && std::memcmp(line.data(), prefix.data(), kPrefixLength) == 0;
 }
 
-// What a line or field read is, as the loop classified it.
-enum class LineKind {
-  kPassedOver,  // "Route Data", the end marker, other fields of a route block
-  kComment,
-  kTrackPoint,
-  kWaypoint,
-  kRouteHeader,
-  kRouteWaypoint,
+// What a line or field read is, as the loop classified it: a record of the
+// point file by its kind, or none (kUnknown), which is a comment or passed
+// over ("Route Data", the end marker, other fields of a route block).
+struct LineClass {
+  RecordKind kind;
+  bool comment;
 };
+constexpr LineClass kPassedOver{RecordKind::kUnknown, false};
+constexpr LineClass kCommentLine{RecordKind::kUnknown, true};
+constexpr LineClass kTrackPointLine{RecordKind::kTrackPoint, false};
+constexpr LineClass kWaypointLine{RecordKind::kWaypoint, false};
+constexpr LineClass kRouteHeaderLine{RecordKind::kRouteHeader, false};
+constexpr LineClass kRouteWaypointLine{RecordKind::kRouteWaypoint, false};
 
 // One line or field read, and what its parsing gave.
 struct Line {
-  LineKind kind;
+  LineClass what;
   // The text as the record line holds it ("T  " in front of an unprefixed
   // track point), in the job's texts.
   std::uint32_t text_at;
@@ -73,6 +77,7 @@ struct alignas(64) Job {
     return std::string_view(texts).substr(line.text_at, line.text_length);
   }
   bool Full() const { return lines.size() >= kJobLines || texts.size() >= kJobTextBytes; }
+  bool Empty() const { return lines.empty(); }
   void Clear() {
     lines.clear();
     texts.clear();
@@ -89,22 +94,21 @@ void ParseJob(Job& job) {
     const std::string_view text = job.Text(line);
     try {
       PointRecord record;
-      switch (line.kind) {
-        case LineKind::kPassedOver:
-        case LineKind::kComment: break;
-        case LineKind::kTrackPoint:
+      switch (line.what.kind) {
+        case RecordKind::kUnknown: break;
+        case RecordKind::kTrackPoint:
           ScanSpaces(text, spaces, kTrackPointSpaces);
           record = ParseTrackPoint(text, spaces);
           break;
-        case LineKind::kWaypoint:
+        case RecordKind::kWaypoint:
           ScanSpaces(text, spaces);
           record = ParseWaypoint(text, spaces);
           break;
-        case LineKind::kRouteHeader:
+        case RecordKind::kRouteHeader:
           ScanSpaces(text, spaces);
           record = ParseRouteHeader(text, spaces);
           break;
-        case LineKind::kRouteWaypoint:
+        case RecordKind::kRouteWaypoint:
           ScanSpaces(text, spaces);
           record = ParseRouteWaypoint(text, spaces);
           break;
@@ -133,40 +137,31 @@ class Pass1 {
         // A file whose reads may wait is read as one thread reads it, each
         // line taken before the next read.
         may_wait_(data.MayWait()),
-        workers_(may_wait_ ? 0 : threads - 1, [this](std::size_t slot) { ParseJob(jobs_[slot]); }) {}
+        jobs_(may_wait_ ? 0 : threads - 1, [](Job& job, std::size_t) { ParseJob(job); },
+              [this](Job& job) { TakeJob(job); }, [this](Job& job) { run_.Copy(job.texts); }) {}
 
-  // Reads to the end of the file, taking every record. A failure of the
-  // reading comes after what was read before it has been taken, so the
-  // first failure in file order is the one that ends the run.
+  // Reads to the end of the file, taking every record, the first failure in
+  // file order the one that ends the run.
   void Run() {
-    try {
-      do {
-        PollInterrupt();
-        ReadMainLine();
-      } while (!AtEndOfFile(data_));
-    } catch (...) {
-      if (!take_failed_) TakeAll();
-      throw;
-    }
-    TakeAll();
+    jobs_.Run([this] { ReadMainLine(); }, [this] { return AtEndOfFile(data_); });
   }
 
  private:
-  Job& Filling() { return jobs_[workers_.FillSlot()]; }
+  Job& Filling() { return jobs_.Filling(); }
 
   // A line or field read: a job line of that kind and text.
-  void Add(LineKind kind, std::string_view prefix, std::string_view text) {
+  void Add(LineClass what, std::string_view prefix, std::string_view text) {
     Job& job = Filling();
     run_.Copy(job.texts);
     const auto at = static_cast<std::uint32_t>(job.texts.size());
     if (!prefix.empty()) job.texts.append(prefix);
     job.texts.append(text);
     job.lines.push_back(
-        Line{kind, at, static_cast<std::uint32_t>(prefix.size() + text.size())});
+        Line{what, at, static_cast<std::uint32_t>(prefix.size() + text.size())});
     if (may_wait_) {
-      TakeAll();
+      jobs_.DrainAll();
     } else if (job.Full()) {
-      Submit();
+      jobs_.Submit();
     }
   }
 
@@ -174,52 +169,34 @@ class Pass1 {
   // buffer until it is refilled: it joins the run of such lines (each
   // behind the line end of the one before), copied into the job's texts
   // before anything can refill the buffer and before the job leaves.
-  void AddInPlace(LineKind kind, std::string_view text) {
+  void AddInPlace(LineClass what, std::string_view text) {
     Job& job = Filling();
     const auto at = static_cast<std::uint32_t>(run_.Join(job.texts, text));
-    job.lines.push_back(Line{kind, at, static_cast<std::uint32_t>(text.size())});
+    job.lines.push_back(Line{what, at, static_cast<std::uint32_t>(text.size())});
     if (may_wait_) {
-      TakeAll();
+      jobs_.DrainAll();
     } else if (job.lines.size() >= kJobLines || job.texts.size() + run_.size() >= kJobTextBytes) {
-      Submit();
+      jobs_.Submit();
     }
   }
 
   // The run of lines read in place into the filling job's texts.
   void CopyRun() { run_.Copy(Filling().texts); }
 
-  // The filled job goes to the workers; when every slot is in flight, the
-  // oldest is taken first to free one.
-  void Submit() {
-    CopyRun();
-    workers_.Submit();
-    if (workers_.Full()) TakeOldest();
-    Filling().Clear();
-  }
-
-  // Everything read so far taken.
-  void TakeAll() {
-    if (!Filling().lines.empty()) Submit();
-    while (!workers_.Empty()) TakeOldest();
-  }
-
-  void TakeOldest() {
-    const Job& job = jobs_[workers_.WaitOldest()];
+  // A parsed job's records in file order; the record line keeps the line
+  // that failed, else the last line or field read.
+  void TakeJob(const Job& job) {
     std::uint32_t bytes_at = 0;
     for (const Line& line : job.lines) {
       try {
         Take(line, std::string_view(job.bytes).substr(bytes_at, line.bytes_end - bytes_at));
       } catch (...) {
-        // Nothing after a failure is taken.
-        take_failed_ = true;
         state_.record_line.assign(job.Text(line));
         throw;
       }
       bytes_at = line.bytes_end;
     }
-    // The record line keeps the last line or field read.
     if (!job.lines.empty()) state_.record_line.assign(job.Text(job.lines.back()));
-    workers_.Release();
   }
 
   // A parsed record goes to the point file, its count and the extents; a
@@ -229,42 +206,46 @@ class Pass1 {
     // that reads each line only once the one before is taken.
     PollInterrupt();
     if (line.failure != 0) Raise(line.failure);
-    switch (line.kind) {
-      case LineKind::kPassedOver: return;
-      case LineKind::kComment: Count(Count::kComments); return;
-      case LineKind::kRouteHeader: point_file_.Write(bytes); return;
-      case LineKind::kTrackPoint:
+    switch (line.what.kind) {
+      case RecordKind::kUnknown:
+        if (line.what.comment) CountComment();
+        return;
+      case RecordKind::kRouteHeader: point_file_.Write(bytes); return;
+      case RecordKind::kTrackPoint:
         // The error report shows the counts a failed write leaves: track
         // points are counted after their record is written, waypoints before.
         point_file_.Write(bytes);
         ++state_.counters.tracks;
         break;
-      case LineKind::kWaypoint:
+      case RecordKind::kWaypoint:
         ++state_.counters.waypoints;
         point_file_.Write(bytes);
         break;
-      case LineKind::kRouteWaypoint:
+      case RecordKind::kRouteWaypoint:
         ++state_.counters.routes;
         point_file_.Write(bytes);
         break;
     }
     UpdateExtents(state_.extents, line.latitude, line.longitude);
-    observer_.CountRose(CountOf(line.kind), state_.counters.Of(CountOf(line.kind)));
+    const Count count = CountOf(line.what.kind);
+    observer_.CountRose(count, state_.counters.Of(count));
   }
 
-  static wegplot::Count CountOf(LineKind kind) {
+  // The count a record with a position raises.
+  static Count CountOf(RecordKind kind) {
     switch (kind) {
-      case LineKind::kTrackPoint: return Count::kTracks;
-      case LineKind::kWaypoint: return Count::kWaypoints;
-      case LineKind::kRouteWaypoint: return Count::kRoutes;
-      default: return Count::kComments;
+      case RecordKind::kTrackPoint: return Count::kTracks;
+      case RecordKind::kWaypoint: return Count::kWaypoints;
+      case RecordKind::kRouteWaypoint: return Count::kRoutes;
+      case RecordKind::kRouteHeader:
+      case RecordKind::kUnknown: break;
     }
+    return Count::kComments;
   }
 
-  void Count(wegplot::Count count) {
-    std::int64_t& counter = state_.counters.Of(count);
-    ++counter;
-    observer_.CountRose(count, counter);
+  void CountComment() {
+    ++state_.counters.comments;
+    observer_.CountRose(Count::kComments, state_.counters.comments);
   }
 
   // One line of the main loop, classified; "Route Data" reads its block.
@@ -279,31 +260,31 @@ class Pass1 {
       ReadLine(data_, next_);
       line = next_;
     }
-    auto add = [&](LineKind kind) {
+    auto add = [&](LineClass what) {
       if (in_place) {
-        AddInPlace(kind, line);
+        AddInPlace(what, line);
       } else {
-        Add(kind, {}, line);
+        Add(what, {}, line);
       }
     };
     // A line that starts with a latitude hemisphere is a track point
     // without its prefix: "N36 12.000 ..." -> "T  N36 12.000 ...".
     if (!line.empty() && (line.front() == 'N' || line.front() == 'S')) {
       if (line.size() + kTrackPrefix.size() > kMaxLineLength) {
-        add(LineKind::kPassedOver);
+        add(kPassedOver);
         Raise(kIllegalFunctionCall);
       }
-      Add(LineKind::kTrackPoint, kTrackPrefix, line);
+      Add(kTrackPointLine, kTrackPrefix, line);
     } else if (HasPrefix(line, kTrackPrefix)) {
-      add(LineKind::kTrackPoint);
+      add(kTrackPointLine);
     } else if (HasPrefix(line, kWaypointPrefix)) {
-      add(LineKind::kWaypoint);
+      add(kWaypointLine);
     } else if (line == kRouteDataLine) {
-      add(LineKind::kPassedOver);
+      add(kPassedOver);
       CopyRun();  // the block's fields are read through the buffer
       ReadRouteBlock();
     } else {
-      add(LineKind::kComment);
+      add(kCommentLine);
     }
   }
 
@@ -315,12 +296,12 @@ class Pass1 {
       PollInterrupt();
       ReadStringField(data_, next_);
       if (HasPrefix(next_, kRouteHeaderPrefix)) {
-        Add(LineKind::kRouteHeader, {}, next_);
+        Add(kRouteHeaderLine, {}, next_);
       } else if (HasPrefix(next_, kWaypointPrefix)) {
-        Add(LineKind::kRouteWaypoint, {}, next_);
+        Add(kRouteWaypointLine, {}, next_);
       } else {
         const bool end = HasPrefix(next_, kRouteEndPrefix);
-        Add(LineKind::kPassedOver, {}, next_);
+        Add(kPassedOver, {}, next_);
         if (end) return;
       }
     }
@@ -334,10 +315,8 @@ class Pass1 {
   // The lines read in place not yet in the filling job's texts.
   BufferRun run_;
   const bool may_wait_;
-  bool take_failed_ = false;
-  Job jobs_[OrderedWorkers::kSlots];
-  // Last: its threads end before the jobs they work on.
-  OrderedWorkers workers_;
+  // Last: its threads end before the state they work on.
+  OrderedPipeline<Job> jobs_;
 };
 
 }  // namespace

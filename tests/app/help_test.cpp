@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "app/run.h"
-#include "drawing/dxf_writer.h"
+#include "drawing/dxf_sections.h"
+#include "drawing/plane_pass.h"
 #include "support/command.h"
 #include "support/project_version.h"
 #include "support/scratch_dir.h"

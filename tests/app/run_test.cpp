@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "control/error_traps.h"
-#include "drawing/dxf_writer.h"
+#include "drawing/plane_pass.h"
 #include "platform/failure.h"
 #include "platform/folder_lock.h"
 #include "support/background_run.h"

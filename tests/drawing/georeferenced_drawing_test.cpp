@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "drawing/crs_pass.h"
 #include "platform/failure.h"
 #include "platform/input_file.h"
 #include "support/dxf_groups.h"
@@ -36,7 +37,7 @@ Made Draw(const std::string& point_file, const char* crs_text, DrawingStyle styl
   InputFile in(InputFile::FromMemory{}, point_file);
   PointFileReader reader(in);
   std::string failed;
-  drawing.Read(reader, failed);
+  ReadGeoreferenced(reader, crs, drawing, failed, 1);
   {
     OutputFile out("OUT.DXF");
     drawing.Write(out);
@@ -193,11 +194,11 @@ TEST(GeoreferencedDrawing, APositionProjCannotTransformFailsWithItsRecord) {
     for (const std::string& points : cases) {
       testing::ScratchDir dir;
       const CrsTransform crs(LoadedProj(), "EPSG:32632", threads);
-      GeoreferencedDrawing drawing(crs, {}, ".", threads);
+      GeoreferencedDrawing drawing(crs, {}, ".");
       InputFile in(InputFile::FromMemory{}, points);
       PointFileReader reader(in);
       std::string failed;
-      EXPECT_EQ(testing::CodeOf([&] { drawing.Read(reader, failed); }), kIllegalFunctionCall);
+      EXPECT_EQ(testing::CodeOf([&] { ReadGeoreferenced(reader, crs, drawing, failed, threads); }), kIllegalFunctionCall);
       EXPECT_EQ(failed, "W, 95 , 8 ,TOP");
       EXPECT_TRUE(testing::DirectoryListing().empty());
     }

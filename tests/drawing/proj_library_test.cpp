@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "drawing/crs.h"
+
 namespace wegplot {
 namespace {
 
@@ -12,15 +14,8 @@ namespace {
 TEST(ProjLibrary, TheBuiltAgainstLibraryLoadsComplete) {
   const ProjLibrary proj;
   ASSERT_FALSE(proj.Error().has_value()) << *proj.Error();
-  const ProjApi& api = proj.Api();
-  PJ_CONTEXT* context = api.proj_context_create();
-  ASSERT_NE(context, nullptr);
-  PJ* crs = api.proj_create(context, "EPSG:2056");
-  ASSERT_NE(crs, nullptr);
-  EXPECT_EQ(api.proj_get_type(crs), PJ_TYPE_PROJECTED_CRS);
-  EXPECT_STREQ(api.proj_get_name(crs), "CH1903+ / LV95");
-  api.proj_destroy(crs);
-  api.proj_context_destroy(context);
+  EXPECT_TRUE(proj.Loaded());
+  EXPECT_EQ(CrsTransform(proj, "EPSG:2056").Name(), "CH1903+ / LV95");
 }
 
 // One line that names the library and gives the loader's reason; the table
@@ -41,7 +36,7 @@ TEST(ProjLibrary, ALibraryThatCannotServeNamesItselfAndTheReason) {
     ASSERT_TRUE(proj.Error().has_value()) << c.name;
     EXPECT_EQ(proj.Error()->rfind(c.message, 0), 0u) << *proj.Error();
     EXPECT_EQ(proj.Error()->find('\n'), std::string::npos) << *proj.Error();
-    EXPECT_EQ(proj.Api().proj_create, nullptr);
+    EXPECT_FALSE(proj.Loaded());
   }
   EXPECT_NE(ProjLibrary("libm.so.6").Error()->find("undefined symbol: proj_as_wkt"),
             std::string::npos);

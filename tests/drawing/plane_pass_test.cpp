@@ -1,4 +1,4 @@
-#include "drawing/dxf_writer.h"
+#include "drawing/plane_pass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-// Pass 2's drawing: reads the point file record by record and writes the
-// DXF drawing, a HEADER and an ENTITIES section.
+// Pass 2 in the plane: reads the point file record by record, reads the
+// numbers and projects the positions, and hands every record in file order
+// to the plane drawing (drawing/plane_drawing.h), which writes it.
 //
 //   T,T,T (points, lines on) -> 3 POINTs on TRACK and 2 LINEs, each from the
 //                               new point back to the one before
@@ -10,25 +11,13 @@
 #include <string_view>
 
 #include "drawing/projection.h"
+#include "drawing/record_rules.h"
 #include "input/point_file.h"
 #include "platform/buffered_output.h"
 
 namespace wegplot {
 
 inline constexpr const char* kDrawingFileName = "WEG.DXF";
-// The header comment of every drawing: a fixed text of the drawing, which
-// stays as it is whatever the program's own version.
-inline constexpr std::string_view kDrawingComment = "WEGPLOT V1.1 1/96";
-
-// How each track point is marked: a POINT, a CIRCLE of radius MarkSize, or
-// a cross of two LINEs.
-enum class TrackSymbol { kPoint, kCircle, kCross };
-
-struct DrawingStyle {
-  TrackSymbol track_symbol = TrackSymbol::kPoint;
-  // Track points joined, each to the one before; route waypoints always are.
-  bool connect_lines = true;
-};
 
 // The 28 header lines, the entities of every record until the end of the
 // point file, then "0","ENDSEC","0","EOF". Neither file is closed here. An

@@ -1,4 +1,4 @@
-#include "drawing/dxf_lines.h"
+#include "drawing/dxf_output.h"
 
 #include <gtest/gtest.h>
 

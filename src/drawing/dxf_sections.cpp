@@ -1,0 +1,111 @@
+#include "drawing/dxf_sections.h"
+
+namespace wegplot {
+namespace {
+
+using namespace dxf_code;
+
+void WriteSectionStart(FileLines& out, std::string_view name) {
+  WriteGroup<kEntity>(out, "SECTION");
+  WriteGroup<kName>(out, name);
+}
+
+void WriteSectionEnd(FileLines& out) { WriteGroup<kEntity>(out, "ENDSEC"); }
+
+// The header up to its limits, whose variables come next: the comment stands
+// inside the section, after SECTION and before the section's name.
+void WriteHeaderStart(FileLines& out) {
+  WriteGroup<kEntity>(out, "SECTION");
+  WriteGroup<kComment>(out, kDrawingComment);
+  WriteGroup<kName>(out, "HEADER");
+  WriteGroup<kVariable>(out, "$TEXTSTYLE");
+  WriteGroup<kStyle>(out, kTextStyle);
+}
+
+template <typename Line>
+void WriteLimits(FileLines& out, const LimitLines<Line>& limits) {
+  WriteGroup<kVariable>(out, "$EXTMIN");
+  WriteGroup<kX>(out, limits.lower_x);
+  WriteGroup<kY>(out, limits.lower_y);
+  WriteGroup<kVariable>(out, "$EXTMAX");
+  WriteGroup<kX>(out, limits.upper_x);
+  WriteGroup<kY>(out, limits.upper_y);
+}
+
+void WriteTableStart(FileLines& out, std::string_view name, int entries) {
+  WriteGroup<kEntity>(out, "TABLE");
+  WriteGroup<kName>(out, name);
+  WriteGroup<kFlags>(out, entries);
+}
+
+void WriteTableEnd(FileLines& out) { WriteGroup<kEntity>(out, "ENDTAB"); }
+
+// The one line type, every layer the drawing uses, the one text style.
+void WriteTables(FileLines& out, const std::vector<LayerEntry>& layers) {
+  WriteSectionStart(out, "TABLES");
+  WriteTableStart(out, "LTYPE", 1);
+  WriteGroup<kEntity>(out, "LTYPE");
+  WriteGroup<kName>(out, "CONTINUOUS");
+  WriteGroup<kFlags>(out, 0);
+  WriteGroup<kDescription>(out, "Solid line");
+  WriteGroup<72>(out, 65);
+  WriteGroup<73>(out, 0);
+  WriteGroup<kSize>(out, "0.0");
+  WriteTableEnd(out);
+  WriteTableStart(out, "LAYER", static_cast<int>(layers.size()));
+  for (const LayerEntry& layer : layers) {
+    WriteGroup<kEntity>(out, "LAYER");
+    WriteGroup<kName>(out, layer.name);
+    WriteGroup<kFlags>(out, 0);
+    WriteGroup<kColour>(out, layer.colour);
+    WriteGroup<kLineType>(out, "CONTINUOUS");
+  }
+  WriteTableEnd(out);
+  WriteTableStart(out, "STYLE", 1);
+  WriteGroup<kEntity>(out, "STYLE");
+  WriteGroup<kName>(out, kTextStyle);
+  WriteGroup<kFlags>(out, 0);
+  WriteGroup<kSize>(out, "0.0");
+  WriteGroup<41>(out, "1.0");
+  WriteGroup<50>(out, "0.0");
+  WriteGroup<71>(out, 0);
+  WriteGroup<42>(out, "0.2");
+  WriteGroup<kDescription>(out, "txt");
+  WriteGroup<4>(out, "");
+  WriteTableEnd(out);
+  WriteSectionEnd(out);
+}
+
+}  // namespace
+
+void WriteHeader(FileLines& out, const LimitLines<FreeLine>& limits) {
+  WriteHeaderStart(out);
+  WriteLimits(out, limits);
+  WriteSectionEnd(out);
+  WriteSectionStart(out, "ENTITIES");
+  out.Commit();
+}
+
+void WriteHeader(FileLines& out, const LimitLines<CoordinateLine>& limits,
+                 const GeoreferencedHeader& header) {
+  WriteHeaderStart(out);
+  WriteLimits(out, limits);
+  WriteGroup<kVariable>(out, "$INSUNITS");
+  WriteGroup<kFlags>(out, header.insunits);
+  WriteGroup<kVariable>(out, "$MEASUREMENT");
+  WriteGroup<kFlags>(out, header.measurement);
+  WriteGroup<kVariable>(out, "$DWGCODEPAGE");
+  WriteGroup<kDescription>(out, "ANSI_1252");
+  WriteSectionEnd(out);
+  WriteTables(out, header.layers);
+  WriteSectionStart(out, "ENTITIES");
+  out.Commit();
+}
+
+void WriteDrawingEnd(FileLines& out) {
+  WriteSectionEnd(out);
+  WriteGroup<kEntity>(out, "EOF");
+  out.Commit();
+}
+
+}  // namespace wegplot

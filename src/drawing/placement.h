@@ -1,0 +1,60 @@
+// Where a drawing puts a position and how large its symbols are: the one
+// interface of the two placements, the plane projection (PlanePlacement,
+// drawing/projection.h) and the transform into a coordinate system
+// (CrsPlacement, drawing/crs.h). A placement turns longitudes and latitudes
+// into drawing X and Y in place; the box of the drawing and the symbol
+// sizes follow from the extents, which the plane knows before its first
+// position and a coordinate system only after its last.
+//
+//   plane, KM 1:1, lat 36.0..36.2, lon -115.3..-115.0:
+//     Place(x = -115.15, y = 36.1) -> x 13.49, y 11.09; the box 0..33.28 by
+//     0..22.19; the mark size 0.01349
+//   EPSG:2056: Place(x = 8.5, y = 47.0) -> x 2680721.63, y 1205983.59;
+//     SizesFor(the box of what was placed) -> shares of its larger span
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+
+namespace wegplot {
+
+// Shares of the reference length, the drawn length of the larger span, for
+// the symbol sizes: one set for both placements. The plane takes them as
+// singles (0.005f, the single nearest 0.005).
+inline constexpr double kWaypointRadiusShare = 0.005;
+inline constexpr double kMarkSizeShare = 0.0005;
+inline constexpr double kLabelHeightShare = 0.015;
+// A route title stands this share of the box's width along its bottom edge
+// and is this many label heights high.
+inline constexpr double kRouteTitlePlace = 0.4;
+inline constexpr double kRouteTitleHeightFactor = 1.5;
+// A cross reaches this many mark sizes from its point.
+inline constexpr int kCrossReach = 2;
+
+template <typename Number>
+struct DrawingBox {
+  Number x_low = 0, x_high = 0, y_low = 0, y_high = 0;
+};
+
+template <typename Number>
+struct SymbolSizes {
+  Number waypoint_radius = 0;
+  Number mark_size = 0;  // track circles and route waypoints; a cross reaches twice it
+  Number label_height = 0;
+};
+
+// A placement: Place(x, y, count) turns x[i] longitudes and y[i] latitudes
+// into drawing X and Y in place and gives how many it placed (the first it
+// could not place ends them).
+template <typename P>
+concept Placement = requires(const P& placement, double* x, double* y, std::size_t count) {
+  { placement.Place(x, y, count) } -> std::same_as<std::size_t>;
+};
+
+// The sizes and the title's place in a box known only once every position
+// is placed: shares of its larger span, the east-west one when they are
+// equal.
+//   box 0..1000 by 0..400 -> waypoint radius 5, mark size 0.5, label height 15
+SymbolSizes<double> SizesFor(const DrawingBox<double>& box);
+
+}  // namespace wegplot

@@ -1,0 +1,120 @@
+#include "drawing/plane_drawing.h"
+
+#include <utility>
+
+#include "drawing/dxf_sections.h"
+
+namespace wegplot {
+namespace {
+
+using Extended = long double;
+
+// The route title's place and height, as single-precision values.
+constexpr float kRouteTitlePlaceSingle = static_cast<float>(kRouteTitlePlace);
+constexpr float kRouteTitleHeightSingle = static_cast<float>(kRouteTitleHeightFactor);
+static_assert(kRouteTitlePlaceSingle == 0.4f && kRouteTitleHeightSingle == 1.5f);
+
+// The ends of a cross's strokes, 2 x MarkSize each way, each rounded to
+// single.
+struct CrossEnds {
+  const PointLines& point;
+  float mark_size;
+  std::pair<FreeLine, FreeLine> Horizontal() const {
+    const Extended x = point.point.x;
+    const Extended size = mark_size;
+    return {FreeLine(StoreSingle(x - size * kCrossReach)),
+            FreeLine(StoreSingle(size * kCrossReach + x))};
+  }
+  std::pair<FreeLine, FreeLine> Vertical() const {
+    const Extended y = point.point.y;
+    const Extended size = mark_size;
+    return {FreeLine(StoreSingle(y - size * kCrossReach)),
+            FreeLine(StoreSingle(size * kCrossReach + y))};
+  }
+};
+
+// A LINE from `from` back to `to`.
+template <typename Out>
+void WriteJoin(Out& out, const LayerHeads& heads, const PointLines& from, const PointLines& to) {
+  WriteLine(out, heads, from.x, from.y, to.x, to.y);
+}
+
+}  // namespace
+
+PointLines ProjectLines(const Projection& projection, double latitude, double longitude) {
+  double x = longitude;
+  double y = latitude;
+  PlanePlacement(projection).Place(&x, &y, 1);
+  const PlanePoint point{static_cast<float>(x), static_cast<float>(y)};
+  return {point, FreeLine(point.x), FreeLine(point.y)};
+}
+
+void DrawTrackPoint(GatheredLines& out, const TrackLook& look, const PointLines& point,
+                    const PointLines* join_to) {
+  switch (look.style.track_symbol) {
+    case TrackSymbol::kPoint: WritePoint(out, look.track, point.x, point.y); break;
+    case TrackSymbol::kCircle: WriteCircle(out, look.track, point.x, point.y, look.mark_size); break;
+    case TrackSymbol::kCross:
+      WriteCross(out, look.track, point.x, point.y, CrossEnds{point, look.projection.mark_size});
+      break;
+  }
+  if (join_to != nullptr) WriteJoin(out, look.track, point, *join_to);
+  out.Commit();
+}
+
+PlaneDrawing::PlaneDrawing(const Projection& projection, BufferedOutput& file)
+    : projection_(projection),
+      out_(file),
+      mark_size_(projection.mark_size),
+      waypoint_radius_(projection.waypoint_radius),
+      label_height_(projection.label_height) {
+  const HeaderLimits limits = ComputeHeaderLimits(projection);
+  WriteHeader(out_, {FreeLine(limits.lower_x), FreeLine(limits.lower_y), FreeLine(limits.upper_x),
+                     FreeLine(limits.upper_y)});
+}
+
+void PlaneDrawing::DrawTrackLine(const PointLines& point, const PointLines& previous) {
+  WriteJoin(out_, track_, point, previous);
+  out_.Commit();
+}
+
+void PlaneDrawing::Draw(RecordKind kind, const RecordStep& step, const PointLines& point,
+                        std::string_view text, std::int16_t route_number) {
+  switch (kind) {
+    case RecordKind::kWaypoint:
+      WritePoint(out_, waypoint_, point.x, point.y);
+      WriteText(out_, waypoint_, point.x, point.y, label_height_, text);
+      WriteCircle(out_, waypoint_, point.x, point.y, waypoint_radius_);
+      break;
+    case RecordKind::kRouteHeader: {
+      // The title 0.4 of the way along the bottom of the plot box, both
+      // coordinates in the N form; its height is computed once the groups
+      // before it are committed, as computing it can fail.
+      route_ = LayerHeads(RouteLayerName(route_number));
+      const Extended x_low = projection_.x_low;
+      const Extended x_high = projection_.x_high;
+      WriteText(out_, route_, NumberLine(StoreSingle(x_low + (x_high - x_low) * kRouteTitlePlaceSingle)),
+                NumberLine(projection_.y_low),
+                [&] {
+                  return NumberLine(
+                      StoreSingle(Extended{projection_.label_height} * kRouteTitleHeightSingle));
+                },
+                text, kRouteTitlePrefix);
+      break;
+    }
+    case RecordKind::kRouteWaypoint:
+      WriteCircle(out_, route_, point.x, point.y, mark_size_);
+      WriteText(out_, route_, point.x, point.y, label_height_, text);
+      previous_.Apply(step, point, [&](const PointLines& previous) {
+        WriteJoin(out_, route_, point, previous);
+      });
+      break;
+    case RecordKind::kTrackPoint:
+    case RecordKind::kUnknown: break;
+  }
+  out_.Commit();
+}
+
+void PlaneDrawing::End() { WriteDrawingEnd(out_); }
+
+}  // namespace wegplot

@@ -1,0 +1,88 @@
+// The plane drawing: every record's entities at its projected X and Y, the
+// values in the F form and the sizes in the N form, written in file order
+// through one DXF output. Track points are drawn apart, each into bytes of
+// its own (DrawTrackPoint), which the drawing then takes in their place;
+// everything else it draws itself. Only writing: the reading, the numbers
+// and the threads are the pass's (drawing/plane_pass.h).
+//
+//   T,T (points, lines on) -> POINT, POINT, LINE from the second back to the first
+//   Title 1, R, R          -> on ROUTE-1: the title TEXT, per R a CIRCLE and
+//                             a TEXT, and a LINE from the second R to the first
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "drawing/dxf_output.h"
+#include "drawing/projection.h"
+#include "drawing/record_rules.h"
+#include "platform/buffered_output.h"
+
+namespace wegplot {
+
+// A point with its two value lines.
+struct PointLines {
+  PlanePoint point;
+  FreeLine x;
+  FreeLine y;
+};
+
+// A position in the plane with its value lines.
+PointLines ProjectLines(const Projection& projection, double latitude, double longitude);
+
+// What track points are drawn with, a copy for each thread that draws them:
+// what they read must share no cache line with what another thread writes.
+struct TrackLook {
+  TrackLook(const Projection& projection_in, const DrawingStyle& style_in)
+      : projection(projection_in), style(style_in), mark_size(projection_in.mark_size) {}
+  Projection projection;
+  DrawingStyle style;
+  LayerHeads track{kTrackLayer};
+  NumberLine mark_size;
+};
+
+// A track point's mark by the style and, when `join_to` is given, its line
+// back to that point; a failure (an end of a cross too large) leaves what
+// was committed before it.
+void DrawTrackPoint(GatheredLines& out, const TrackLook& look, const PointLines& point,
+                    const PointLines* join_to);
+
+class PlaneDrawing {
+ public:
+  // Writes the header; the limits are computed first, so a failure leaves
+  // the file empty.
+  PlaneDrawing(const Projection& projection, BufferedOutput& file);
+  PlaneDrawing(const PlaneDrawing&) = delete;
+  PlaneDrawing& operator=(const PlaneDrawing&) = delete;
+
+  // Bytes of entities drawn apart (DrawTrackPoint), in their place.
+  void Pass(std::string_view bytes) { out_.Pass(bytes); }
+  // A track point in file order with its rule's step, its entities drawn
+  // apart: it moves the previous point, and draws its line back when it was
+  // drawn without it (`line_left`).
+  void DrawTrackPoint(const RecordStep& step, const PointLines& point, bool line_left) {
+    previous_.Apply(step, point, [&](const PointLines& previous) {
+      if (line_left) DrawTrackLine(point, previous);
+    });
+  }
+  // Any other record in file order with its rule's step: its entities.
+  void Draw(RecordKind kind, const RecordStep& step, const PointLines& point,
+            std::string_view text, std::int16_t route_number);
+  // The end of the entities and of the file.
+  void End();
+
+ private:
+  void DrawTrackLine(const PointLines& point, const PointLines& previous);
+
+  const Projection projection_;
+  FileLines out_;
+  PreviousPoint<PointLines> previous_;
+  LayerHeads track_{kTrackLayer};
+  NumberLine mark_size_;
+  LayerHeads waypoint_{kWaypointLayer};
+  LayerHeads route_{""};
+  NumberLine waypoint_radius_;
+  NumberLine label_height_;
+};
+
+}  // namespace wegplot
