@@ -42,11 +42,10 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
                           const DrawingStyle& style, InputFile& point_file,
                           const DrawingPlace& place, Pass1State& state, Screen& screen,
                           std::vector<std::string>& notes, int threads) {
+  const double centre_latitude = (extents.min_latitude + extents.max_latitude) / 2;
+  const double centre_longitude = (extents.min_longitude + extents.max_longitude) / 2;
   std::string system = crs_text;
-  if (IsUtmKeyword(crs_text)) {
-    system = UtmCrsFor((extents.min_latitude + extents.max_latitude) / 2,
-                       (extents.min_longitude + extents.max_longitude) / 2);
-  }
+  if (IsUtmKeyword(crs_text)) system = UtmCrsFor(centre_latitude, centre_longitude);
   // A copy of the transform for each thread that may transform a batch,
   // the caller's among them.
   const CrsTransform crs(proj, system, threads);
@@ -54,6 +53,8 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
     notes.push_back(std::string(kNotePrefix) + "--crs=" + crs_text + ": " + crs.Name() + " (" +
                     system + ")");
   }
+  notes.push_back(std::string(kNotePrefix) + "transformation: " +
+                  crs.OperationAt(centre_latitude, centre_longitude));
   screen.ShowDrawingStarted();
   GeoreferencedDrawing drawing(crs, style, place.folder);
   PointFileReader points(point_file);

@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "drawing/proj_library.h"
 #include "platform/failure.h"
 #include "platform/file_names.h"
+
+extern char** environ;
 
 namespace wegplot {
 
@@ -24,8 +29,10 @@ struct ProjApi {
   decltype(&::proj_context_errno_string) proj_context_errno_string = nullptr;
   decltype(&::proj_context_set_database_path) proj_context_set_database_path = nullptr;
   decltype(&::proj_context_set_enable_network) proj_context_set_enable_network = nullptr;
+  decltype(&::proj_context_set_fileapi) proj_context_set_fileapi = nullptr;
   decltype(&::proj_context_set_search_paths) proj_context_set_search_paths = nullptr;
   decltype(&::proj_create) proj_create = nullptr;
+  decltype(&::proj_coordoperation_get_accuracy) proj_coordoperation_get_accuracy = nullptr;
   decltype(&::proj_create_crs_to_crs_from_pj) proj_create_crs_to_crs_from_pj = nullptr;
   decltype(&::proj_crs_get_coordinate_system) proj_crs_get_coordinate_system = nullptr;
   decltype(&::proj_cs_get_axis_info) proj_cs_get_axis_info = nullptr;
@@ -37,7 +44,9 @@ struct ProjApi {
   decltype(&::proj_log_func) proj_log_func = nullptr;
   decltype(&::proj_log_level) proj_log_level = nullptr;
   decltype(&::proj_normalize_for_visualization) proj_normalize_for_visualization = nullptr;
+  decltype(&::proj_trans) proj_trans = nullptr;
   decltype(&::proj_trans_generic) proj_trans_generic = nullptr;
+  decltype(&::proj_trans_get_last_used_operation) proj_trans_get_last_used_operation = nullptr;
 };
 
 // PROJ, loaded.
@@ -63,10 +72,24 @@ void Bind(const SharedLibrary& library, const std::string& name, const char* sym
   slot = reinterpret_cast<Function>(address);
 }
 
+// PROJ's own environment variables (PROJ_AUX_DB adds a database,
+// PROJ_FORCE_SEARCH_PIVOT changes the operations found, PROJ_NETWORK...):
+// none may change a drawing, so none is left for PROJ to read. Before the
+// library is mapped, while the process has one thread.
+void ForgetProjEnvironment() {
+  constexpr std::string_view kPrefix = "PROJ_";
+  std::vector<std::string> names;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (text.starts_with(kPrefix)) names.emplace_back(text.substr(0, text.find('=')));
+  }
+  for (const std::string& variable : names) ::unsetenv(variable.c_str());
+}
+
 }  // namespace
 
 ProjLibrary::ProjLibrary(const std::string& name)
-    : library_(name), api_(std::make_unique<ProjApi>()) {
+    : library_((ForgetProjEnvironment(), name)), api_(std::make_unique<ProjApi>()) {
   if (!library_.IsOpen()) {
     error_ = LoadFailure(name, library_.Error());
     return;
@@ -82,8 +105,10 @@ ProjLibrary::ProjLibrary(const std::string& name)
   WEGPLOT_BIND(proj_context_errno_string);
   WEGPLOT_BIND(proj_context_set_database_path);
   WEGPLOT_BIND(proj_context_set_enable_network);
+  WEGPLOT_BIND(proj_context_set_fileapi);
   WEGPLOT_BIND(proj_context_set_search_paths);
   WEGPLOT_BIND(proj_create);
+  WEGPLOT_BIND(proj_coordoperation_get_accuracy);
   WEGPLOT_BIND(proj_create_crs_to_crs_from_pj);
   WEGPLOT_BIND(proj_crs_get_coordinate_system);
   WEGPLOT_BIND(proj_cs_get_axis_info);
@@ -95,7 +120,9 @@ ProjLibrary::ProjLibrary(const std::string& name)
   WEGPLOT_BIND(proj_log_func);
   WEGPLOT_BIND(proj_log_level);
   WEGPLOT_BIND(proj_normalize_for_visualization);
+  WEGPLOT_BIND(proj_trans);
   WEGPLOT_BIND(proj_trans_generic);
+  WEGPLOT_BIND(proj_trans_get_last_used_operation);
 #undef WEGPLOT_BIND
   if (!error_) *api_ = api;
 }
@@ -115,22 +142,43 @@ constexpr int kUtmSouthBase = 32700;
 constexpr int kUtmZones = 60;
 constexpr double kUtmZoneWidth = 6.0;
 
-// EPSG codes of the units a DXF header can name, with the $INSUNITS value.
+// The units a DXF header can name, by their length in metres (however the
+// CRS text names them), with the $INSUNITS value.
 struct KnownUnit {
-  std::string_view code;
+  double metres;
   int insunits;
   int measurement;
 };
 constexpr KnownUnit kKnownUnits[] = {
-    {"9001", 6, 1},   // metre
-    {"9002", 2, 0},   // foot
-    {"9003", 21, 0},  // US survey foot
+    {1.0, 6, 1},                  // metre
+    {0.3048, 2, 0},               // foot
+    {1200.0 / 3937.0, 21, 0},     // US survey foot
 };
+// Texts round a unit's length to 15 or more digits.
+constexpr double kUnitTolerance = 1e-12;
 
-// A context that reads PROJ's database and nothing else: the network off,
-// and as its only search path a folder in which no file can be found, so no
-// grid and no proj.ini is ever read, whatever PROJ_DATA, PROJ_NETWORK or a
-// user's proj.ini say. The last error PROJ logs is kept for the messages.
+// PROJ's resource folder: the folder of its database, where the grids of
+// Debian's proj-data and its proj.ini are installed. "" when it has none.
+const std::string& ResourceFolder() {
+  static const std::string folder =
+      ResolvedName(DirectoryOf(WEGPLOT_PROJ_DATABASE)).value_or(std::string());
+  return folder;
+}
+
+// Whether `name` lies in the resource folder, by its own letters (a name
+// that does not exist cannot be resolved): no ".." anywhere.
+bool InResourceFolderByName(std::string_view name) {
+  const std::string& folder = ResourceFolder();
+  return !folder.empty() && name.size() > folder.size() && name.starts_with(folder) &&
+         name[folder.size()] == '/' && name.find("..") == std::string_view::npos;
+}
+
+// A context that reads PROJ's database and the files of its resource
+// folder, nothing else: the network off, that folder as the only search
+// path (whatever PROJ_DATA, PROJ_LIB or a user's folder hold), and every
+// file PROJ opens itself (grids, proj.ini, a file that a CRS text names)
+// going through OpenResource, which refuses any outside the folder. The
+// last error PROJ logs and the first file refused are kept for messages.
 struct Context {
   explicit Context(const ProjApi& proj) : api(proj), ctx(api.proj_context_create()) {
     if (ctx == nullptr) Raise(kOutOfStringSpace);
@@ -138,7 +186,10 @@ struct Context {
       if (level == PJ_LOG_ERROR && text != nullptr) *static_cast<std::string*>(data) = text;
     });
     api.proj_log_level(ctx, PJ_LOG_ERROR);
-    const char* const paths[] = {kNoFilesFolder};
+    // Before anything makes PROJ look for a file.
+    api.proj_context_set_fileapi(ctx, &kResourceFiles, this);
+    const std::string& folder = ResourceFolder();
+    const char* const paths[] = {folder.empty() ? kNoFilesFolder : folder.c_str()};
     api.proj_context_set_search_paths(ctx, 1, paths);
     api.proj_context_set_enable_network(ctx, 0);
     api.proj_context_set_database_path(ctx, WEGPLOT_PROJ_DATABASE, nullptr, nullptr);
@@ -156,7 +207,78 @@ struct Context {
   const ProjApi& api;
   PJ_CONTEXT* ctx;
   std::string last_error;
+  std::string refused_file;  // the first file outside the resource folder
+
+ private:
+  static FILE* File(PROJ_FILE_HANDLE* handle) { return reinterpret_cast<FILE*>(handle); }
+
+  // Opens a file of the resource folder for reading, once resolved (links
+  // followed); anything else is refused, and the first such name kept.
+  static PROJ_FILE_HANDLE* OpenResource(PJ_CONTEXT*, const char* name, PROJ_OPEN_ACCESS access,
+                                        void* self) {
+    const std::optional<std::string> resolved = ResolvedName(name);
+    if (!resolved) {
+      // A name PROJ looks for in its folder and does not find is no refusal.
+      if (!InResourceFolderByName(name)) Refused(self, name);
+      return nullptr;
+    }
+    if (access != PROJ_OPEN_ACCESS_READ_ONLY || !InResourceFolderByName(*resolved)) {
+      Refused(self, name);
+      return nullptr;
+    }
+    return reinterpret_cast<PROJ_FILE_HANDLE*>(std::fopen(resolved->c_str(), "rbe"));
+  }
+  static void Refused(void* self, const char* name) {
+    std::string& refused = static_cast<Context*>(self)->refused_file;
+    if (refused.empty()) refused = name;
+  }
+  static int ExistsResource(PJ_CONTEXT*, const char* name, void*) {
+    const std::optional<std::string> resolved = ResolvedName(name);
+    return resolved && InResourceFolderByName(*resolved);
+  }
+  static std::size_t Read(PJ_CONTEXT*, PROJ_FILE_HANDLE* file, void* buffer, std::size_t size,
+                          void*) {
+    return std::fread(buffer, 1, size, File(file));
+  }
+  static std::size_t Write(PJ_CONTEXT*, PROJ_FILE_HANDLE*, const void*, std::size_t, void*) {
+    return 0;
+  }
+  static int Seek(PJ_CONTEXT*, PROJ_FILE_HANDLE* file, long long offset, int whence, void*) {
+    return std::fseek(File(file), static_cast<long>(offset), whence) == 0;
+  }
+  static unsigned long long Tell(PJ_CONTEXT*, PROJ_FILE_HANDLE* file, void*) {
+    return static_cast<unsigned long long>(std::ftell(File(file)));
+  }
+  static void Close(PJ_CONTEXT*, PROJ_FILE_HANDLE* file, void*) { std::fclose(File(file)); }
+  // Nothing is made, removed or renamed: PROJ's cache needs the network.
+  static int Refuse(PJ_CONTEXT*, const char*, void*) { return 0; }
+  static int RefuseRename(PJ_CONTEXT*, const char*, const char*, void*) { return 0; }
+
+  static constexpr PROJ_FILE_API kResourceFiles = {
+      1, &OpenResource, &Read, &Write, &Seek, &Tell, &Close, &ExistsResource,
+      &Refuse, &Refuse, &RefuseRename};
 };
+
+// "+init=" in any case, blanks allowed before the "=": PROJ then reads the
+// named file (or one in its folder), which a CRS text may not make it do.
+bool NamesInitFile(std::string_view text) {
+  constexpr std::string_view kInit = "init";
+  for (std::size_t at = 0; at + kInit.size() <= text.size(); ++at) {
+    std::size_t i = 0;
+    while (i < kInit.size() && (text[at + i] | 0x20) == kInit[i]) ++i;
+    if (i < kInit.size()) continue;
+    std::size_t next = at + kInit.size();
+    while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
+    if (next < text.size() && text[next] == '=') return true;
+  }
+  return false;
+}
+
+// A bare EPSG number, "25832": PROJ wants the authority with it.
+bool IsBareNumber(std::string_view text) {
+  return !text.empty() && text.size() <= 6 &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 struct Object {
   Object(const Context& context, PJ* p) : api(context.api), pj(p) {}
@@ -172,13 +294,31 @@ struct Object {
   PJ* pj;
 };
 
+// The message for a CRS text that made PROJ look for a file it may not
+// read; nothing when it did not.
+std::optional<std::string> RefusedFileMessage(const Context& context) {
+  if (context.refused_file.empty()) return std::nullopt;
+  return "a CRS text may not name a file (" + context.refused_file +
+         "): PROJ reads only its own folder, " + ResourceFolder();
+}
+
 // The projected CRS of `text`, or null with `error` set.
 PJ* CreateProjected(Context& context, std::string_view text, std::string& error) {
   const std::string definition(text);
+  if (NamesInitFile(definition)) {
+    error = "a CRS text may not name a file (+init=)";
+    return nullptr;
+  }
   const ProjApi& api = context.api;
   PJ* crs = api.proj_create(context.ctx, definition.c_str());
+  if (const auto refused = RefusedFileMessage(context)) {
+    if (crs != nullptr) api.proj_destroy(crs);
+    error = *refused;
+    return nullptr;
+  }
   if (crs == nullptr) {
     error = context.Message();
+    if (IsBareNumber(definition)) error += "; did you mean EPSG:" + definition + "?";
     return nullptr;
   }
   if (api.proj_get_type(crs) != PJ_TYPE_PROJECTED_CRS) {
@@ -194,17 +334,17 @@ DrawingUnit UnitOf(Context& context, PJ* crs) {
   const ProjApi& api = context.api;
   Object cs(context, api.proj_crs_get_coordinate_system(context.ctx, crs));
   const char* name = nullptr;
-  const char* authority = nullptr;
-  const char* code = nullptr;
+  double metres = 0;
+  // By the unit's length: WKT, PROJJSON and ESRI's WKT name the same unit
+  // differently, and only some give its EPSG code.
   if (cs.pj != nullptr && api.proj_cs_get_axis_info(context.ctx, cs.pj, 0, nullptr, nullptr,
-                                                    nullptr, nullptr, &name, &authority, &code)) {
+                                                    nullptr, &metres, &name, nullptr, nullptr)) {
     if (name != nullptr) unit.name = name;
-    if (authority != nullptr && code != nullptr && std::string_view(authority) == "EPSG") {
-      for (const KnownUnit& known : kKnownUnits) {
-        if (known.code == code) {
-          unit.insunits = known.insunits;
-          unit.measurement = known.measurement;
-        }
+    if (metres > 0) unit.metres = metres;
+    for (const KnownUnit& known : kKnownUnits) {
+      if (std::fabs(metres - known.metres) <= kUnitTolerance * known.metres) {
+        unit.insunits = known.insunits;
+        unit.measurement = known.measurement;
       }
     }
   }
@@ -222,8 +362,11 @@ struct Worker {
 };
 
 struct CrsTransform::Proj {
-  explicit Proj(const ProjApi& api) : context(api), transform(context, nullptr) {}
+  explicit Proj(const ProjApi& api) : context(api), operations(context, nullptr), transform(context, nullptr) {}
   Context context;
+  // PROJ's candidates from WGS 84 in its own axis order, the best for each
+  // position chosen as it goes, and the same for longitude first.
+  Object operations;
   Object transform;
   std::vector<std::unique_ptr<Worker>> workers;
 };
@@ -256,6 +399,15 @@ std::optional<std::string> CheckCrs(const ProjLibrary& proj, std::string_view te
   std::string error;
   Object crs(context, CreateProjected(context, text, error));
   if (crs.pj == nullptr) return error;
+  // The operations to the CRS are looked for too: their grids are files
+  // that the text may name.
+  const ProjApi& api = proj.Api();
+  Object source(context, api.proj_create(context.ctx, kGeographicCrs));
+  if (source.pj != nullptr) {
+    Object operation(context, api.proj_create_crs_to_crs_from_pj(context.ctx, source.pj, crs.pj,
+                                                                 nullptr, nullptr));
+  }
+  if (const auto refused = RefusedFileMessage(context)) return refused;
   return std::nullopt;
 }
 
@@ -276,12 +428,15 @@ CrsTransform::CrsTransform(const ProjLibrary& library, std::string_view text, in
   if (target.pj == nullptr) Raise(kIllegalFunctionCall);
   Object source(context, api.proj_create(context.ctx, kGeographicCrs));
   if (source.pj == nullptr) Raise(kIllegalFunctionCall);
-  // Only operations whose grids are at hand, and none is: no grid is used.
-  Object raw(context, api.proj_create_crs_to_crs_from_pj(context.ctx, source.pj, target.pj,
-                                                         nullptr, nullptr));
-  if (raw.pj == nullptr) Raise(kIllegalFunctionCall);
-  proj_->transform = Object(context, api.proj_normalize_for_visualization(context.ctx, raw.pj));
-  if (proj_->transform.pj == nullptr) Raise(kIllegalFunctionCall);
+  // Only operations whose grids are installed in PROJ's folder.
+  proj_->operations = Object(context, api.proj_create_crs_to_crs_from_pj(
+                                          context.ctx, source.pj, target.pj, nullptr, nullptr));
+  if (proj_->operations.pj == nullptr) Raise(kIllegalFunctionCall);
+  proj_->transform =
+      Object(context, api.proj_normalize_for_visualization(context.ctx, proj_->operations.pj));
+  if (proj_->transform.pj == nullptr || !context.refused_file.empty()) {
+    Raise(kIllegalFunctionCall);
+  }
 
   // Helpers for large batches, each with a copy of the transform.
   const int copies = std::min(kTransformThreads, threads);
@@ -316,6 +471,30 @@ std::size_t CrsTransform::TransformWithCopy(std::size_t copy, double* x, double*
     if (!std::isfinite(x[i]) || !std::isfinite(y[i])) return i;
   }
   return count;
+}
+
+std::string CrsTransform::OperationAt(double latitude, double longitude) const {
+  const Context& context = proj_->context;
+  const ProjApi& api = context.api;
+  const auto used = [&](const Object& candidates, double first, double second) {
+    PJ_COORD position{};
+    position.v[0] = first;
+    position.v[1] = second;
+    api.proj_trans(candidates.pj, PJ_FWD, position);
+    return api.proj_trans_get_last_used_operation(candidates.pj);
+  };
+  // The name without the axis swaps; the accuracy of the whole, which PROJ
+  // knows for a conversion alone (0 m) only with them.
+  const Object named(context, used(proj_->operations, latitude, longitude));
+  const Object measured(context, used(proj_->transform, longitude, latitude));
+  const char* name = named.pj != nullptr ? api.proj_get_name(named.pj) : nullptr;
+  std::string text = name != nullptr ? name : "unknown";
+  const double accuracy =
+      measured.pj != nullptr ? api.proj_coordoperation_get_accuracy(context.ctx, measured.pj) : -1;
+  if (accuracy < 0) return text + ", accuracy unknown";
+  char metres[32];
+  std::snprintf(metres, sizeof metres, "%g", accuracy);
+  return text + ", accuracy " + metres + " m";
 }
 
 bool CrsTransform::InAreaOfUse(double latitude, double longitude) const {

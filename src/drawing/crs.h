@@ -1,12 +1,16 @@
 // The user's projected coordinate system, through PROJ: WGS 84 latitude and
-// longitude become the CRS's eastings and northings in its own unit. PROJ
-// works here with its own database alone: no network, no grid files and no
-// settings from the environment or a proj.ini, so a drawing depends on its
-// data and its CRS only. PROJ itself comes from a ProjLibrary, which must
-// outlive everything made through it.
+// longitude become the CRS's eastings and northings in its own unit, by
+// PROJ's best operation. PROJ works here with its database and the files
+// installed beside it (the grids, its proj.ini) alone: no network, no user
+// folder, no setting from the environment, no other file, even one a CRS
+// text names, so a drawing depends on its data, its CRS and the installed
+// PROJ only. PROJ itself comes from a ProjLibrary, which must outlive
+// everything made through it.
 //
 //   CheckCrs(proj, "EPSG:2056") -> nullopt      CheckCrs(proj, "utm") -> nullopt
 //   CheckCrs(proj, "EPSG:4326") -> "EPSG:4326 is not a projected coordinate system"
+//   CheckCrs(proj, "25832")     -> "...; did you mean EPSG:25832?"
+//   CheckCrs(proj, "+init=FILE:x +type=crs") -> "a CRS text may not name a file (+init=)"
 //   CheckCrs(unloaded, "utm")   -> "cannot load PROJ's library libproj.so.25: ..."
 //   UtmCrsFor(47.3, 8.5)   -> "EPSG:32632"      UtmCrsFor(-33.9, 18.4) -> "EPSG:32734"
 //   CrsTransform t(proj, "EPSG:2056"); lon 8.5, lat 47.0 -> E 2680721.63, N 1205983.59
@@ -33,6 +37,7 @@ bool IsUtmKeyword(std::string_view text);
 struct DrawingUnit {
   int insunits = 0;     // 6 metres, 2 feet, 21 US survey feet, 0 anything else
   int measurement = 1;  // 1 metric, 0 imperial
+  double metres = 1;    // one unit in metres, as PROJ gives it: 0.3048 for a foot
   std::string name;     // the unit's own name, "metre"
 };
 
@@ -47,8 +52,9 @@ std::optional<std::string> CheckCrs(const ProjLibrary& proj, std::string_view te
 std::string UtmCrsFor(double latitude, double longitude);
 
 // A transform from WGS 84 longitude and latitude to the CRS, in the CRS's
-// unit, easting first whatever the CRS's own axis order. Operations that
-// need a grid file are never chosen.
+// unit, easting first whatever the CRS's own axis order. For each position
+// PROJ chooses the best operation that holds it, among those whose grids
+// are installed, as its own cs2cs does.
 class CrsTransform {
  public:
   // Positions transformed in one call to PROJ.
@@ -75,6 +81,10 @@ class CrsTransform {
   // Inside the CRS's area of use (edges included); a CRS without one holds
   // every position.
   bool InAreaOfUse(double latitude, double longitude) const;
+  // The operation PROJ chooses for the position, with its accuracy:
+  //   EPSG:2056, (47.0, 8.5) ->
+  //   "Inverse of CH1903+ to WGS 84 (1) + Swiss Oblique Mercator 1995, accuracy 1 m"
+  std::string OperationAt(double latitude, double longitude) const;
 
   // The copies of the transform, each for one thread at a time: a caller
   // that splits its own work among threads gives each thread its copy.

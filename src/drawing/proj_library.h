@@ -31,7 +31,8 @@ class ProjLibrary {
  public:
   // Opens the library `name` and finds every function of the table; the
   // library stays open while the object lives, so it must outlive every
-  // PROJ object made through it.
+  // PROJ object made through it. First removes every PROJ_ variable from
+  // the environment: to be made before the process starts a thread.
   explicit ProjLibrary(const std::string& name = kProjLibraryName);
   ~ProjLibrary();
   ProjLibrary(const ProjLibrary&) = delete;

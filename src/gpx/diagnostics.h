@@ -22,8 +22,8 @@ inline constexpr int kGpxInputFailure = 201;   // an input cannot be opened or r
 inline constexpr int kGpxMalformed = 202;      // not well-formed XML, or no GPX root
 inline constexpr int kGpxOutputExists = 203;   // the output exists and --force is missing
 inline constexpr int kGpxOutputFailure = 204;  // the output cannot be made or written
-// A usage error that only the inputs show (--track beyond their tracks);
-// it exits with the usage status, 2.
+// A usage error that only the inputs show (--track beyond their tracks, an
+// output that is an input); it exits with the usage status, 2.
 inline constexpr int kGpxUsageInInputs = 205;
 
 // True for the codes above: failures whose text waits in Diagnostics.

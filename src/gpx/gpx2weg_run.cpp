@@ -15,6 +15,7 @@
 #include "gpx/scratch_file.h"
 #include "gpx/section_order.h"
 #include "platform/failure.h"
+#include "platform/file_names.h"
 #include "platform/interrupts.h"
 
 namespace wegplot::gpx {
@@ -50,10 +51,24 @@ int UsageError(std::string_view text, Diagnostics& diag) {
   return kExitUsage;
 }
 
+// An output file that is one of the inputs, by any name or link, would be
+// replaced by what was read from it: a usage error, before anything is read.
+//   gpx2weg trip.gpx -o trip.gpx --force  -> "trip.gpx: the output is the input trip.gpx"
+void RefuseOutputThatIsAnInput(const CommandLine& command, Diagnostics& diag) {
+  const std::optional<FileIdentity> output = IdentityOf(command.output);
+  if (!output) return;
+  for (const std::string& input : command.inputs) {
+    if (IdentityOf(input) == output) {
+      Fail(diag, kGpxUsageInInputs, command.output + ": the output is the input " + input);
+    }
+  }
+}
+
 void Convert(const CommandLine& command, int out_fd, Diagnostics& diag) {
   const bool to_standard_output = command.output == kStandardOutputName;
   const bool to_stream = !to_standard_output && IsStreamTarget(command.output);
   const std::string shown_output = to_standard_output ? "standard output" : command.output;
+  if (!to_standard_output && !to_stream) RefuseOutputThatIsAnInput(command, diag);
   // Said before any work: an existing WEG.DAT may be an irreplaceable dump.
   if (!to_standard_output && !to_stream && !command.force && PathExists(command.output)) {
     Fail(diag, kGpxOutputExists, command.output + ": file exists; use --force to replace it");

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "platform/interrupt_poll.h"
 
@@ -113,6 +114,24 @@ void AppendCapped(std::string& text, bool& full, std::string_view data) {
   full = true;
 }
 
+// "1 MiB", "8 KiB": a limit as the messages give it.
+std::string SizeText(std::size_t bytes) {
+  constexpr std::size_t kKiB = 1024;
+  if (bytes % (kKiB * kKiB) == 0) return std::to_string(bytes / (kKiB * kKiB)) + " MiB";
+  return std::to_string(bytes / kKiB) + " KiB";
+}
+
+// Bytes of a text that count against kMaxGpxTextBytes: all but XML's
+// whitespace.
+std::size_t CountedBytes(const char* data, std::size_t length) {
+  std::size_t counted = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = data[i];
+    counted += c != ' ' && c != '\t' && c != '\n' && c != '\r';
+  }
+  return counted;
+}
+
 class GpxParser {
  public:
   GpxParser(std::string_view file, GpxEvents& events)
@@ -122,6 +141,10 @@ class GpxParser {
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &GpxParser::Start, &GpxParser::End);
     XML_SetUnknownEncodingHandler(parser_, &GpxParser::UnknownEncoding, nullptr);
+    XML_SetNamespaceDeclHandler(parser_, &GpxParser::StartNamespace, &GpxParser::EndNamespace);
+    XML_SetStartDoctypeDeclHandler(parser_, &GpxParser::StartDoctype);
+    XML_SetCommentHandler(parser_, &GpxParser::Markup);
+    XML_SetProcessingInstructionHandler(parser_, &GpxParser::Instruction);
     point_.file = route_.file = track_.file = file_;
   }
   ~GpxParser() { XML_ParserFree(parser_); }
@@ -138,16 +161,54 @@ class GpxParser {
     const char* separator = std::strchr(name, kNamespaceSeparator);
     const char* local = separator != nullptr ? separator + 1 : name;
     const Element element = Classify(name);
-    parser.Guarded([&](GpxParser& p) { p.OnStart(element, local, attributes); });
+    parser.Guarded([&](GpxParser& p) {
+      p.CheckStart(local, attributes);
+      p.OnStart(element, local, attributes);
+    });
   }
   static void XMLCALL End(void* self, const XML_Char*) {
-    static_cast<GpxParser*>(self)->Guarded([](GpxParser& p) { p.OnEnd(); });
+    static_cast<GpxParser*>(self)->Guarded([](GpxParser& p) {
+      --p.open_elements_;
+      p.OnEnd();
+    });
+  }
+  static void XMLCALL StartNamespace(void* self, const XML_Char*, const XML_Char* uri) {
+    static_cast<GpxParser*>(self)->Guarded([uri](GpxParser& p) {
+      if (++p.namespaces_ > kMaxGpxNamespaces) {
+        p.Refuse("more than " + std::to_string(kMaxGpxNamespaces) + " namespaces declared at once");
+      }
+      if (uri != nullptr && std::strlen(uri) > kMaxGpxNameBytes) {
+        p.Refuse("a namespace longer than " + SizeText(kMaxGpxNameBytes));
+      }
+    });
+  }
+  // A comment or processing instruction, passed over but for its size.
+  static void XMLCALL Markup(void* self, const XML_Char*) {
+    static_cast<GpxParser*>(self)->Guarded([](GpxParser& p) { p.CheckMarkupSize(); });
+  }
+  static void XMLCALL Instruction(void* self, const XML_Char*, const XML_Char*) {
+    Markup(self, nullptr);
+  }
+  static void XMLCALL EndNamespace(void* self, const XML_Char*) {
+    static_cast<GpxParser*>(self)->Guarded([](GpxParser& p) { --p.namespaces_; });
+  }
+  // Declarations of its own would stay in memory to the end, however many.
+  static void XMLCALL StartDoctype(void* self, const XML_Char*, const XML_Char*,
+                                   const XML_Char*, int has_internal_subset) {
+    if (!has_internal_subset) return;
+    static_cast<GpxParser*>(self)->Guarded(
+        [](GpxParser& p) { p.Refuse("a DOCTYPE with declarations of its own is not read"); });
   }
   static void XMLCALL Text(void* self, const XML_Char* data, int length) {
     auto& parser = *static_cast<GpxParser*>(self);
     if (parser.skip_depth_ != 0 || parser.Top() != Context::kText) return;
     parser.Guarded([&](GpxParser& p) {
-      AppendCapped(*p.text_, p.text_full_, std::string_view(data, static_cast<std::size_t>(length)));
+      const auto size = static_cast<std::size_t>(length);
+      p.text_bytes_ += CountedBytes(data, size);
+      if (p.text_bytes_ > kMaxGpxTextBytes) {
+        p.Refuse(p.text_start_, "a text longer than " + SizeText(kMaxGpxTextBytes));
+      }
+      AppendCapped(*p.text_, p.text_full_, std::string_view(data, size));
     });
   }
   static int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info);
@@ -171,6 +232,50 @@ class GpxParser {
     XML_StopParser(parser_, XML_FALSE);
   }
 
+  // A place in the file as messages give it, "3:7".
+  std::string Position() const {
+    // Expat counts columns from 0; messages count them from 1.
+    return std::to_string(XML_GetCurrentLineNumber(parser_)) + ":" +
+           std::to_string(XML_GetCurrentColumnNumber(parser_) + 1);
+  }
+  // Fails with "FILE:LINE:COLUMN: text", at the parser's position or at
+  // `position`.
+  [[noreturn]] void Refuse(const std::string& position, const std::string& text) const {
+    Fail(*diag_, kGpxMalformed, std::string(file_) + ":" + position + ": " + text);
+  }
+  [[noreturn]] void Refuse(const std::string& text) const { Refuse(Position(), text); }
+  // The limits of one start tag: the depth it opens, its name and its
+  // attributes (attribute names without a prefix have no namespace part).
+  // The item being parsed, whole: a tag, comment or instruction whose end
+  // came in the chunk that took it past the limit is refused all the same.
+  void CheckMarkupSize() const {
+    if (static_cast<std::size_t>(XML_GetCurrentByteCount(parser_)) > kMaxGpxMarkupBytes) {
+      RefuseLongMarkup(Position());
+    }
+  }
+  [[noreturn]] void RefuseLongMarkup(const std::string& position) const {
+    Refuse(position, "a tag, comment or processing instruction longer than " +
+                         SizeText(kMaxGpxMarkupBytes));
+  }
+  void CheckStart(const char* local, const XML_Char** attributes) {
+    CheckMarkupSize();
+    if (++open_elements_ > kMaxGpxDepth) {
+      Refuse("elements nested deeper than " + std::to_string(kMaxGpxDepth));
+    }
+    if (std::strlen(local) > kMaxGpxNameBytes) {
+      Refuse("an element name longer than " + SizeText(kMaxGpxNameBytes));
+    }
+    for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
+      const char* separator = std::strrchr(a[0], kNamespaceSeparator);
+      if (std::strlen(separator != nullptr ? separator + 1 : a[0]) > kMaxGpxNameBytes) {
+        Refuse("an attribute name longer than " + SizeText(kMaxGpxNameBytes));
+      }
+      if (std::strlen(a[1]) > kMaxGpxTextBytes) {
+        Refuse("an attribute longer than " + SizeText(kMaxGpxTextBytes));
+      }
+    }
+  }
+
   Context Top() const { return stack_[depth_]; }
   void Push(Context context) { stack_[++depth_] = context; }
   void Skip() { skip_depth_ = 1; }
@@ -180,6 +285,8 @@ class GpxParser {
     target.clear();
     text_ = &target;
     text_full_ = false;
+    text_bytes_ = 0;
+    text_start_ = Position();
     Push(Context::kText);
     XML_SetCharacterDataHandler(parser_, &GpxParser::Text);
   }
@@ -193,6 +300,11 @@ class GpxParser {
   std::string_view file_;
   GpxEvents& events_;
   XML_Parser parser_;
+  Diagnostics* diag_ = nullptr;  // set by Parse
+  std::size_t open_elements_ = 0;
+  std::size_t namespaces_ = 0;
+  std::size_t text_bytes_ = 0;  // of the text being taken, as counted
+  std::string text_start_;      // its element's place
   std::array<Context, kMaxFollowedDepth + 1> stack_{Context::kDocument};
   std::size_t depth_ = 0;
   // Depth inside an element passed over; 0 when following.
@@ -361,7 +473,9 @@ int XMLCALL GpxParser::UnknownEncoding(void*, const XML_Char* name, XML_Encoding
 }
 
 void GpxParser::Parse(int fd, std::string_view head, Diagnostics& diag) {
+  diag_ = &diag;
   bool head_given = head.empty();
+  XML_Index fed = 0;  // bytes given to the parser
   for (;;) {
     // Once a chunk: a large file must not keep a Ctrl-C waiting (a no-op
     // while no handler notes one).
@@ -380,6 +494,7 @@ void GpxParser::Parse(int fd, std::string_view head, Diagnostics& diag) {
       while ((got = ::read(fd, buffer, kGpxReadChunk)) < 0 && errno == EINTR) PollInterrupt();
     }
     if (got < 0) FailWithSystemError(diag, kGpxInputFailure, file_, errno);
+    fed += got;
     const bool last = got == 0;
     const XML_Status status = XML_ParseBuffer(parser_, static_cast<int>(got), last);
     if (failure_) std::rethrow_exception(failure_);
@@ -395,6 +510,12 @@ void GpxParser::Parse(int fd, std::string_view head, Diagnostics& diag) {
                XML_ErrorString(XML_GetErrorCode(parser_)));
     }
     if (last) return;
+    // What the parser holds unparsed is the start of one markup item, which
+    // it keeps whole until its end comes: the position is that start.
+    const XML_Index parsed = XML_GetCurrentByteIndex(parser_);
+    if (parsed >= 0 && static_cast<std::size_t>(fed - parsed) > kMaxGpxMarkupBytes) {
+      RefuseLongMarkup(Position());
+    }
   }
 }
 

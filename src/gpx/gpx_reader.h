@@ -13,6 +13,11 @@
 //   </gpx>
 // Malformed XML fails with kGpxMalformed and "FILE:LINE:COLUMN: <expat's
 // message>"; a file that cannot be opened or read with kGpxInputFailure.
+// So does a file beyond the limits below, which keep the memory of any
+// file, however hostile, to a few MiB:
+//   <gpx> and 256 <a> on line 1         -> "f.gpx:1:771: elements nested deeper than 256"
+//   on line 3, <wpt lat="1" lon="2" x="(1 MiB and a byte)"/>
+//                                       -> "f.gpx:3:1: an attribute longer than 1 MiB"
 #pragma once
 
 #include <string>
@@ -25,6 +30,21 @@ namespace wegplot::gpx {
 // Longer texts are cut here (at a character boundary).
 inline constexpr std::size_t kMaxTextBytes = 4096;
 inline constexpr std::size_t kGpxReadChunk = 64 * 1024;
+
+// Limits of what a file may hold, each refused beyond. Expat keeps every
+// open element's name, every namespace in scope and the whole of a tag (or
+// comment, or processing instruction) while it reads it: hence the depth,
+// the names and the markup are bounded, and the texts for what they are.
+inline constexpr std::size_t kMaxGpxDepth = 256;
+// An attribute's value, or a text this reader takes, whitespace not
+// counted; texts inside elements passed over are never looked at.
+inline constexpr std::size_t kMaxGpxTextBytes = 1024 * 1024;
+// An element's or an attribute's local name, or a namespace's URI: 256
+// open elements with names this long stay within a few MiB.
+inline constexpr std::size_t kMaxGpxNameBytes = 2 * 1024;
+inline constexpr std::size_t kMaxGpxNamespaces = 256;  // declared at once
+// One tag, comment or processing instruction, from its '<' to its '>'.
+inline constexpr std::size_t kMaxGpxMarkupBytes = 2 * 1024 * 1024;
 
 // Texts are UTF-8 as the parser gives them; attribute texts are not checked.
 struct GpxPoint {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/failure.h"
@@ -62,6 +63,12 @@ int CreateLinkableFile(const std::string& folder, int flags, unsigned mode,
     if (fd < 0) named.clear();
   }
   return fd;
+}
+
+std::optional<std::string> ResolvedName(const std::string& name) {
+  char resolved[PATH_MAX];
+  if (::realpath(name.c_str(), resolved) == nullptr) return std::nullopt;
+  return std::string(resolved);
 }
 
 FileIdentity IdentityOf(const struct stat& info) {

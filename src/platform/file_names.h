@@ -37,6 +37,11 @@ std::optional<FileIdentity> IdentityOf(const std::string& name);
 // link to "../x" gives "sub/../x"; a name that is no link is itself.
 std::string LastLinkTarget(const std::string& name);
 
+// The absolute name of the file a name leads to, every link and "." or
+// ".." resolved; nullopt when there is no such file.
+//   ResolvedName("/usr/share/proj/../proj/proj.db") -> "/usr/share/proj/proj.db"
+std::optional<std::string> ResolvedName(const std::string& name);
+
 // "dir/WEG.DAT" -> "dir"; "WEG.DAT" -> "."; "/WEG.DAT" -> "/".
 std::string DirectoryOf(const std::string& name);
 

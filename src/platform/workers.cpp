@@ -18,7 +18,9 @@ OrderedWorkers::OrderedWorkers(int workers, std::function<void(std::size_t)> wor
   for (const int signal_number : kInterruptSignals) sigaddset(&blocked, signal_number);
   pthread_sigmask(SIG_BLOCK, &blocked, &before);
   try {
-    for (int i = 0; i < workers; ++i) threads_.emplace_back([this] { Serve(); });
+    for (int i = 0; i < workers; ++i) {
+      if (!TryStartThread(threads_, [this] { Serve(); })) break;
+    }
   } catch (...) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     Stop();

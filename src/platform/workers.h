@@ -20,13 +20,33 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "platform/failure.h"
 
 namespace wegplot {
 
 // Threads a run may use at most, the caller's own among them.
 inline constexpr int kMaxThreads = 256;
+
+// Starts one more thread running `body`, appended to `threads`. False when
+// the system has no thread to give (EAGAIN: a process or memory limit,
+// ulimit -u or -v): the caller goes on with the threads it has. Any other
+// refusal fails the run with 14, as memory running out does.
+//   std::vector<std::thread> t;  TryStartThread(t, [] {}) -> true, t.size() 1
+template <typename Thread, typename Body>
+bool TryStartThread(std::vector<Thread>& threads, Body&& body) {
+  try {
+    threads.emplace_back(std::forward<Body>(body));
+    return true;
+  } catch (const std::system_error& error) {
+    if (error.code() == std::errc::resource_unavailable_try_again) return false;
+    Raise(kOutOfStringSpace);
+  }
+}
 
 class OrderedWorkers {
  public:
@@ -35,15 +55,18 @@ class OrderedWorkers {
   // Jobs waiting unclaimed before one more worker is woken.
   static constexpr std::size_t kBacklogToWake = 4;
 
-  // `workers` threads (0 to kMaxThreads - 1) that call work(slot) for each
-  // submitted slot. They never take an interrupt signal, so one always
-  // reaches the caller's blocked read or write.
+  // Up to `workers` threads (0 to kMaxThreads - 1) that call work(slot) for
+  // each submitted slot: as many as the system gives, none at worst, which
+  // changes nothing but the time. They never take an interrupt signal, so
+  // one always reaches the caller's blocked read or write.
   OrderedWorkers(int workers, std::function<void(std::size_t)> work);
   // Waits for the jobs being worked, then ends the threads.
   ~OrderedWorkers();
   OrderedWorkers(const OrderedWorkers&) = delete;
   OrderedWorkers& operator=(const OrderedWorkers&) = delete;
 
+  // The threads started: `workers`, or fewer when the system gave fewer.
+  int Threads() const { return static_cast<int>(threads_.size()); }
   bool Full() const { return submitted_ - taken_ == kSlots; }
   bool Empty() const { return submitted_ == taken_; }
   // The slot to fill next. REQUIRES: !Full().

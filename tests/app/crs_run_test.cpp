@@ -97,7 +97,6 @@ TEST(CrsRun, UsageErrorsOpenNothing) {
     const char* message;
   } cases[] = {
       {"--crs=EPSG:2056 units=km", "wegplot: --crs and UNITS= do not go together"},
-      {"scale=500 --crs=utm", "wegplot: --crs and SCALE= do not go together"},
       {"--crs=EPSG:4326", "wegplot: --crs=EPSG:4326: EPSG:4326 is not a projected coordinate system"},
       {"--crs=EPSG:999999", "wegplot: --crs=EPSG:999999: proj_create: crs not found"},
       {"-o x.dxf --crs", "wegplot: option '--crs' requires a coordinate system"},
@@ -115,7 +114,8 @@ TEST(CrsRun, UsageErrorsOpenNothing) {
 }
 
 // Every drawn position within 1 mm of cs2cs, the header's extents those of
-// the positions, the unit, the .prj as PROJ's own ESRI WKT, and the notes.
+// the positions, the unit, the .prj as PROJ's own ESRI WKT, and the notes,
+// the operation PROJ chose among them.
 TEST(CrsRun, DrawnPositionsAreCs2csOnesWithTheHeaderThePrjAndTheNotes) {
   REQUIRE_TOOL(testing::Cs2csAvailable(), "cs2cs (proj-bin)");
   struct Case {
@@ -125,9 +125,15 @@ TEST(CrsRun, DrawnPositionsAreCs2csOnesWithTheHeaderThePrjAndTheNotes) {
     double millimetre;  // in the system's unit
     const char* note;
   } cases[] = {
-      {"utm", "EPSG:32632", "6", 0.001, "wegplot: --crs=utm: WGS 84 / UTM zone 32N (EPSG:32632)\n"},
-      {"EPSG:2056", "EPSG:2056", "6", 0.001, ""},
+      {"utm", "EPSG:32632", "6", 0.001,
+       "wegplot: --crs=utm: WGS 84 / UTM zone 32N (EPSG:32632)\n"
+       "wegplot: transformation: UTM zone 32N, accuracy 0 m\n"},
+      {"EPSG:2056", "EPSG:2056", "6", 0.001,
+       "wegplot: transformation: Inverse of CH1903+ to WGS 84 (1) + Swiss Oblique Mercator 1995, "
+       "accuracy 1 m\n"},
       {"EPSG:2263", "EPSG:2263", "21", 0.001 / 0.3048006096,
+       "wegplot: transformation: Inverse of NAD83 to WGS 84 (1) + SPCS83 New York Long Island zone "
+       "(US Survey feet), accuracy 4 m\n"
        "wegplot: 72 positions lie outside the area of use of NAD83 / New York Long Island (ftUS)\n"},
   };
   const std::vector<Position> positions = PositionsOf(Sample());
@@ -160,6 +166,14 @@ TEST(CrsRun, DrawnPositionsAreCs2csOnesWithTheHeaderThePrjAndTheNotes) {
     EXPECT_EQ(HeaderValue(groups, "$INSUNITS"), c.insunits);
     EXPECT_EQ(HeaderValue(groups, "$DWGCODEPAGE"), "ANSI_1252");
     EXPECT_EQ(HeaderValue(groups, "$MEASUREMENT"), std::string(c.insunits) == "6" ? "1" : "0");
+    // A4 for the printers, lying (the sample is wider than high), in
+    // metres; none in US survey feet.
+    const bool metres = std::string(c.insunits) == "6";
+    EXPECT_EQ(HeaderValue(groups, "$PLIMMIN", 1) + " " + HeaderValue(groups, "$PLIMMIN", 2),
+              metres ? "0 0" : "? ?");
+    EXPECT_EQ(HeaderValue(groups, "$PLIMMAX", 1) + " " + HeaderValue(groups, "$PLIMMAX", 2),
+              metres ? "0.297 0.21" : "? ?")
+        << c.option;
 
     const testing::CommandResult wkt = testing::RunCommand(
         std::string("projinfo -q -o WKT1_ESRI --single-line ") + c.system);
@@ -167,6 +181,68 @@ TEST(CrsRun, DrawnPositionsAreCs2csOnesWithTheHeaderThePrjAndTheNotes) {
     std::string want_wkt = wkt.output;
     want_wkt.erase(want_wkt.find_last_not_of('\n') + 1);
     EXPECT_EQ(ReadFile("WEG.PRJ"), want_wkt) << c.option;
+  }
+}
+
+// PROJ reads the files of its own folder and nothing else, whatever PROJ's
+// variables and the home folder hold (a proj.ini that turns the network
+// on, a database to add, another data folder), and it never uses the
+// network: no file a run asks the system for (strace) is among them, and
+// no socket is made. EPSG:31467 reads its grid from the folder of PROJ's
+// database and draws what it draws without those settings. A CRS text
+// that names a file is refused before PROJ could open it.
+TEST(CrsRun, ProjReadsItsOwnFolderAndNothingElse) {
+  REQUIRE_TOOL(std::system("strace -o /dev/null true 2>/dev/null") == 0, "strace");
+  ScratchDir dir;
+  const std::string planted = (dir.path() / "planted").string();
+  std::filesystem::create_directories(planted + "/home/.local/share/proj");
+  for (const std::string& folder : {planted, planted + "/home/.local/share/proj"}) {
+    WriteFile(folder + "/proj.ini", "[general]\nnetwork = on\n");
+    std::filesystem::copy_file("/usr/share/proj/proj.db", folder + "/proj.db");
+  }
+  WriteFile(planted + "/secret", "<x> +proj=utm +zone=32 +datum=WGS84 +type=crs\n");
+  const std::string settings = "HOME=" + planted + "/home XDG_DATA_HOME=" + planted +
+                               "/home/.local/share PROJ_DATA=" + planted + " PROJ_LIB=" + planted +
+                               " PROJ_AUX_DB=" + planted + "/proj.db PROJ_NETWORK=ON ";
+  // Positions in Germany, inside BETA2007's grid.
+  WriteFile("de.dat", "T  N50 30.000 E009 30.000 a\r\nT  N52 31.000 E013 24.000 b\r\n");
+  struct Case {
+    std::string crs;
+    int status;
+  };
+  const Case cases[] = {
+      {"EPSG:31467", 0},
+      {"utm", 0},
+      {"+init=" + planted + "/secret:x +type=crs", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.crs);
+    const Outcome plain = Wegplot("-i de.dat -o plain.dxf '--crs=" + c.crs + "'");
+    ASSERT_EQ(plain.status, c.status) << plain.err;
+    // Leak checking cannot work under strace.
+    const Outcome run = testing::RunWithErrors(
+        "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 env " + settings + "strace -f -qq -o trace.txt -e trace=%file,%network " + WEGPLOT_BINARY +
+        " -i de.dat -o set.dxf '--crs=" + c.crs + "'");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err, plain.err);
+    const std::string trace = ReadFile("trace.txt");
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.find(planted), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("socket("), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("connect("), std::string::npos) << trace;
+    if (c.status != 0) continue;
+    EXPECT_TRUE(ReadFile("set.dxf") == ReadFile("plain.dxf"));
+    if (c.crs == "EPSG:31467") {
+      // "/usr/share/proj/proj.db" gives "/usr/share/proj/BETA2007.gsb".
+      const std::size_t db = trace.find("/proj.db\"");
+      ASSERT_NE(db, std::string::npos) << trace;
+      const std::size_t start = trace.rfind('"', db) + 1;
+      const std::string grid = "\"" + trace.substr(start, db - start) + "/BETA2007.gsb\", O_RDONLY";
+      const std::size_t opened = trace.find(grid);
+      ASSERT_NE(opened, std::string::npos) << grid << "\n" << trace;
+      EXPECT_EQ(trace.substr(opened, trace.find('\n', opened) - opened).find("= -1"),
+                std::string::npos);
+    }
   }
 }
 
@@ -226,6 +302,39 @@ TEST(CrsRun, ASharedWaypointLandsOnTheSameCoordinates) {
   EXPECT_EQ(hut("a.dxf"), hut("b.dxf"));
   EXPECT_NE(ReadFile("a.dxf").find("POLYLINE"), std::string::npos);
   EXPECT_EQ(ReadFile("b.dxf").find("POLYLINE"), std::string::npos);
+}
+
+// SCALE= with --crs is the plot scale: a waypoint's label and circle as on
+// a map plotted at 1:N, whatever the extents; without it, shares of the
+// extents as ever. The screen says which rule sized them.
+TEST(CrsRun, ScaleIsThePlotScaleAndTheScreenSaysWhichRuleSizedTheSymbols) {
+  struct Case {
+    const char* scale;
+    const char* screen;  // row 15 from column 40
+    double label, circle;  // metres; 0: from the extents
+  } cases[] = {
+      {" scale=2000", "Symbol Sizes:       2.5 mm text on paper\n", 5, 3},
+      {" scale=50000 plotmode=cross", "Symbol Sizes:       2.5 mm text on paper\n", 125, 75},
+      {"", "Symbol Sizes:       from the extents\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    // 0.1 degrees of latitude apart: about 11.1 km, the larger span.
+    WriteFile("WEG.DAT", "W  HUTONE N47 00.000 E008 30.000 Hut\r\nT  N47 06.000 E008 30.000 x\r\n");
+    const Outcome run = Wegplot(std::string("--crs=EPSG:2056") + c.scale);
+    ASSERT_EQ(run.status, 0) << c.scale << run.err;
+    EXPECT_NE(run.out.find(c.screen), std::string::npos) << run.out;
+    const testing::Groups groups = testing::ParseGroups(ReadFile("WEG.DXF"));
+    double label = 0, circle = 0;
+    for (const Entity& e : testing::Section(groups, "ENTITIES")) {
+      if (e.name == "TEXT") label = e.Number("40");
+      if (e.name == "CIRCLE") circle = e.Number("40");
+    }
+    const double span = std::stod(HeaderValue(groups, "$EXTMAX", 2)) -
+                        std::stod(HeaderValue(groups, "$EXTMIN", 2));
+    EXPECT_NEAR(label, c.label > 0 ? c.label : 0.015 * span, 1e-6) << c.scale;
+    EXPECT_NEAR(circle, c.circle > 0 ? c.circle : 0.005 * span, 1e-6) << c.scale;
+  }
 }
 
 // Which libraries a run maps, as the dynamic loader reports them: PROJ for

@@ -171,25 +171,39 @@ TEST(NamedFiles, GpxByContentDrawsWhatTheTwoStepsDraw) {
   }
 }
 
-// A malformed GPX stops the run before any output is touched: gpx2weg's
-// message, status 1, the old drawing as it was, no report.
+// A malformed GPX, or one beyond the reader's limits (too deep, an
+// attribute too long), stops the run before any output is touched:
+// gpx2weg's message, status 1, the old drawing as it was, no report.
 TEST(NamedFiles, MalformedGpxTouchesNoOutput) {
-  ScratchDir dir;
-  WriteFile("bad.gpx", Fixture("malformed.gpx"));
-  WriteFile("old.dxf", "an earlier drawing");
-  const Outcome gpx2weg = Shell(std::string(GPX2WEG_BINARY) + " bad.gpx -o X.dat");
-  ASSERT_EQ(gpx2weg.status, 1);
-  ASSERT_EQ(gpx2weg.err.rfind("gpx2weg: bad.gpx:", 0), 0u) << gpx2weg.err;
-  for (const char* args : {"-i bad.gpx -o old.dxf", "-o old.dxf -i - < bad.gpx"}) {
-    const Outcome run = Wegplot(args);
-    EXPECT_EQ(run.status, 1) << args;
-    std::string expected = "wegplot: " + gpx2weg.err.substr(9);
-    if (std::string(args).find("-i -") != std::string::npos) {
-      expected.replace(expected.find("bad.gpx"), 7, "standard input");
+  const std::string head = "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+  std::string deep = head;
+  for (int i = 0; i < 300; ++i) deep += "<x>";
+  const std::string documents[] = {
+      Fixture("malformed.gpx"),
+      deep,
+      head + "<wpt lat=\"1\" lon=\"2\" x=\"" + std::string(3 << 20, 'x') + "\"/></gpx>\n",
+  };
+  const char* messages[] = {"", ": elements nested deeper than 256\n",
+                            ": a tag, comment or processing instruction longer than 2 MiB\n"};
+  for (std::size_t d = 0; d < std::size(documents); ++d) {
+    ScratchDir dir;
+    WriteFile("bad.gpx", documents[d]);
+    WriteFile("old.dxf", "an earlier drawing");
+    const Outcome gpx2weg = Shell(std::string(GPX2WEG_BINARY) + " bad.gpx -o X.dat");
+    ASSERT_EQ(gpx2weg.status, 1);
+    ASSERT_EQ(gpx2weg.err.rfind("gpx2weg: bad.gpx:", 0), 0u) << gpx2weg.err;
+    EXPECT_TRUE(gpx2weg.err.ends_with(messages[d])) << gpx2weg.err;
+    for (const char* args : {"-i bad.gpx -o old.dxf", "-o old.dxf -i - < bad.gpx"}) {
+      const Outcome run = Wegplot(args);
+      EXPECT_EQ(run.status, 1) << args;
+      std::string expected = "wegplot: " + gpx2weg.err.substr(9);
+      if (std::string(args).find("-i -") != std::string::npos) {
+        expected.replace(expected.find("bad.gpx"), 7, "standard input");
+      }
+      EXPECT_EQ(run.err, expected) << args;
+      EXPECT_EQ(ReadFile("old.dxf"), "an earlier drawing") << args;
+      EXPECT_EQ(DirectoryListing(), (Names{"bad.gpx", "old.dxf"})) << args;
     }
-    EXPECT_EQ(run.err, expected) << args;
-    EXPECT_EQ(ReadFile("old.dxf"), "an earlier drawing") << args;
-    EXPECT_EQ(DirectoryListing(), (Names{"bad.gpx", "old.dxf"})) << args;
   }
 }
 

@@ -788,6 +788,46 @@ TEST(Binary, TheThreadCountChangesNothingWhereverTheDiskFills) {
   EXPECT_GE(failed_in_pass2, 4);
 }
 
+// Threads the system refuses (ulimit -u: none beyond the caller's, or a
+// few) change nothing but the time: a run asking for 8 shows, draws and
+// says what one thread does, in the plane and in a CRS, whose transform
+// starts helpers of its own for large batches.
+TEST(Binary, ThreadsTheSystemRefusesChangeNothing) {
+  std::string input = "Track log\r\n";
+  for (int i = 0; i < 12000; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "T  N47 %06.3f E008 %06.3f x\r\n", (i * 7 % 60000) / 1000.0,
+                  (i * 13 % 60000) / 1000.0);
+    input += line;
+  }
+  ScratchDir dir;
+  // The limited runs are the user nobody's when the tests run as root.
+  fs::permissions(dir.path(), fs::perms::all);
+  WriteFile("in.dat", input);
+  // Without leak checking: it needs a thread of its own at the end.
+  const std::string run = "ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 WEGPLOT_THREADS=";
+  for (const std::string crs : {"", " --crs=utm"}) {
+    SCOPED_TRACE(crs);
+    BackgroundRun one(run + "1 " + Binary("-i in.dat -o out.dxf" + crs));
+    const int one_status = one.Wait();
+    ASSERT_TRUE(ExitedWith(one_status, kStatusDrawingWritten)) << one.output();
+    const std::string drawing = ReadFile("out.dxf");
+    const std::string prj = fs::exists("out.prj") ? ReadFile("out.prj") : "(none)";
+    for (const rlim_t processes : {1, 3}) {
+      SCOPED_TRACE(processes);
+      // Files of root's run that nobody may not replace.
+      fs::remove("out.dxf");
+      fs::remove("out.prj");
+      BackgroundRun limited(run + "8 " + Binary("-i in.dat -o out.dxf" + crs),
+                            [processes] { return testing::LimitProcesses(processes); });
+      EXPECT_EQ(limited.Wait(), one_status) << limited.output();
+      EXPECT_EQ(limited.output(), one.output());
+      EXPECT_TRUE(ReadFile("out.dxf") == drawing);
+      EXPECT_EQ(fs::exists("out.prj") ? ReadFile("out.prj") : "(none)", prj);
+    }
+  }
+}
+
 // A signal while pass 1 waits for WEG.DAT: WEGPLOT.$$$ goes, the earlier
 // WEG.DXF and WEG.DAT stay, and the process ends by the signal (a shell
 // reports 128 + its number). A signal ignored from the start (nohup) stays

@@ -9,6 +9,7 @@
 
 #include "drawing/proj_library.h"
 #include "platform/failure.h"
+#include "support/command.h"
 #include "support/cs2cs.h"
 #include "support/failure_code.h"
 #include "support/loaded_proj.h"
@@ -43,6 +44,14 @@ TEST(Crs, AcceptsProjectedSystemsOnlyWithProjsMessage) {
       {"EPSG:2056+5728", "is not a projected coordinate system"},
       {"EPSG:999999", "crs not found"},
       {"+proj=nosuch +type=crs", "Unknown projection"},
+      {"25832", "unknown name; did you mean EPSG:25832?"},
+      // PROJ would read the file named, whatever it is.
+      {"+init=FILE:/etc/passwd +type=crs", "a CRS text may not name a file (+init=)"},
+      {"+proj=utm +zone=32 +INIT =epsg:32632 +type=crs", "a CRS text may not name a file (+init=)"},
+      {R"(PROJCS["x",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],
+          PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Mercator_1SP"],
+          UNIT["metre",1],EXTENSION["PROJ4","+init=FILE:/etc/passwd"]])",
+       "a CRS text may not name a file (+init=)"},
   };
   for (const Case& c : cases) {
     const std::optional<std::string> error = CheckCrs(LoadedProj(), c.text);
@@ -115,6 +124,41 @@ TEST(Crs, UnitNameWktAndAreaOfUse) {
   EXPECT_TRUE(bare.InAreaOfUse(-80.0, -170.0));
 }
 
+// The unit comes from the CRS's axes however the CRS is written: its code,
+// WKT 2, PROJJSON, the ESRI WKT of the .prj written beside a drawing, or a
+// PROJ string; a unit the header has no number for is 0.
+TEST(Crs, TheUnitWhateverFormTheCrsTakes) {
+  REQUIRE_TOOL(std::system("command -v projinfo >/dev/null") == 0, "projinfo (proj-bin)");
+  struct Case {
+    const char* crs;
+    const char* proj_string;  // the same system as a PROJ string, or ""
+    int insunits, measurement;
+  };
+  const Case cases[] = {
+      {"EPSG:2227", "+proj=lcc +lat_1=38.43 +lat_2=37.06 +lat_0=36.5 +lon_0=-120.5 +x_0=2000000.0001016 "
+                    "+y_0=500000.0001016 +datum=NAD83 +units=us-ft +type=crs", 21, 0},
+      {"EPSG:2222", "+proj=tmerc +lat_0=31 +lon_0=-110.1666 +k=0.9999 +x_0=213360 +datum=NAD83 "
+                    "+units=ft +type=crs", 2, 0},
+      {"EPSG:2056", "", 6, 1},
+      {"EPSG:2066", "", 0, 1},  // Clarke's foot
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> texts = {c.crs, CrsTransform(LoadedProj(), c.crs).EsriWkt()};
+    for (const char* form : {"WKT2_2019", "PROJJSON"}) {
+      const testing::CommandResult text =
+          testing::RunCommand(std::string("projinfo -q -o ") + form + " " + c.crs);
+      ASSERT_EQ(text.status, 0);
+      texts.push_back(text.output);
+    }
+    if (*c.proj_string != '\0') texts.push_back(c.proj_string);
+    for (const std::string& text : texts) {
+      const CrsTransform crs(LoadedProj(), text);
+      EXPECT_EQ(crs.Unit().insunits, c.insunits) << text;
+      EXPECT_EQ(crs.Unit().measurement, c.measurement) << text;
+    }
+  }
+}
+
 TEST(Crs, TheFirstPositionProjCannotTransformIsNamed) {
   const CrsTransform utm(LoadedProj(), "EPSG:32632", 4);
   std::vector<double> x = {8.0, 9.0, 8.5, 9.5};
@@ -155,9 +199,11 @@ std::vector<Projected> TransformAll(const CrsTransform& crs, const std::vector<P
   return out;
 }
 
-// Every position within 1 mm of cs2cs, a few thousand inside each CRS's
-// area of use, in one batch shared among threads; EPSG:31467 gives its
-// northing first.
+// Every position within 1 mm of cs2cs on this installation, a few thousand
+// inside each CRS's area of use, in one batch shared among threads: the
+// same operations, grids included (EPSG:31467 through BETA2007, which
+// differs by up to a metre from the operations without a grid). EPSG:31467
+// gives its northing first.
 TEST(Crs, WithinAMillimetreOfCs2csInsideTheAreaOfUse) {
   REQUIRE_TOOL(testing::Cs2csAvailable(), "cs2cs (proj-bin)");
   struct Case {
@@ -171,6 +217,8 @@ TEST(Crs, WithinAMillimetreOfCs2csInsideTheAreaOfUse) {
       {"EPSG:2056", 45.82, 47.81, 5.96, 10.49, false},
       {"EPSG:2263", 40.47, 41.3, -74.26, -71.8, false},
       {"EPSG:31467", 47.27, 55.09, 7.5, 10.5, true},
+      {"EPSG:25832", 47.3, 55.0, 6.0, 12.0, false},
+      {"EPSG:27700", 50.0, 58.5, -7.5, 1.7, false},
   };
   unsigned seed = 1;
   for (const Case& c : cases) {

@@ -354,6 +354,44 @@ TEST(Gpx2WegSafety, ReplacesOnlyWithForceAndWritesWhereAsked) {
   EXPECT_EQ(missing_folder.err, "gpx2weg: nowhere/x.dat: No such file or directory\n");
 }
 
+// An output that is one of the inputs, by its own name, another path, a
+// symbolic or a hard link, is a usage error even with --force: the input
+// stays as it was and nothing else is made.
+TEST(Gpx2WegSafety, AnOutputThatIsAnInputIsRefused) {
+  ScratchDir dir;
+  Fixture("mixed_order.gpx");
+  Fixture("round_trip.gpx");
+  const std::string input = ReadFile("mixed_order.gpx");
+  fs::create_symlink("mixed_order.gpx", "link.gpx");
+  fs::create_hard_link("mixed_order.gpx", "hard.gpx");
+  fs::create_directory("sub");
+  fs::create_symlink("../mixed_order.gpx", "sub/up.dat");
+  const std::set<std::string> names = Names();
+  struct Case {
+    Args args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"mixed_order.gpx", "-fo", "mixed_order.gpx"},
+       "mixed_order.gpx: the output is the input mixed_order.gpx"},
+      {{"mixed_order.gpx", "-fo", "./mixed_order.gpx"},
+       "./mixed_order.gpx: the output is the input mixed_order.gpx"},
+      {{"link.gpx", "--force", "-o", "mixed_order.gpx"},
+       "mixed_order.gpx: the output is the input link.gpx"},
+      {{"mixed_order.gpx", "-fo", "hard.gpx"}, "hard.gpx: the output is the input mixed_order.gpx"},
+      {{"round_trip.gpx", "link.gpx", "-fo", "sub/up.dat"},
+       "sub/up.dat: the output is the input link.gpx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const RunResult run = Gpx2Weg(c.args);
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_EQ(run.err, "gpx2weg: " + c.message + "\nTry 'gpx2weg --help' for more information.\n");
+    EXPECT_EQ(ReadFile("mixed_order.gpx"), input);
+    EXPECT_EQ(Names(), names);
+  }
+}
+
 // A pipe or device named by -o is written into, not replaced: renaming the
 // finished file over it would turn the node into a regular file (as root,
 // "-o /dev/null --force" would have replaced /dev/null itself). No --force

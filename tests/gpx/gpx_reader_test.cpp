@@ -207,6 +207,98 @@ TEST(GpxReader, FailuresNameTheFileAndWhere) {
   EXPECT_EQ(diag.failure_text, ".: Is a directory");
 }
 
+// The limits that bound the reader's memory, each refused one past it
+// with where; at the limit, and beyond it where nothing is held (whitespace,
+// texts passed over), a file is read as usual.
+TEST(GpxReader, RefusesWhatGoesBeyondItsLimits) {
+  const std::string head = std::string(kHead11) + "\n";
+  const std::string tail = "<wpt lat=\"1\" lon=\"2\"><name>END</name></wpt></gpx>";
+  auto nested = [](std::size_t depth, const std::string& name) {
+    std::string open, close;
+    for (std::size_t i = 0; i < depth; ++i) {
+      open += "<" + name + ">";
+      close = "</" + name + ">" + close;
+    }
+    return open + close;
+  };
+  auto namespaces = [](std::size_t count) {
+    std::string declarations;
+    for (std::size_t i = 0; i < count; ++i) {
+      declarations += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+    }
+    return "<x" + declarations + "/>";
+  };
+  const std::string mib(kMaxGpxTextBytes, 'x');
+  const std::string name(kMaxGpxNameBytes, 'n');
+  const std::string blanks(3 * kMaxGpxTextBytes, ' ');
+  struct Case {
+    const char* what;
+    std::string body;  // between the head and the tail
+    std::string text;  // the failure's; empty: read to the end
+  };
+  const Case cases[] = {
+      // <gpx> is the first of the 256.
+      {"256 deep", nested(kMaxGpxDepth - 1, "a"), ""},
+      {"257 deep", nested(kMaxGpxDepth, "a"), "in.gpx:2:766: elements nested deeper than 256"},
+      {"an attribute of 1 MiB", "<x a=\"" + mib + "\"/>", ""},
+      {"an attribute of 1 MiB and a byte", "<x a=\"" + mib + "x\"/>",
+       "in.gpx:2:1: an attribute longer than 1 MiB"},
+      {"a text of 1 MiB and whitespace",
+       "<wpt lat=\"1\" lon=\"2\"><name>\n" + blanks + mib + "</name></wpt>", ""},
+      {"a text of 1 MiB and a byte", "<wpt lat=\"1\" lon=\"2\"><desc>" + mib + "x</desc></wpt>",
+       "in.gpx:2:22: a text longer than 1 MiB"},
+      {"a text passed over", "<metadata><desc>" + mib + mib + "</desc></metadata>", ""},
+      {"whitespace", blanks, ""},
+      {"names of 2 KiB", "<" + name + " " + name + "=\"1\"/>", ""},
+      {"an element name longer", "<" + name + "n/>",
+       "in.gpx:2:1: an element name longer than 2 KiB"},
+      {"an attribute name longer", "<x " + name + "n=\"1\"/>",
+       "in.gpx:2:1: an attribute name longer than 2 KiB"},
+      {"a namespace longer", "<x xmlns:a=\"" + name + "n\"/>",
+       "in.gpx:2:1: a namespace longer than 2 KiB"},
+      // The head declares one.
+      {"256 namespaces", namespaces(kMaxGpxNamespaces - 1), ""},
+      {"257 namespaces", namespaces(kMaxGpxNamespaces),
+       "in.gpx:2:1: more than 256 namespaces declared at once"},
+      {"a comment longer than 2 MiB", "<!--" + std::string(kMaxGpxMarkupBytes - 6, 'x') + "x-->",
+       "in.gpx:2:1: a tag, comment or processing instruction longer than 2 MiB"},
+      {"one tag of many attributes", "<x" + [] {
+         std::string attributes;
+         for (int i = 0; attributes.size() <= kMaxGpxMarkupBytes; ++i) {
+           attributes += " a" + std::to_string(i) + "=\"\"";
+         }
+         return attributes;
+       }() + "/>",
+       "in.gpx:2:1: a tag, comment or processing instruction longer than 2 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFile("in.gpx", head + c.body + "\n" + tail);
+    Recorder recorder;
+    Diagnostics diag;
+    const int code = testing::CodeOf([&] { ReadGpxFile("in.gpx", recorder, diag); });
+    EXPECT_EQ(diag.failure_text, c.text);
+    if (c.text.empty()) {
+      EXPECT_EQ(code, 0);
+      ASSERT_FALSE(recorder.events.empty());
+      EXPECT_EQ(recorder.events.back().substr(0, 4), "wpt@");
+      EXPECT_EQ(recorder.events.back().substr(recorder.events.back().find(' ')), " 1,2 END||||");
+    } else {
+      EXPECT_EQ(code, kGpxMalformed);
+    }
+  }
+  // Declarations of a document's own stay in memory however many there
+  // are: refused; a DOCTYPE that only names its DTD is read.
+  EXPECT_EQ(Read("<!DOCTYPE gpx SYSTEM \"gpx.dtd\">" + head + tail).size(), 1u);
+  ScratchDir dir;
+  WriteFile("in.gpx", "<!DOCTYPE gpx [\n<!ENTITY a \"b\">]>" + head + tail);
+  Recorder recorder;
+  Diagnostics diag;
+  EXPECT_EQ(testing::CodeOf([&] { ReadGpxFile("in.gpx", recorder, diag); }), kGpxMalformed);
+  EXPECT_EQ(diag.failure_text, "in.gpx:1:15: a DOCTYPE with declarations of its own is not read");
+}
+
 TEST(GpxReader, ReadsFromAPipe) {
   const std::string document = std::string(kHead11) + "<wpt lat=\"1\" lon=\"2\"/></gpx>";
   int ends[2];

@@ -26,5 +26,20 @@ TEST(DeleteFile, RemovesTheFileOrRaises) {
   EXPECT_TRUE(std::filesystem::exists("adir"));
 }
 
+// Links, "." and ".." resolved to the file's one absolute name; a chain
+// that ends in nothing has none.
+TEST(ResolvedName, OfLinksAndDotsOrNone) {
+  ScratchDir dir;
+  const std::string here = std::filesystem::canonical(dir.path()).string();
+  std::filesystem::create_directory("sub");
+  WriteFile("sub/f", "x");
+  std::filesystem::create_symlink("sub/f", "link");
+  std::filesystem::create_symlink("nowhere", "dangling");
+  EXPECT_EQ(ResolvedName("link"), here + "/sub/f");
+  EXPECT_EQ(ResolvedName("sub/../sub/./f"), here + "/sub/f");
+  EXPECT_EQ(ResolvedName("dangling"), std::nullopt);
+  EXPECT_EQ(ResolvedName("missing"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace wegplot

@@ -1,6 +1,8 @@
 #include "platform/workers.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "support/background_run.h"
 
 namespace wegplot {
 namespace {
@@ -48,6 +52,41 @@ TEST(OrderedWorkers, GivesJobsBackInTheOrderFilled) {
     }
     while (!pool.Empty()) take();
     EXPECT_EQ(taken, 1000u);
+  }
+}
+
+// Under a process limit (ulimit -u) the threads the system refuses are not
+// a failure: TryStartThread says so, and the workers go on with those they
+// got, none at worst, every job worked and given back in order. Each limit
+// is tried in a child of its own: the limit cannot be lifted again.
+TEST(OrderedWorkers, GoesOnWithTheThreadsTheSystemGives) {
+  for (const rlim_t limit : {1, 3}) {
+    SCOPED_TRACE(limit);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (!testing::LimitProcesses(limit)) ::_exit(10);
+      std::vector<std::thread> probe;
+      if (limit == 1 && TryStartThread(probe, [] {})) ::_exit(11);
+      for (std::thread& thread : probe) thread.join();
+      std::uint64_t results[OrderedWorkers::kSlots] = {};
+      OrderedWorkers pool(7, [&](std::size_t slot) { results[slot] *= 3; });
+      if (pool.Threads() >= 7 || (limit == 1 && pool.Threads() != 0)) ::_exit(12);
+      std::uint64_t taken = 0;
+      for (std::uint64_t number = 0; number < 500 || !pool.Empty();) {
+        if (number < 500 && !pool.Full()) {
+          results[pool.FillSlot()] = number++;
+          pool.Submit();
+          continue;
+        }
+        if (results[pool.WaitOldest()] != 3 * taken++) ::_exit(13);
+        pool.Release();
+      }
+      ::_exit(taken == 500 ? 0 : 14);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
 }
 

@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +54,20 @@ inline bool HideDescriptorLinks() {
          ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
          ::mount("none", "/proc/self/fd", "tmpfs", 0, "size=4k") == 0 &&
          ::access("/proc/self/fd/0", F_OK) != 0;
+}
+
+// In a child: at most `processes` processes (threads count) for its user,
+// as ulimit -u sets it, so that the threads it asks for beyond them are
+// refused with EAGAIN. Root is never limited, so a child of root becomes
+// the user nobody first (its folder must let nobody in). False when refused.
+inline constexpr uid_t kNobody = 65534;
+inline bool LimitProcesses(rlim_t processes) {
+  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                           ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+    return false;
+  }
+  const rlimit limit{processes, processes};
+  return ::setrlimit(RLIMIT_NPROC, &limit) == 0;
 }
 
 // The binary run by /bin/sh in the current directory, with stdin from

@@ -1,7 +1,8 @@
 // PROJ's own command-line transform, cs2cs, as the reference for drawn
 // positions: WGS 84 latitude and longitude in, the CRS's coordinates out,
-// easting first. It runs with PROJ's database alone (a data folder that
-// holds nothing else, the network off), as the program does.
+// easting first. It runs on this installation as a user without settings
+// would: no PROJ_ variable, a home folder of nothing, so PROJ reads its own
+// folder (the database, proj.ini, the grids installed beside them).
 //
 //   Cs2cs("EPSG:2056", {{47.0, 8.5}}) -> {{2680721.63, 1205983.59}}
 #pragma once
@@ -37,9 +38,8 @@ inline std::vector<Projected> Cs2cs(const std::string& crs, const std::vector<Po
                                     bool northing_first = false) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("wegplot-cs2cs-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(folder / "home");
   std::error_code ignored;
-  std::filesystem::create_symlink("/usr/share/proj/proj.db", folder / "proj.db", ignored);
   std::string input;
   char line[80];
   for (const Position& p : positions) {
@@ -48,7 +48,7 @@ inline std::vector<Projected> Cs2cs(const std::string& crs, const std::vector<Po
   }
   WriteFile(folder / "in.txt", input);
   const CommandResult run = RunCommand(
-      "env -u PROJ_LIB PROJ_DATA='" + folder.string() + "' PROJ_NETWORK=OFF cs2cs -d 6 EPSG:4326 '" +
+      "env -i PATH=\"$PATH\" HOME='" + (folder / "home").string() + "' cs2cs -d 6 EPSG:4326 '" +
       crs + "' <'" + (folder / "in.txt").string() + "'");
   std::filesystem::remove_all(folder, ignored);
   std::vector<Projected> out;
