@@ -101,4 +101,11 @@ OutputFile& OpenDrawing(ReplacementGroup& group, const OutputPlace& place,
   return group.Add(place.name, never_overwrite, OutputKind::kWhenComplete);
 }
 
+void DropProjectionFile(ReplacementGroup& group, const OutputPlace& place,
+                        const std::optional<FileIdentity>& never_overwrite) {
+  const std::string prj = ProjectionFileFor(place.name);
+  if (!place.HasFilesBeside() || prj == place.name) return;
+  group.Remove(prj, never_overwrite);
+}
+
 }  // namespace wegplot

@@ -70,4 +70,11 @@ void LockOutput(const OutputPlace& place, Console& console, std::optional<NameLo
 OutputFile& OpenDrawing(ReplacementGroup& group, const OutputPlace& place,
                         const std::optional<FileIdentity>& never_overwrite);
 
+// A drawing in the plane: the .prj of an earlier drawing in a coordinate
+// system, which would describe the new one wrongly, goes with the earlier
+// drawing, in the same commit ("trip.dxf" -> trip.prj removed). Never the
+// drawing itself (-o x.prj), the input, or a folder.
+void DropProjectionFile(ReplacementGroup& group, const OutputPlace& place,
+                        const std::optional<FileIdentity>& never_overwrite);
+
 }  // namespace wegplot

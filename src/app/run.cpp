@@ -64,12 +64,16 @@ void RunSecondPass(const Settings& settings, const Extents& extents, InputFile& 
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
-  OutputFile drawing(kDrawingFileName, kDataFileName, OutputKind::kWhenComplete);
+  ReplacementGroup group;
+  const OutputPlace place = PlaceOutput(kDrawingFileName);
+  const std::optional<FileIdentity> input = IdentityOf(std::string(kDataFileName));
+  OutputFile& drawing = OpenDrawing(group, place, input);
   PointFileReader points(point_file);
   WriteDrawing(points, projection, DrawingStyleFor(settings), drawing, threads);
   const FileIdentity written = point_file.identity();
   point_file.Close();
-  drawing.Close();
+  DropProjectionFile(group, place, input);
+  group.Commit();
   DeleteFile(kPointFileName, &written);
   unfinished.Finished(kPointFileName);
   screen.ShowDrawingCompleted();
@@ -247,6 +251,7 @@ void RunNamedSecondPass(const Settings& settings, const Extents& extents, InputF
   PointFileReader reader(points);
   WriteDrawing(reader, projection, DrawingStyleFor(settings), drawing, threads);
   points.Close();
+  DropProjectionFile(group, files.place, files.report.never_overwrite);
   output_failed = true;
   group.Commit();
   output_failed = false;

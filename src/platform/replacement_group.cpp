@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "platform/failure.h"
 #include "platform/file_errors.h"
@@ -63,6 +66,37 @@ void TakeBack(const OutputFile& file, Placed placed) noexcept {
   }
 }
 
+// Tries at a free name to move a file aside to.
+constexpr int kAsideTries = 100;
+
+// Moves the file at `name` to a free name beside it, left in `moved`; a
+// name already gone is no failure (moved stays empty). Returns the error
+// number, 0 when done.
+int MoveAside(const std::string& name, std::string& moved) {
+  moved.clear();
+  const std::string base = name + ".gone-" + std::to_string(::getpid());
+  for (int attempt = 0; attempt < kAsideTries; ++attempt) {
+    std::string free = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+    // A rename that never replaces: the free name must be free.
+    if (Retrying([&] {
+          return ::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, free.c_str(), RENAME_NOREPLACE);
+        }) == 0) {
+      moved = std::move(free);
+      return 0;
+    }
+    if (errno == ENOENT) return 0;
+    // File systems without the flag: a plain rename onto a name not there.
+    if ((errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) &&
+        ::access(free.c_str(), F_OK) != 0 &&
+        Retrying([&] { return ::rename(name.c_str(), free.c_str()); }) == 0) {
+      moved = std::move(free);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
 }  // namespace
 
 ReplacementGroup::~ReplacementGroup() { DiscardAll(); }
@@ -83,6 +117,18 @@ OutputFile& ReplacementGroup::Add(const std::string& name, const char* never_ove
 OutputFile& ReplacementGroup::Add(std::unique_ptr<OutputFile> file) {
   files_.push_back(std::move(file));
   return *files_.back();
+}
+
+void ReplacementGroup::Remove(const std::string& name,
+                              const std::optional<FileIdentity>& never_overwrite) {
+  struct stat at_name;
+  if (::lstat(name.c_str(), &at_name) != 0 || S_ISDIR(at_name.st_mode)) return;
+  const std::optional<FileIdentity> followed = IdentityOf(name);
+  if (never_overwrite &&
+      (IdentityOf(at_name) == *never_overwrite || followed == never_overwrite)) {
+    return;
+  }
+  removed_.push_back(name);
 }
 
 void ReplacementGroup::Commit() {
@@ -110,8 +156,22 @@ void ReplacementGroup::Commit() {
       if (os_error != 0) break;
       done.emplace_back(file.get(), placed);
     }
+    // A name to go is moved aside first, so that it can be put back.
+    std::vector<std::pair<std::string, std::string>> aside;
+    for (const std::string& name : removed_) {
+      if (os_error != 0) break;
+      std::string moved;
+      os_error = MoveAside(name, moved);
+      if (os_error == 0 && !moved.empty()) aside.emplace_back(name, std::move(moved));
+    }
     if (os_error != 0) {
+      for (auto it = aside.rbegin(); it != aside.rend(); ++it) {
+        Retrying([&] { return ::rename(it->second.c_str(), it->first.c_str()); });
+      }
       for (auto it = done.rbegin(); it != done.rend(); ++it) TakeBack(*it->first, it->second);
+    }
+    for (const auto& [name, moved] : aside) {
+      if (os_error == 0) Retrying([&] { return ::unlink(moved.c_str()); });
     }
   }
   if (os_error != 0) {
@@ -126,11 +186,13 @@ void ReplacementGroup::Commit() {
     file->Replaced();
   }
   files_.clear();
+  removed_.clear();
 }
 
 void ReplacementGroup::DiscardAll() noexcept {
   for (const auto& file : files_) file->Discard();
   files_.clear();
+  removed_.clear();
 }
 
 }  // namespace wegplot

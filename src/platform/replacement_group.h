@@ -43,10 +43,16 @@ class ReplacementGroup {
   OutputFile& Add(const std::string& name, const char* never_overwrite_name, OutputKind kind);
   // A file opened otherwise (a descriptor written straight, for one).
   OutputFile& Add(std::unique_ptr<OutputFile> file);
+  // A name that is to go with the others: whatever file stands there (a
+  // link itself, never what it leads to) is removed at Commit, or kept with
+  // the earlier files. A folder, or the file never_overwrite by any name,
+  // stays. For a file that described the earlier files only (the .prj of
+  // an earlier drawing in a coordinate system).
+  void Remove(const std::string& name, const std::optional<FileIdentity>& never_overwrite);
 
   // Writes out and closes every file, then renames them into place in the
-  // order they were added. Raises the failure or Interruption with every
-  // earlier file as it was.
+  // order they were added, and then removes the names to go. Raises the
+  // failure or Interruption with every earlier file as it was.
   void Commit();
 
   // A seam for tests: called before each rename after the first, with the
@@ -57,6 +63,7 @@ class ReplacementGroup {
   void DiscardAll() noexcept;
 
   std::vector<std::unique_ptr<OutputFile>> files_;
+  std::vector<std::string> removed_;
 };
 
 }  // namespace wegplot

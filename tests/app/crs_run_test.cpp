@@ -520,3 +520,27 @@ TEST(CrsRun, StandardOutputGetsTheDrawingAndNoPrj) {
 
 }  // namespace
 }  // namespace wegplot
+
+namespace wegplot {
+namespace {
+
+// A drawing in the plane replaces one in a coordinate system: the earlier
+// .prj, which no longer describes the drawing, goes with it, by -o and for
+// the fixed names alike; a failed run keeps both.
+TEST(CrsRun, APlaneDrawingTakesTheEarlierPrjAway) {
+  ScratchDir dir;
+  WriteFile("trip.dat", Sample());
+  WriteFile("WEG.DAT", Sample());
+  ASSERT_EQ(Wegplot("-i trip.dat -o t.dxf --crs=utm").status, 0);
+  ASSERT_EQ(Wegplot("--crs=utm").status, 0);
+  const std::string prj = ReadFile("t.prj");
+  WriteFile("bad.dat", "T  N47 13.732 E008 52.063 a\r\nT  N47 13.732 E008 52.063\r\n");
+  EXPECT_EQ(Wegplot("-i bad.dat -o t.dxf").status, 1);
+  EXPECT_EQ(ReadFile("t.prj"), prj);
+  EXPECT_EQ(Wegplot("-i trip.dat -o t.dxf units=km").status, 0);
+  EXPECT_EQ(Wegplot("units=km").status, 0);
+  EXPECT_EQ(DirectoryListing(), (Names{"WEG.DAT", "WEG.DXF", "bad.dat", "t.dxf", "t.err", "trip.dat"}));
+}
+
+}  // namespace
+}  // namespace wegplot

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -176,6 +177,57 @@ TEST(ReplacementGroup, TemporaryNamesGoEitherWay) {
     return named && failed == kDiskFull && kept && replaced ? 0 : 1;
   };
   EXPECT_EXIT(::_exit(check()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace wegplot
+
+namespace wegplot {
+namespace {
+
+// A name to go goes with the commit and only with it: a failure or an
+// interrupt first keeps it; a link there goes itself, never what it leads
+// to; the file never to overwrite and a folder stay whatever happens.
+TEST(ReplacementGroup, ANameToGoGoesWithTheCommit) {
+  struct Case {
+    const char* name;
+    void (*plant)();
+    bool commit;
+    bool gone;  // t.prj gone afterwards
+  } cases[] = {
+      {"earlier file, committed", [] { WriteFile("t.prj", "old prj"); }, true, true},
+      {"earlier file, failed", [] { WriteFile("t.prj", "old prj"); }, false, false},
+      {"link, committed", [] { std::filesystem::create_symlink("victim", "t.prj"); }, true, true},
+      {"the input by a hard link",
+       [] { std::filesystem::create_hard_link("input", "t.prj"); }, true, false},
+      {"a folder", [] { std::filesystem::create_directory("t.prj"); }, true, false},
+      {"nothing there", [] {}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile("victim", "the victim's own bytes");
+    WriteFile("input", "input");
+    WriteFile("t.dxf", "old drawing");
+    c.plant();
+    const std::optional<FileIdentity> input = IdentityOf(std::string("input"));
+    const int code = CodeOf([&] {
+      ReplacementGroup group;
+      group.Add("t.dxf", input, OutputKind::kWhenComplete).Write("new drawing");
+      group.Remove("t.prj", input);
+      if (!c.commit) Raise(kDiskFull);
+      group.Commit();
+    });
+    EXPECT_EQ(code, c.commit ? 0 : kDiskFull);
+    EXPECT_EQ(ReadFile("t.dxf"), c.commit ? "new drawing" : "old drawing");
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status("t.prj")), !c.gone);
+    EXPECT_EQ(ReadFile("victim"), "the victim's own bytes");
+    EXPECT_EQ(ReadFile("input"), "input");
+    std::vector<std::string> left = {"input", "t.dxf", "victim"};
+    if (!c.gone) left.push_back("t.prj");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(DirectoryListing(), left);
+  }
 }
 
 }  // namespace
