@@ -37,6 +37,47 @@ std::string ProjectionFileFor(const std::string& drawing) {
   return name + (upper ? ".PRJ" : ".prj");
 }
 
+OutputPlace OutputOf(const DrawingPlace& place) {
+  OutputPlace output;
+  output.name = place.drawing;
+  output.form = place.to_standard_output  ? OutputForm::kStandardOutput
+                : IsStream(place.drawing) ? OutputForm::kStream
+                                          : OutputForm::kFile;
+  return output;
+}
+
+std::optional<FileIdentity> NeverOverwrite(const DrawingPlace& place) {
+  return place.never_overwrite_name != nullptr
+             ? IdentityOf(std::string(place.never_overwrite_name))
+             : place.never_overwrite;
+}
+
+namespace {
+
+// Marks what runs meanwhile as a failure at the output, if it raises.
+template <typename Step>
+auto AtOutput(const DrawingPlace& place, Step step) -> decltype(step()) {
+  if (place.at_output != nullptr) *place.at_output = true;
+  auto&& result = step();
+  if (place.at_output != nullptr) *place.at_output = false;
+  return result;
+}
+
+}  // namespace
+
+OutputFile& OpenDrawingFile(ReplacementGroup& group, const DrawingPlace& place) {
+  return AtOutput(place, [&]() -> OutputFile& {
+    return OpenDrawing(group, OutputOf(place), NeverOverwrite(place));
+  });
+}
+
+void CommitDrawingFiles(ReplacementGroup& group, const DrawingPlace& place) {
+  AtOutput(place, [&] {
+    group.Commit();
+    return 0;
+  });
+}
+
 void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
                           const Extents& extents,
                           const DrawingStyle& style, InputFile& point_file,
@@ -61,31 +102,16 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
   ReadGeoreferenced(points, crs, drawing, state.record_line, threads);
   point_file.Close();
 
-  const std::optional<FileIdentity> never_overwrite =
-      place.never_overwrite_name != nullptr ? IdentityOf(std::string(place.never_overwrite_name))
-                                            : place.never_overwrite;
-  OutputPlace output;
-  output.name = place.drawing;
-  output.form = place.to_standard_output  ? OutputForm::kStandardOutput
-                : IsStream(place.drawing) ? OutputForm::kStream
-                                          : OutputForm::kFile;
-  bool unused = false;
-  bool& at_output = place.at_output != nullptr ? *place.at_output : unused;
   ReplacementGroup files;
-  at_output = true;
-  OutputFile& out = OpenDrawing(files, output, never_overwrite);
-  at_output = false;
-  drawing.Write(out);
-  if (output.HasFilesBeside()) {
-    at_output = true;
-    OutputFile& prj =
-        files.Add(ProjectionFileFor(place.drawing), never_overwrite, OutputKind::kOwnReplacement);
-    at_output = false;
+  drawing.Write(OpenDrawingFile(files, place));
+  if (OutputOf(place).HasFilesBeside()) {
+    OutputFile& prj = AtOutput(place, [&]() -> OutputFile& {
+      return files.Add(ProjectionFileFor(place.drawing), NeverOverwrite(place),
+                       OutputKind::kOwnReplacement);
+    });
     prj.Write(crs.EsriWkt());
   }
-  at_output = true;
-  files.Commit();
-  at_output = false;
+  CommitDrawingFiles(files, place);
   screen.ShowDrawingCompleted();
   if (const std::int64_t outside = drawing.OutsideAreaOfUse()) {
     notes.push_back(std::string(kNotePrefix) + std::to_string(outside) +

@@ -18,6 +18,9 @@
 #include "input/extents.h"
 #include "input/pass1.h"
 #include "platform/input_file.h"
+#include "app/output_place.h"
+#include "platform/output_file.h"
+#include "platform/replacement_group.h"
 
 namespace wegplot {
 
@@ -35,6 +38,17 @@ struct DrawingPlace {
   // its .prj, and putting them in place.
   bool* at_output = nullptr;
 };
+
+// What the drawing of `place` is: a file, a device or standard output.
+OutputPlace OutputOf(const DrawingPlace& place);
+// The input it is never written over, by identity.
+std::optional<FileIdentity> NeverOverwrite(const DrawingPlace& place);
+// The drawing's file opened as one of `group`, to replace the file there
+// only once complete (or straight into a device or standard output), never
+// written over the input `place` names.
+OutputFile& OpenDrawingFile(ReplacementGroup& group, const DrawingPlace& place);
+// Puts the group's files in place; a failure there is one at the output.
+void CommitDrawingFiles(ReplacementGroup& group, const DrawingPlace& place);
 
 // The .prj beside a drawing, its extension in the case of the drawing's:
 //   "WEG.DXF" -> "WEG.PRJ"   "trip.dxf" -> "trip.prj"   "out/trip" -> "out/trip.prj"

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <cassert>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,17 +34,6 @@ constexpr const char* kCurrentFolder = ".";
 // another run holds the folder.
 constexpr const char* kAnotherRunText = "wegplot: another wegplot run is working in this folder";
 
-// The two files of pass 1, open from before the static screen is drawn to
-// the end of pass 1: WEG.DAT first, so a missing one stops the run before
-// the point file is created. WEG.DAT may come from today's tools (LF line
-// ends, a byte order mark). The point file is the run's own: never written
-// over WEG.DAT, never through a symbolic link, and read back by pass 2
-// through the file pass 1 wrote.
-struct Pass1Files {
-  InputFile data{kDataFileName, InputBytes::kLfLineEnds};
-  OutputFile point_file{kPointFileName, kDataFileName, OutputKind::kOwnFile};
-};
-
 // The drawing's words for the settings' track mark.
 DrawingStyle DrawingStyleFor(const Settings& settings) {
   DrawingStyle style;
@@ -57,132 +47,40 @@ DrawingStyle DrawingStyleFor(const Settings& settings) {
   return style;
 }
 
-}  // namespace
-
-void RunSecondPass(const Settings& settings, const Extents& extents, InputFile& point_file,
-                   Screen& screen, UnfinishedFiles& unfinished, int threads) {
+// Pass 2 in the plane, for either kind of run: the projection from the
+// final extents (before the message shows and before any file opens), the
+// drawing from the point file, built without touching an earlier one, and
+// `both_closed` once the point file and the drawing are closed.
+void DrawInThePlane(const Settings& settings, const Extents& extents, InputFile& point_file,
+                    const DrawingPlace& place, Screen& screen, int threads,
+                    const std::function<void(const FileIdentity&)>& both_closed) {
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
   ReplacementGroup group;
-  const OutputPlace place = PlaceOutput(kDrawingFileName);
-  const std::optional<FileIdentity> input = IdentityOf(std::string(kDataFileName));
-  OutputFile& drawing = OpenDrawing(group, place, input);
+  OutputFile& drawing = OpenDrawingFile(group, place);
   PointFileReader points(point_file);
   WriteDrawing(points, projection, DrawingStyleFor(settings), drawing, threads);
-  const FileIdentity written = point_file.identity();
+  const FileIdentity read = point_file.identity();
   point_file.Close();
-  DropProjectionFile(group, place, input);
-  group.Commit();
-  DeleteFile(kPointFileName, &written);
-  unfinished.Finished(kPointFileName);
+  // No .prj of an earlier drawing in a coordinate system stays beside it.
+  DropProjectionFile(group, OutputOf(place), NeverOverwrite(place));
+  CommitDrawingFiles(group, place);
+  if (both_closed) both_closed(read);
   screen.ShowDrawingCompleted();
-}
-
-namespace {
-
-// The lines the run has for standard error once its screen is complete.
-void WriteNotes(Console& console, const std::vector<std::string>& notes) {
-  for (const std::string& note : notes) console.WriteErrorLine(note);
-}
-
-// Each phase runs under the trap that covers it, and a trap finds the files
-// of the phase it interrupts closed, with what they hold. An interrupt is no
-// failure: it passes every trap and ends the run at the bottom.
-int RunFixedNames(std::string_view raw_command_tail, const std::optional<std::string>& crs,
-                  const ProjLibrary* proj, Console& console) {
-  Screen screen(console);
-  Settings settings;
-  Pass1State state;
-  // These outlive the phases: the traps and the clean-up after an interrupt
-  // still work under the lock.
-  std::optional<FolderLock> lock;
-  std::optional<NameLock> output_lock;
-  UnfinishedFiles unfinished;
-  std::optional<Pass1Files> files;
-  screen.Clear();
-  try {
-    // The command line, then the folder lock: no trap is armed yet.
-    try {
-      const std::string command_tail = PrepareCommandTail(raw_command_tail);
-      if (const auto error = ReadParameters(command_tail, settings)) {
-        screen.ShowScaleRangeError(error->value);
-        return kStatusScaleRangeError;
-      }
-      settings.crs = crs.value_or("");
-    } catch (...) {
-      screen.ShowStandardFailureMessage(CaughtFailureCode());
-      return kStatusFailed;
-    }
-    try {
-      lock.emplace(kCurrentFolder);
-    } catch (...) {
-      const int code = CaughtFailureCode();
-      screen.ShowStandardFailureMessage(code);
-      if (code == kPermissionDenied) console.WriteErrorLine(kAnotherRunText);
-      return kStatusFailed;
-    }
-    // WEG.DXF may lead elsewhere, where a named run may write it too.
-    LockOutput(PlaceOutput(kDrawingFileName), console, output_lock);
-
-    // Opening the pass-1 files and drawing the static screen: the first trap.
-    try {
-      files.emplace();
-      unfinished.Add(kPointFileName, files->point_file.identity());
-      screen.DrawStaticScreen(settings);
-    } catch (...) {
-      files.reset();
-      FirstErrorTrap(CaughtFailureCode(), state, screen);
-      return kStatusFailed;
-    }
-
-    // Pass 1 to the closing banner: the second trap.
-    try {
-      const int threads = ThreadsForRun();
-      RunPass1(files->data, files->point_file, state, screen, threads);
-      files->data.Close();
-      InputFile points(InputFile::kReadBack, files->point_file.Release());
-      files.reset();
-      const Counters& counts = state.counters;
-      int status = kStatusNoValidData;
-      std::vector<std::string> notes;
-      if ((counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) && crs) {
-        const FileIdentity written = points.identity();
-        DrawingPlace place;
-        place.never_overwrite_name = kDataFileName;
-        RunGeoreferencedPass(*proj, *crs, state.extents, DrawingStyleFor(settings), points, place,
-                             state, screen, notes, threads);
-        DeleteFile(kPointFileName, &written);
-        unfinished.Finished(kPointFileName);
-        status = kStatusDrawingWritten;
-      } else if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunSecondPass(settings, state.extents, points, screen, unfinished, threads);
-        status = kStatusDrawingWritten;
-      } else {
-        // The point file stays, as it is when there is nothing to draw.
-        unfinished.Finished(kPointFileName);
-        screen.ShowNoValidData();
-      }
-      screen.ShowClosingBanner();
-      WriteNotes(console, notes);
-      return status;
-    } catch (...) {
-      files.reset();
-      SecondErrorTrap(CaughtFailureCode(), state, screen);
-      return kStatusFailed;
-    }
-  } catch (const Interruption& interruption) {
-    // The files are closed; the unfinished ones go.
-    unfinished.RemoveAll();
-    screen.ShowInterrupted();
-    return kSignalStatusBase + interruption.signal_number();
-  }
 }
 
 }  // namespace
 
-int RunWegplot(std::string_view raw_command_tail, Console& console) {
-  return RunFixedNames(raw_command_tail, std::nullopt, nullptr, console);
+void RunSecondPass(const Settings& settings, const Extents& extents, InputFile& point_file,
+                   Screen& screen, UnfinishedFiles& unfinished, int threads) {
+  DrawingPlace place;
+  place.never_overwrite_name = kDataFileName;
+  DrawInThePlane(settings, extents, point_file, place, screen, threads,
+                 [&](const FileIdentity& written) {
+                   DeleteFile(kPointFileName, &written);
+                   unfinished.Finished(kPointFileName);
+                 });
 }
 
 namespace {
@@ -193,16 +91,22 @@ constexpr std::string_view kStandardInputShown = "standard input";
 constexpr std::string_view kStandardOutputShown = "standard output";
 constexpr std::string_view kReportExtension = ".err";
 
-// The files of a run with -i or -o.
-struct NamedFiles {
-  std::string input;        // as given; "-" is standard input
-  std::string shown_input;  // in messages
-  std::string output;       // as given, WEG.DXF without -o
+// The files of a run: all that differs between a run on the fixed names in
+// the current folder (WEG.DAT, WEGPLOT.$$$, WEG.DXF, WEGPLOT.ER$, the
+// folder locked) and one with -i or -o, whose point file and scratch files
+// have no name while it works, so that nothing of it stays behind but the
+// drawing or the report, whatever happens.
+struct RunFiles {
+  bool fixed_names = true;
+  std::string input = kDataFileName;  // as given; "-" is standard input
+  std::string shown_input = kDataFileName;  // in messages
+  std::string output = kDrawingFileName;
   // The folder of the file the output's links lead to: the point file and
   // the scratch files go there, where the new drawing is built too.
-  std::string folder;
-  OutputPlace place;
-  std::string shown_output;  // in messages
+  std::string folder = kCurrentFolder;
+  // What the output is: a file, a device or standard output.
+  OutputPlace place = PlaceOutput(kDrawingFileName);
+  std::string shown_output = kDrawingFileName;  // in messages
   ReportPlace report;
 };
 
@@ -219,8 +123,9 @@ std::string ReportNameFor(const std::string& output) {
   return report;
 }
 
-NamedFiles NameFiles(const CommandLine& command) {
-  NamedFiles files;
+RunFiles NamedFiles(const CommandLine& command) {
+  RunFiles files;
+  files.fixed_names = false;
   files.input = command.input.value_or(kDataFileName);
   files.shown_input =
       files.input == kStandardInputName ? std::string(kStandardInputShown) : files.input;
@@ -235,88 +140,101 @@ NamedFiles NameFiles(const CommandLine& command) {
   return files;
 }
 
-// Pass 2 of a named run: the drawing from the point file as pass 1 wrote
-// it, built beside the output and put in its place only when complete; an
-// output that is the input is refused (75) before the drawing is begun.
-void RunNamedSecondPass(const Settings& settings, const Extents& extents, InputFile& points,
-                        Screen& screen, const NamedFiles& files, int threads,
-                        bool& output_failed) {
-  const Projection projection =
-      SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
-  screen.ShowDrawingStarted();
-  ReplacementGroup group;
-  output_failed = true;
-  OutputFile& drawing = OpenDrawing(group, files.place, files.report.never_overwrite);
-  output_failed = false;
-  PointFileReader reader(points);
-  WriteDrawing(reader, projection, DrawingStyleFor(settings), drawing, threads);
-  points.Close();
-  DropProjectionFile(group, files.place, files.report.never_overwrite);
-  output_failed = true;
-  group.Commit();
-  output_failed = false;
-  screen.ShowDrawingCompleted();
-}
-
 // A failure at the output, named on standard error beside the trap's
 // screen: "wegplot: nodir/trip.dxf: Path not found".
-void NameOutputFailure(Console& console, const NamedFiles& files, int code) {
+void NameOutputFailure(Console& console, const RunFiles& files, int code) {
   console.WriteErrorLine(std::string(kProgramName) + ": " + files.shown_output + ": " +
                          std::string(ErrorMessageText(code)));
 }
 
-// A run with -i or -o: the run of the fixed names, on these files, without
-// the folder lock. Its point file and every file it builds have no name
-// while it works, so nothing of it stays behind but the drawing or the
-// report, whatever happens.
-int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& console) {
-  NamedFiles files = NameFiles(command);
+// The lines the run has for standard error once its screen is complete.
+void WriteNotes(Console& console, const std::vector<std::string>& notes) {
+  for (const std::string& note : notes) console.WriteErrorLine(note);
+}
+
+bool HasData(const Counters& counts) {
+  return counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0;
+}
+
+// The run on `files`. Each phase runs under the trap that covers it, and a
+// trap finds the files of the phase it interrupts closed, with what they
+// hold. An interrupt is no failure: it passes every trap and ends the run at
+// the bottom.
+int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<std::string>& crs,
+            const ProjLibrary* proj, Console& console) {
   Screen screen(console);
-  screen.NameFiles(files.shown_input, files.shown_output);
+  if (!files.fixed_names) screen.NameFiles(files.shown_input, files.shown_output);
   Settings settings;
   Pass1State state;
   gpx::Diagnostics diag;
   diag.program = kProgramName;
-  std::optional<InputFile> data;
-  std::optional<OutputFile> point_file;
+  // These outlive the phases: the traps and the clean-up after an interrupt
+  // still work under the lock.
+  std::optional<FolderLock> lock;
   std::optional<NameLock> output_lock;
   bool output_failed = false;
+  UnfinishedFiles unfinished;
+  std::optional<InputFile> data;
+  std::optional<OutputFile> point_file;
   screen.Clear();
   try {
+    // The command line, then the folder lock: no trap is armed yet.
     try {
-      const std::string command_tail = PrepareCommandTail(command.keyword_tail);
+      const std::string command_tail = PrepareCommandTail(keyword_tail);
       if (const auto error = ReadParameters(command_tail, settings)) {
         screen.ShowScaleRangeError(error->value);
         return kStatusScaleRangeError;
       }
-      settings.crs = command.crs.value_or("");
+      settings.crs = crs.value_or("");
     } catch (...) {
       screen.ShowStandardFailureMessage(CaughtFailureCode());
       return kStatusFailed;
     }
-    // One run at a time on an output, from before anything is read.
+    if (files.fixed_names) {
+      try {
+        lock.emplace(kCurrentFolder);
+      } catch (...) {
+        const int code = CaughtFailureCode();
+        screen.ShowStandardFailureMessage(code);
+        if (code == kPermissionDenied) console.WriteErrorLine(kAnotherRunText);
+        return kStatusFailed;
+      }
+    }
+    // One run at a time on an output (WEG.DXF may lead where a named run
+    // writes too), from before anything is read.
     LockOutput(files.place, console, output_lock);
 
     // The input, a GPX one converted on the way, the point file and the
-    // static screen: the first trap. A GPX failure is told as gpx2weg
-    // tells it, before any output is touched.
+    // static screen: the first trap. The input opens first, so a missing one
+    // stops the run before the point file is created; it may come from
+    // today's tools (LF line ends, a byte order mark). The point file is the
+    // run's own: never written over the input, never through a symbolic
+    // link, and read back by pass 2 through the file pass 1 wrote. A GPX
+    // failure is told as gpx2weg tells it, before any output is touched.
     bool opening_input = true;
     try {
-      NamedInput input = OpenNamedInput(files.input);
-      files.report.never_overwrite = input.identity;
-      opening_input = false;
-      if (input.gpx) {
-        data.emplace(InputFile::FromDescriptor{},
-                     gpx::ConvertGpxForDrawing(input.fd, files.shown_input, input.head,
-                                               files.folder, diag, files.shown_output),
-                     std::string_view{}, InputBytes::kLfLineEnds);
+      if (files.fixed_names) {
+        data.emplace(kDataFileName, InputBytes::kLfLineEnds);
+        opening_input = false;
+        point_file.emplace(kPointFileName, kDataFileName, OutputKind::kOwnFile);
+        unfinished.Add(kPointFileName, point_file->identity());
       } else {
-        data.emplace(InputFile::FromDescriptor{}, input.Release(), input.head,
-                     InputBytes::kLfLineEnds);
+        NamedInput input = OpenNamedInput(files.input);
+        files.report.never_overwrite = input.identity;
+        opening_input = false;
+        if (input.gpx) {
+          data.emplace(InputFile::FromDescriptor{},
+                       gpx::ConvertGpxForDrawing(input.fd, files.shown_input, input.head,
+                                                 files.folder, diag, files.shown_output),
+                       std::string_view{}, InputBytes::kLfLineEnds);
+        } else {
+          data.emplace(InputFile::FromDescriptor{}, input.Release(), input.head,
+                       InputBytes::kLfLineEnds);
+        }
+        output_failed = true;
+        point_file.emplace(OutputFile::Unnamed{}, files.folder);
+        output_failed = false;
       }
-      output_failed = true;
-      point_file.emplace(OutputFile::Unnamed{}, files.folder);
-      output_failed = false;
       screen.DrawStaticScreen(settings);
     } catch (...) {
       data.reset();
@@ -326,7 +244,7 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
         gpx::Warn(diag, diag.failure_text);
         return kStatusFailed;
       }
-      if (opening_input) screen.NoteInputFailure();
+      if (opening_input && !files.fixed_names) screen.NoteInputFailure();
       if (output_failed) screen.NoteOutputFailure();
       FirstErrorTrap(code, state, screen, files.report);
       if (output_failed) NameOutputFailure(console, files, code);
@@ -341,24 +259,38 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
       data.reset();
       InputFile points(InputFile::kReadBack, point_file->Release());
       point_file.reset();
-      const Counters& counts = state.counters;
       int status = kStatusNoValidData;
       std::vector<std::string> notes;
-      if ((counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) && command.crs) {
-        DrawingPlace place;
-        place.drawing = files.output;
-        place.folder = files.folder;
+      DrawingPlace place;
+      place.drawing = files.output;
+      place.folder = files.folder;
+      if (files.fixed_names) {
+        place.never_overwrite_name = kDataFileName;
+      } else {
         place.never_overwrite = files.report.never_overwrite;
         place.to_standard_output = files.place.form == OutputForm::kStandardOutput;
         place.at_output = &output_failed;
-        RunGeoreferencedPass(*proj, *command.crs, state.extents, DrawingStyleFor(settings),
-                             points, place, state, screen, notes, threads);
-        status = kStatusDrawingWritten;
-      } else if (counts.waypoints > 0 || counts.tracks > 0 || counts.routes > 0) {
-        RunNamedSecondPass(settings, state.extents, points, screen, files, threads,
-                           output_failed);
+      }
+      // A point file by name goes once the drawing is complete; one without
+      // a name goes with its descriptor.
+      auto points_done = [&](const FileIdentity& written) {
+        if (!files.fixed_names) return;
+        DeleteFile(kPointFileName, &written);
+        unfinished.Finished(kPointFileName);
+      };
+      if (HasData(state.counters)) {
+        if (crs) {
+          const FileIdentity written = points.identity();
+          RunGeoreferencedPass(*proj, *crs, state.extents, DrawingStyleFor(settings), points,
+                               place, state, screen, notes, threads);
+          points_done(written);
+        } else {
+          DrawInThePlane(settings, state.extents, points, place, screen, threads, points_done);
+        }
         status = kStatusDrawingWritten;
       } else {
+        // The point file stays, as it is when there is nothing to draw.
+        if (files.fixed_names) unfinished.Finished(kPointFileName);
         screen.ShowNoValidData();
       }
       screen.ShowClosingBanner();
@@ -373,8 +305,10 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
       return kStatusFailed;
     }
   } catch (const Interruption& interruption) {
+    // The files are closed; the unfinished ones go.
     data.reset();
     point_file.reset();
+    unfinished.RemoveAll();
     screen.ShowInterrupted();
     return kSignalStatusBase + interruption.signal_number();
   }
@@ -382,10 +316,16 @@ int RunNamed(const CommandLine& command, const ProjLibrary* proj, Console& conso
 
 }  // namespace
 
+int RunWegplot(std::string_view raw_command_tail, Console& console) {
+  return Convert(RunFiles{}, raw_command_tail, std::nullopt, nullptr, console);
+}
+
 int RunWegplot(const CommandLine& command, Console& console, const ProjLibrary* proj) {
   assert(!command.crs || proj != nullptr);
-  if (command.NamesFiles()) return RunNamed(command, proj, console);
-  const int status = RunFixedNames(command.keyword_tail, command.crs, proj, console);
+  if (command.NamesFiles()) {
+    return Convert(NamedFiles(command), command.keyword_tail, command.crs, proj, console);
+  }
+  const int status = Convert(RunFiles{}, command.keyword_tail, command.crs, proj, console);
   // A GPX file put in WEG.DAT's place is read as the dump it claims to be;
   // the user is told how to draw it.
   if (status == kStatusNoValidData && FileHoldsGpx(kDataFileName)) {

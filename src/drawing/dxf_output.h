@@ -83,9 +83,8 @@ struct CodeLine {
   static constexpr std::string_view View() { return {kText.data(), kSize}; }
 };
 
-// A short line of fixed room, always copied whole: a copy of known size
-// compiles to a few stores, where a copy of the text's own length would be
-// a call. Only the first Size() bytes count.
+// A short line of fixed room, always copied whole, so that every copy of it
+// has a size fixed when compiling. Only the first Size() bytes count.
 template <std::size_t Capacity>
 class BasicPiece {
  public:

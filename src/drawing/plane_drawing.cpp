@@ -14,25 +14,6 @@ constexpr float kRouteTitlePlaceSingle = static_cast<float>(kRouteTitlePlace);
 constexpr float kRouteTitleHeightSingle = static_cast<float>(kRouteTitleHeightFactor);
 static_assert(kRouteTitlePlaceSingle == 0.4f && kRouteTitleHeightSingle == 1.5f);
 
-// The ends of a cross's strokes, 2 x MarkSize each way, each rounded to
-// single.
-struct CrossEnds {
-  const PointLines& point;
-  float mark_size;
-  std::pair<FreeLine, FreeLine> Horizontal() const {
-    const Extended x = point.point.x;
-    const Extended size = mark_size;
-    return {FreeLine(StoreSingle(x - size * kCrossReach)),
-            FreeLine(StoreSingle(size * kCrossReach + x))};
-  }
-  std::pair<FreeLine, FreeLine> Vertical() const {
-    const Extended y = point.point.y;
-    const Extended size = mark_size;
-    return {FreeLine(StoreSingle(y - size * kCrossReach)),
-            FreeLine(StoreSingle(size * kCrossReach + y))};
-  }
-};
-
 // A LINE from `from` back to `to`.
 template <typename Out>
 void WriteJoin(Out& out, const LayerHeads& heads, const PointLines& from, const PointLines& to) {
@@ -41,33 +22,13 @@ void WriteJoin(Out& out, const LayerHeads& heads, const PointLines& from, const 
 
 }  // namespace
 
-PointLines ProjectLines(const Projection& projection, double latitude, double longitude) {
-  double x = longitude;
-  double y = latitude;
-  PlanePlacement(projection).Place(&x, &y, 1);
-  const PlanePoint point{static_cast<float>(x), static_cast<float>(y)};
-  return {point, FreeLine(point.x), FreeLine(point.y)};
-}
-
-void DrawTrackPoint(GatheredLines& out, const TrackLook& look, const PointLines& point,
-                    const PointLines* join_to) {
-  switch (look.style.track_symbol) {
-    case TrackSymbol::kPoint: WritePoint(out, look.track, point.x, point.y); break;
-    case TrackSymbol::kCircle: WriteCircle(out, look.track, point.x, point.y, look.mark_size); break;
-    case TrackSymbol::kCross:
-      WriteCross(out, look.track, point.x, point.y, CrossEnds{point, look.projection.mark_size});
-      break;
-  }
-  if (join_to != nullptr) WriteJoin(out, look.track, point, *join_to);
-  out.Commit();
-}
-
 PlaneDrawing::PlaneDrawing(const Projection& projection, BufferedOutput& file)
     : projection_(projection),
       out_(file),
       mark_size_(projection.mark_size),
       waypoint_radius_(projection.waypoint_radius),
       label_height_(projection.label_height) {
+  previous_.Apply({false, true}, &kept_, [](const PointLines*) {});
   const HeaderLimits limits = ComputeHeaderLimits(projection);
   WriteHeader(out_, {FreeLine(limits.lower_x), FreeLine(limits.lower_y), FreeLine(limits.upper_x),
                      FreeLine(limits.upper_y)});
@@ -105,8 +66,8 @@ void PlaneDrawing::Draw(RecordKind kind, const RecordStep& step, const PointLine
     case RecordKind::kRouteWaypoint:
       WriteCircle(out_, route_, point.x, point.y, mark_size_);
       WriteText(out_, route_, point.x, point.y, label_height_, text);
-      previous_.Apply(step, point, [&](const PointLines& previous) {
-        WriteJoin(out_, route_, point, previous);
+      previous_.Apply(step, &point, [&](const PointLines* previous) {
+        WriteJoin(out_, route_, point, *previous);
       });
       break;
     case RecordKind::kTrackPoint:

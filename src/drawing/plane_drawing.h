@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "drawing/dxf_output.h"
 #include "drawing/projection.h"
@@ -28,7 +29,13 @@ struct PointLines {
 };
 
 // A position in the plane with its value lines.
-PointLines ProjectLines(const Projection& projection, double latitude, double longitude);
+inline PointLines ProjectLines(const Projection& projection, double latitude, double longitude) {
+  double x = longitude;
+  double y = latitude;
+  PlanePlacement(projection).Place(&x, &y, 1);
+  const PlanePoint point{static_cast<float>(x), static_cast<float>(y)};
+  return {point, FreeLine(point.x), FreeLine(point.y)};
+}
 
 // What track points are drawn with, a copy for each thread that draws them:
 // what they read must share no cache line with what another thread writes.
@@ -41,11 +48,36 @@ struct TrackLook {
   NumberLine mark_size;
 };
 
+// The ends of a cross's strokes, 2 x MarkSize each way, each rounded to
+// single.
+struct CrossEnds {
+  const PointLines& point;
+  float mark_size;
+  std::pair<FreeLine, FreeLine> Horizontal() const { return Ends(point.point.x); }
+  std::pair<FreeLine, FreeLine> Vertical() const { return Ends(point.point.y); }
+  std::pair<FreeLine, FreeLine> Ends(float at) const {
+    const long double centre = at;
+    const long double size = mark_size;
+    return {FreeLine(StoreSingle(centre - size * kCrossReach)),
+            FreeLine(StoreSingle(size * kCrossReach + centre))};
+  }
+};
+
 // A track point's mark by the style and, when `join_to` is given, its line
 // back to that point; a failure (an end of a cross too large) leaves what
-// was committed before it.
-void DrawTrackPoint(GatheredLines& out, const TrackLook& look, const PointLines& point,
-                    const PointLines* join_to);
+// was committed before it. Drawn for every track point, on any thread.
+inline void DrawTrackPoint(GatheredLines& out, const TrackLook& look, const PointLines& point,
+                           const PointLines* join_to) {
+  switch (look.style.track_symbol) {
+    case TrackSymbol::kPoint: WritePoint(out, look.track, point.x, point.y); break;
+    case TrackSymbol::kCircle: WriteCircle(out, look.track, point.x, point.y, look.mark_size); break;
+    case TrackSymbol::kCross:
+      WriteCross(out, look.track, point.x, point.y, CrossEnds{point, look.projection.mark_size});
+      break;
+  }
+  if (join_to != nullptr) WriteLine(out, look.track, point.x, point.y, join_to->x, join_to->y);
+  out.Commit();
+}
 
 class PlaneDrawing {
  public:
@@ -59,11 +91,18 @@ class PlaneDrawing {
   void Pass(std::string_view bytes) { out_.Pass(bytes); }
   // A track point in file order with its rule's step, its entities drawn
   // apart: it moves the previous point, and draws its line back when it was
-  // drawn without it (`line_left`).
+  // drawn without it (`line_left`). The point is referred to, not copied,
+  // until KeepPrevious.
   void DrawTrackPoint(const RecordStep& step, const PointLines& point, bool line_left) {
-    previous_.Apply(step, point, [&](const PointLines& previous) {
-      if (line_left) DrawTrackLine(point, previous);
+    previous_.Apply(step, &point, [&](const PointLines* previous) {
+      if (line_left) DrawTrackLine(point, *previous);
     });
+  }
+  // The previous point copied out of the record it was given with, before
+  // that record goes.
+  void KeepPrevious() {
+    kept_ = *previous_.Get();
+    previous_.Apply({false, true}, &kept_, [](const PointLines*) {});
   }
   // Any other record in file order with its rule's step: its entities.
   void Draw(RecordKind kind, const RecordStep& step, const PointLines& point,
@@ -76,7 +115,9 @@ class PlaneDrawing {
 
   const Projection projection_;
   FileLines out_;
-  PreviousPoint<PointLines> previous_;
+  // The previous point: a record's, or the copy kept of it.
+  PointLines kept_;
+  PreviousPoint<const PointLines*> previous_;
   LayerHeads track_{kTrackLayer};
   NumberLine mark_size_;
   LayerHeads waypoint_{kWaypointLayer};

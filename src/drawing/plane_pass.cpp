@@ -236,6 +236,7 @@ class DrawingPass {
                 static_cast<std::int16_t>(job.values[input.values_at].route_number));
     }
     pass_to(static_cast<std::uint32_t>(bytes.size()));
+    out_.KeepPrevious();
   }
 
   PointFileReader& points_;

@@ -114,15 +114,6 @@ PlanePoint ProjectPoint(const Projection& projection, double latitude, double lo
   return point;
 }
 
-std::size_t PlanePlacement::Place(double* x, double* y, std::size_t count) const {
-  for (std::size_t i = 0; i < count; ++i) {
-    const PlanePoint point = ProjectPoint(projection_, y[i], x[i]);
-    x[i] = point.x;
-    y[i] = point.y;
-  }
-  return count;
-}
-
 HeaderLimits ComputeHeaderLimits(const Projection& projection) {
   const Extended x_low = projection.x_low;
   const Extended x_high = projection.x_high;

@@ -61,7 +61,14 @@ HeaderLimits ComputeHeaderLimits(const Projection& projection);
 class PlanePlacement {
  public:
   explicit PlanePlacement(const Projection& projection) : projection_(projection) {}
-  std::size_t Place(double* x, double* y, std::size_t count) const;
+  std::size_t Place(double* x, double* y, std::size_t count) const {
+    for (std::size_t i = 0; i < count; ++i) {
+      const PlanePoint point = ProjectPoint(projection_, y[i], x[i]);
+      x[i] = point.x;
+      y[i] = point.y;
+    }
+    return count;
+  }
   DrawingBox<float> Box() const {
     return {projection_.x_low, projection_.x_high, projection_.y_low, projection_.y_high};
   }

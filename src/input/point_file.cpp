@@ -13,35 +13,6 @@ namespace {
 
 using namespace point_syntax;
 
-// Where the characters of a field that starts at `at` end: at the first
-// byte from the blank down or the comma, every one of which ends or may end
-// a field, or at the end of span.  ("-45.1 ,x", 0) -> 5;  ("ABC", 0) -> 3
-std::size_t FieldCharactersEnd(std::string_view span, std::size_t at) {
-  while (at < span.size() && static_cast<unsigned char>(span[at]) > ' ' && span[at] != kSeparator) {
-    ++at;
-  }
-  return at;
-}
-
-// A number field of the shape this program writes, at `at` in `span`:
-// blanks, the number's characters, its blank, blanks, then `separator`.
-// Gives the characters and moves `at` past the separator; false, leaving
-// `at` alone, for any other shape (the field rules then decide).
-//   (" -45.1 ,x", ',') -> "-45.1", at "x"      ("1\t ,", ',') -> false
-bool TakeNumberField(std::string_view span, std::size_t& at, char separator,
-                     std::string_view& number) {
-  std::size_t next = at;
-  while (next < span.size() && span[next] == ' ') ++next;
-  const std::size_t first = next;
-  next = FieldCharactersEnd(span, next);
-  if (next == first || next == span.size() || span[next] != ' ') return false;
-  number = span.substr(first, next - first);
-  while (next < span.size() && span[next] == ' ') ++next;
-  if (next == span.size() || span[next] != separator) return false;
-  at = next + 1;
-  return true;
-}
-
 enum class Shape { kTaken, kOther, kUndecided };
 
 // The bits from `first` up to but not including `end` (at most 63).
@@ -64,12 +35,13 @@ bool NumberFieldBetween(const ByteClasses& classes, int first, int end, std::str
   return true;
 }
 
-// The same decision as the two TakeNumberField calls and the line end, made
-// from the classes of the first kClassifiedBytes bytes of a record that
-// opens with the tag and its comma. Both fields are taken, and `at` set
-// behind the line end, only when the bytewise reading would take them;
-// kOther where it would not; kUndecided when the line end is not among the
-// bytes classified (a record this long goes the bytewise way).
+// A track point of the shape this program writes, decided from the classes
+// of the first kClassifiedBytes bytes of a record that opens with the tag
+// and its comma: blanks, the latitude's characters, its blank, blanks, the
+// comma, the same for the longitude, then the line end. Both fields are
+// taken, and `at` set behind the line end, only for that shape; kOther for
+// any other; kUndecided when the line end is not among the bytes
+// classified (a record that long is left to the field rules).
 Shape TakeTrackPointByClasses(std::string_view span, std::string_view& latitude,
                               std::string_view& longitude, std::size_t& at) {
   assert(span.size() >= kClassifiedBytes);
@@ -83,8 +55,7 @@ Shape TakeTrackPointByClasses(std::string_view span, std::string_view& latitude,
   if (line_end + 1 >= static_cast<int>(kClassifiedBytes)) return Shape::kUndecided;
   if (span[line_end] != kLineEnd[0] || span[line_end + 1] != kLineEnd[1]) return Shape::kOther;
   const std::uint64_t commas = classes.commas & BitsBetween(kFieldsStart, line_end);
-  // Exactly one: a power of two. (Not std::popcount, which without the
-  // machine's own instruction is a library call on every record.)
+  // Exactly one comma: a power of two.
   if (commas == 0 || (commas & (commas - 1)) != 0) return Shape::kOther;
   const int comma = std::countr_zero(commas);
   if (!NumberFieldBetween(classes, kFieldsStart, comma, span, latitude) ||
@@ -100,20 +71,12 @@ Shape TakeTrackPointByClasses(std::string_view span, std::string_view& latitude,
 bool PointFileReader::TakeTrackPoint(std::string_view& latitude, std::string_view& longitude) {
   const std::string_view span = file_.Available();
   if (span.size() < 2 || span[0] != kTrackPointTag || span[1] != kSeparator) return false;
+  // A record too near the end of the bytes read, or too long to decide, is
+  // left to the field rules: one reading here, the rules the other.
+  if (span.size() < kClassifiedBytes) return false;
   std::size_t at = 2;
-  if (span.size() >= kClassifiedBytes) {
-    switch (TakeTrackPointByClasses(span, latitude, longitude, at)) {
-      case Shape::kTaken: file_.Consume(at); return true;
-      case Shape::kOther: return false;
-      case Shape::kUndecided: break;
-    }
-  }
-  if (!TakeNumberField(span, at, kSeparator, latitude) ||
-      !TakeNumberField(span, at, kLineEnd[0], longitude) || at == span.size() ||
-      span[at] != kLineEnd[1]) {
-    return false;
-  }
-  file_.Consume(at + 1);
+  if (TakeTrackPointByClasses(span, latitude, longitude, at) != Shape::kTaken) return false;
+  file_.Consume(at);
   return true;
 }
 

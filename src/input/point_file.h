@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,7 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace point_syntax
 
 // By tag: T, W, Title, R; kUnknown is any other tag met when reading.
-enum class RecordKind { kTrackPoint, kWaypoint, kRouteHeader, kRouteWaypoint, kUnknown };
+enum class RecordKind : std::uint8_t { kTrackPoint, kWaypoint, kRouteHeader, kRouteWaypoint, kUnknown };
 
 struct PointRecord {
   RecordKind kind = RecordKind::kUnknown;
@@ -71,11 +72,12 @@ class PointFileReader {
   // and the texts TakeTrackPoint gave are gone.
   bool BufferUsedUp() const { return file_.Buffered().empty(); }
   // A track point of the shape this program writes, "T,<number> ,<number>
-  // \r\n" whole in the read buffer, taken whole: its two number texts as
-  // they stand there, the longitude behind the latitude (valid until the
-  // next read), which ReadNumber reads to the
-  // values the field rules give, failures alike. False, nothing consumed,
-  // for any other record.
+  // \r\n", whole among the first kClassifiedBytes bytes of the read buffer
+  // (platform/byte_scan.h), taken whole: its two number texts as they stand
+  // there, the longitude behind the latitude (valid until the next read),
+  // which ReadNumber reads to the values the field rules give, failures
+  // alike. False, nothing consumed, for any other record, and for one with
+  // fewer bytes buffered: the field rules then read it.
   //   "T, 36.5 ,-115 \r\nW,..." -> "36.5", "-115", the file at "W,..."
   bool TakeTrackPoint(std::string_view& latitude, std::string_view& longitude);
 

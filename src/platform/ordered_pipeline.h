@@ -31,21 +31,23 @@ class OrderedPipeline {
                   std::function<void(Job&)> drain, std::function<void(Job&)> seal = {})
       : drain_(std::move(drain)),
         seal_(std::move(seal)),
-        workers_(workers, [this, work = std::move(work)](std::size_t slot) { work(jobs_[slot], slot); }) {
-    jobs_[workers_.FillSlot()].Clear();
+        workers_(workers, [this, work = std::move(work)](std::size_t slot) { work(jobs_[slot], slot); }),
+        filling_(&jobs_[workers_.FillSlot()]) {
+    filling_->Clear();
   }
   OrderedPipeline(const OrderedPipeline&) = delete;
   OrderedPipeline& operator=(const OrderedPipeline&) = delete;
 
-  Job& Filling() { return jobs_[workers_.FillSlot()]; }
+  Job& Filling() { return *filling_; }
 
   // The filling job goes to the workers; when every slot is in flight, the
   // oldest is drained first to free one.
   void Submit() {
-    if (seal_) seal_(Filling());
+    if (seal_) seal_(*filling_);
     workers_.Submit();
     if (workers_.Full()) DrainOldest();
-    Filling().Clear();
+    filling_ = &jobs_[workers_.FillSlot()];
+    filling_->Clear();
   }
 
   // Everything filled so far drained, in order.
@@ -87,8 +89,9 @@ class OrderedPipeline {
   std::function<void(Job&)> seal_;
   bool drain_failed_ = false;
   Job jobs_[OrderedWorkers::kSlots];
-  // Last: its threads end before the jobs they work on.
+  // Its threads end before the jobs they work on.
   OrderedWorkers workers_;
+  Job* filling_;  // the slot to fill, found once for each job
 };
 
 }  // namespace wegplot

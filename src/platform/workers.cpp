@@ -92,18 +92,12 @@ std::size_t OrderedWorkers::WaitOldest() {
       Work(next);
       hold.lock();
     }
-    hold.unlock();
-    // A job being worked is mostly done soon: a short look before sleeping.
-    constexpr int kLooksBeforeSleep = 2000;
-    for (int look = 0; look < kLooksBeforeSleep; ++look) {
-      if (done_[slot].load(std::memory_order_acquire)) break;
-    }
     if (!done_[slot].load(std::memory_order_acquire)) {
-      hold.lock();
       caller_waits_ = true;
       work_done_.wait(hold, [&] { return done_[slot].load(std::memory_order_acquire); });
       caller_waits_ = false;
     }
+    hold.unlock();
   }
   // The worker's writes to the slot are the caller's from here on.
   assert(done_[slot].load(std::memory_order_acquire));

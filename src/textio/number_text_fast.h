@@ -6,8 +6,7 @@
 //   FastDigitsOfDouble(36.1)      -> "361", E=2
 //   FastDigitsOfSingle(12345678)  -> "1234568", E=8
 //
-// The digits are set in place: a copy of the struct just after its parts
-// were stored costs more than finding them.
+// The digits are set in place, in the caller's struct.
 #pragma once
 
 #include "textio/number_text_digits.h"

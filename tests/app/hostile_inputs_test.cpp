@@ -17,6 +17,7 @@
 
 #include "app/run.h"
 #include "platform/console.h"
+#include "support/sample_weg_dat.h"
 #include "support/scratch_dir.h"
 #include "support/whole_run.h"
 
@@ -346,16 +347,8 @@ TEST(HostileInputs, NothingBeforeTheEndOfTheData) {
 
 // --- NULs everywhere and UTF-16 ------------------------------------------
 
-const char kFixture[] =
-    "A comment\r\n"
-    "W  CAMP   N36 06.000 W115 09.000 Camp\r\n"
-    "T  N36 00.000 W115 18.000 first\r\n"
-    "N36 12.000 W115 00.000 second\r\n"
-    "Route Data\r\n"
-    "R  07 DESERT RUN\r\n"
-    "W  START  N36 00.000 W115 18.000 x\r\n"
-    "W  FINISH N36 12.000 W115 00.000 x\r\n"
-    "E  END\r\n";
+using testing::kSampleWegDat;
+constexpr const char* kFixture = kSampleWegDat;
 
 // Every byte of `text` with `before` in front of it and `after` behind it.
 std::string Spread(std::string_view text, std::string_view before, std::string_view after) {

@@ -19,6 +19,7 @@
 #include "platform/name_lock.h"
 #include "support/background_run.h"
 #include "support/command.h"
+#include "support/sample_weg_dat.h"
 #include "support/scratch_dir.h"
 
 namespace wegplot {
@@ -31,15 +32,7 @@ using testing::ScratchDir;
 using testing::WriteFile;
 using Names = std::vector<std::string>;
 
-const std::string kData =
-    "a comment\r\n"
-    "W  CAMP   N36 06.000 W115 09.000 Camp\r\n"
-    "T  N36 00.000 W115 18.000 first\r\n"
-    "N36 12.000 W115 00.000 second\r\n"
-    "Route Data\r\n"
-    "R  07 DESERT RUN\r\n"
-    "W  START  N36 00.000 W115 18.000 x\r\n"
-    "E  END\r\n";
+const std::string kData = testing::kSampleWegDat;
 
 using testing::Outcome;  // out: the screen, as plain lines
 

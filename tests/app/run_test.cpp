@@ -28,6 +28,7 @@
 #include "support/command.h"
 #include "support/required_tool.h"
 #include "support/failure_code.h"
+#include "support/sample_weg_dat.h"
 #include "support/scratch_dir.h"
 #include "support/whole_run.h"
 
@@ -56,16 +57,7 @@ constexpr const char* kPoints = "WEGPLOT.$$$";
 // The expected drawing was derived apart from this code, by
 // tests/app/derive_golden.py, from the projection and drawing rules; the
 // test command runs it to check that kGoldenDrawing is what it derives.
-const char kGoldenInput[] =
-    "Golden run: a waypoint, two track points and a route\r\n"
-    "W  CAMP   N36 06.000 W115 09.000 Camp\r\n"
-    "T  N36 00.000 W115 18.000 first\r\n"
-    "N36 12.000 W115 00.000 second\r\n"
-    "Route Data\r\n"
-    "R  07 DESERT RUN\r\n"
-    "W  START  N36 00.000 W115 18.000 x\r\n"
-    "W  FINISH N36 12.000 W115 00.000 x\r\n"
-    "E  END\r\n";
+constexpr const char* kGoldenInput = testing::kSampleWegDat;
 const char kGoldenDrawing[] =
     "0\r\nSECTION\r\n"
     "999\r\nWEGPLOT V1.1 1/96\r\n"

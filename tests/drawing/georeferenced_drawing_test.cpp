@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "drawing/crs_pass.h"
+#include "drawing/plane_pass.h"
+#include "drawing/projection.h"
 #include "platform/failure.h"
 #include "platform/input_file.h"
+#include "platform/output_file.h"
 #include "support/dxf_groups.h"
 #include "support/failure_code.h"
 #include "support/loaded_proj.h"
@@ -253,6 +258,124 @@ TEST(GeoreferencedDrawing, CoordinateTexts) {
       {1e13, "10000000000000"}, {-2.5e15, "-2500000000000000"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(CoordinateText(value), text) << value;
+}
+
+
+// --- the plane drawing against the drawing in a coordinate system --------
+
+// What a drawing shows of its records, positions named by the record they
+// stand at (its own mark: a track or waypoint POINT, a track cross or
+// CIRCLE, a route waypoint's CIRCLE): the entities other than the joins in order,
+// each run of joined track points as the records along it, and the route
+// lines as the two records they join.
+struct Shown {
+  std::vector<std::string> entities;
+  std::vector<std::vector<int>> track_runs;
+  std::vector<std::pair<int, int>> route_lines;
+};
+
+Shown ShownBy(const std::string& dxf) {
+  const std::vector<Entity> entities = Section(ParseGroups(dxf), "ENTITIES");
+  std::map<std::pair<std::string, std::string>, int> record_at;
+  std::vector<bool> cross(entities.size(), false);  // a stroke of a cross
+  int records = 0;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    const Entity& e = entities[i];
+    const bool own_mark = e.name == "POINT" || (e.name == "CIRCLE" && e.Value("8") != "WAYPOINT");
+    if (own_mark) record_at.emplace(std::make_pair(e.Value("10"), e.Value("20")), records++);
+    // A horizontal TRACK stroke and a vertical one through the same point.
+    if (i + 1 < entities.size() && e.name == "LINE" && e.Value("8") == "TRACK" &&
+        e.Value("20") == e.Value("21") && entities[i + 1].name == "LINE" &&
+        entities[i + 1].Value("10") == entities[i + 1].Value("11")) {
+      record_at.emplace(std::make_pair(entities[i + 1].Value("10"), e.Value("20")), records++);
+      cross[i] = cross[i + 1] = true;
+    }
+  }
+  auto record = [&](const Entity& e, const char* x, const char* y) {
+    const auto found = record_at.find({e.Value(x), e.Value(y)});
+    return found == record_at.end() ? -1 : found->second;
+  };
+  Shown shown;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    const Entity& e = entities[i];
+    if (cross[i]) {
+      shown.entities.push_back("cross stroke " + e.Value("8"));
+    } else if (e.name == "POLYLINE") {
+      shown.track_runs.emplace_back();
+    } else if (e.name == "VERTEX") {
+      shown.track_runs.back().push_back(record(e, "10", "20"));
+    } else if (e.name == "SEQEND") {
+    } else if (e.name == "LINE" && record(e, "10", "20") >= 0 && record(e, "11", "21") >= 0) {
+      // A join, from the record back to the one before it.
+      const int from = record(e, "11", "21");
+      const int to = record(e, "10", "20");
+      if (e.Value("8") != "TRACK") {
+        shown.route_lines.push_back({from, to});
+      } else if (!shown.track_runs.empty() && shown.track_runs.back().back() == from) {
+        shown.track_runs.back().push_back(to);
+      } else {
+        shown.track_runs.push_back({from, to});
+      }
+    } else {
+      shown.entities.push_back(e.name + " " + e.Value("8"));
+    }
+  }
+  // Runs in the order the plane drawing meets them: the first record of each.
+  std::sort(shown.track_runs.begin(), shown.track_runs.end());
+  return shown;
+}
+
+// The same records drawn in the plane and in a coordinate system show the
+// same entities in the same order: the plane's runs of track LINEs are the
+// POLYLINEs, the route lines join the same records, and every mark and
+// label stands one for one. A waypoint, a route header and an unknown
+// record between track points break no run; a route waypoint does.
+TEST(PlaneAgainstCrs, TheSameRecordsShowTheSameEntities) {
+  const std::string points =
+      "T, 47 , 8.5 \r\n"
+      "T, 47.01 , 8.52 \r\n"
+      "W, 47.02 , 8.49 ,HUT\r\n"
+      "T, 47.015 , 8.53 \r\n"
+      "X,junk\r\n"
+      "Title,LAKE LOOP, 1 \r\n"
+      "R, 47.03 , 8.531 ,R1\r\n"
+      "R, 47.04 , 8.51 ,R2\r\n"
+      "T, 47.05 , 8.54 \r\n"
+      "T, 47.06 , 8.55 \r\n"
+      "Title,BACK, 2 \r\n"
+      "R, 47.07 , 8.56 ,R3\r\n"
+      "T, 47.08 , 8.57 \r\n";
+  const Projection projection = SetUpProjection(Extents{47.0, 47.08, 8.49, 8.57}, 1.0, 1);
+  for (const TrackSymbol symbol : {TrackSymbol::kPoint, TrackSymbol::kCircle, TrackSymbol::kCross}) {
+    for (const bool lines : {true, false}) {
+      const DrawingStyle style{symbol, lines};
+      std::string plane;
+      {
+        testing::ScratchDir dir;
+        InputFile in(InputFile::FromMemory{}, points);
+        PointFileReader reader(in);
+        OutputFile out("PLANE.DXF");
+        WriteDrawing(reader, projection, style, out, 3);
+        out.Close();
+        plane = testing::ReadFile("PLANE.DXF");
+      }
+      const Shown in_plane = ShownBy(plane);
+      const Shown in_crs = ShownBy(Draw(points, "EPSG:2056", style).dxf);
+      const std::string name = std::to_string(static_cast<int>(symbol)) + (lines ? " lines" : "");
+      EXPECT_EQ(in_plane.entities, in_crs.entities) << name;
+      EXPECT_EQ(in_plane.track_runs, in_crs.track_runs) << name;
+      EXPECT_EQ(in_plane.route_lines, in_crs.route_lines) << name;
+      // Records: T0 T1 W2 T3 R4 R5 T6 T7 R8 T9 (marks only; titles have none).
+      const std::vector<std::vector<int>> runs =
+          lines ? std::vector<std::vector<int>>{{0, 1, 3}, {5, 6, 7}, {8, 9}}
+                : std::vector<std::vector<int>>{};
+      EXPECT_EQ(in_crs.track_runs, runs) << name;
+      // The last route waypoint is joined to the track point before it
+      // when track points remember themselves.
+      const std::vector<std::pair<int, int>> route_lines = {{4, 5}, {lines ? 7 : 5, 8}};
+      EXPECT_EQ(in_crs.route_lines, route_lines) << name;
+    }
+  }
 }
 
 }  // namespace

@@ -352,6 +352,16 @@ TEST_F(DrawingTest, PlaneValueBeyondSingleFailsWithOverflow) {
   EXPECT_EQ(dxf.find("inf"), std::string::npos);
   EXPECT_EQ(dxf.find("nan"), std::string::npos);
   EXPECT_EQ(dxf.find("LINE"), std::string::npos);
+
+  // A route title 1.5 label heights high, beyond a single: the title's
+  // groups before its height are in the drawing, the height is not.
+  Projection tall = WorkedProjection();
+  tall.label_height = 3e38f;
+  const auto [title, code] = DrawWith(1, "Title,LAKE, 1 \r\n", DrawingStyle{}, tall);
+  EXPECT_EQ(code, kOverflow);
+  const std::string title_groups = "0\r\nTEXT\r\n8\r\nROUTE-1\r\n10\r\n";
+  ASSERT_NE(title.find(title_groups), std::string::npos);
+  EXPECT_EQ(title.substr(title.size() - 4), "40\r\n");
 }
 
 // Point files of many jobs' worth of records of every kind (track points
