@@ -8,6 +8,7 @@
 
 #include "app/georeferenced_pass.h"
 #include "app/named_input.h"
+#include "app/output_place.h"
 #include "control/error_traps.h"
 #include "drawing/plane_pass.h"
 #include "drawing/projection.h"
@@ -19,6 +20,7 @@
 #include "platform/folder_lock.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
+#include "platform/replacement_group.h"
 #include "platform/thread_count.h"
 
 namespace wegplot {
@@ -55,13 +57,15 @@ void DrawInThePlane(const Settings& settings, const Extents& extents, InputFile&
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
-  std::optional<OutputFile> drawing;
-  OpenDrawingFile(drawing, place.drawing, place);
+  ReplacementGroup group;
+  OutputFile& drawing = OpenDrawingFile(group, place);
   PointFileReader points(point_file);
-  WriteDrawing(points, projection, DrawingStyleFor(settings), *drawing, threads);
+  WriteDrawing(points, projection, DrawingStyleFor(settings), drawing, threads);
   const FileIdentity read = point_file.identity();
   point_file.Close();
-  drawing->Close();
+  // No .prj of an earlier drawing in a coordinate system stays beside it.
+  DropProjectionFile(group, OutputOf(place), NeverOverwrite(place));
+  CommitDrawingFiles(group, place);
   if (both_closed) both_closed(read);
   screen.ShowDrawingCompleted();
 }
@@ -84,6 +88,7 @@ namespace {
 // The name stderr's lines begin with.
 constexpr std::string_view kProgramName = "wegplot";
 constexpr std::string_view kStandardInputShown = "standard input";
+constexpr std::string_view kStandardOutputShown = "standard output";
 constexpr std::string_view kReportExtension = ".err";
 
 // The files of a run: all that differs between a run on the fixed names in
@@ -99,6 +104,9 @@ struct RunFiles {
   // The folder of the file the output's links lead to: the point file and
   // the scratch files go there, where the new drawing is built too.
   std::string folder = kCurrentFolder;
+  // What the output is: a file, a device or standard output.
+  OutputPlace place = PlaceOutput(kDrawingFileName);
+  std::string shown_output = kDrawingFileName;  // in messages
   ReportPlace report;
 };
 
@@ -122,9 +130,21 @@ RunFiles NamedFiles(const CommandLine& command) {
   files.shown_input =
       files.input == kStandardInputName ? std::string(kStandardInputShown) : files.input;
   files.output = command.output.value_or(kDrawingFileName);
-  files.folder = DirectoryOf(LastLinkTarget(files.output));
+  files.place = PlaceOutput(files.output);
+  files.folder = files.place.folder;
+  files.shown_output = files.place.form == OutputForm::kStandardOutput
+                           ? std::string(kStandardOutputShown)
+                           : files.output;
   files.report.name = ReportNameFor(files.output);
+  files.report.to_standard_error = !files.place.HasFilesBeside();
   return files;
+}
+
+// A failure at the output, named on standard error beside the trap's
+// screen: "wegplot: nodir/trip.dxf: Path not found".
+void NameOutputFailure(Console& console, const RunFiles& files, int code) {
+  console.WriteErrorLine(std::string(kProgramName) + ": " + files.shown_output + ": " +
+                         std::string(ErrorMessageText(code)));
 }
 
 // The lines the run has for standard error once its screen is complete.
@@ -143,7 +163,7 @@ bool HasData(const Counters& counts) {
 int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<std::string>& crs,
             const ProjLibrary* proj, Console& console) {
   Screen screen(console);
-  if (!files.fixed_names) screen.NameFiles(files.shown_input, files.output);
+  if (!files.fixed_names) screen.NameFiles(files.shown_input, files.shown_output);
   Settings settings;
   Pass1State state;
   gpx::Diagnostics diag;
@@ -151,6 +171,8 @@ int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<s
   // These outlive the phases: the traps and the clean-up after an interrupt
   // still work under the lock.
   std::optional<FolderLock> lock;
+  std::optional<NameLock> output_lock;
+  bool output_failed = false;
   UnfinishedFiles unfinished;
   std::optional<InputFile> data;
   std::optional<OutputFile> point_file;
@@ -178,6 +200,9 @@ int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<s
         return kStatusFailed;
       }
     }
+    // One run at a time on an output (WEG.DXF may lead where a named run
+    // writes too), from before anything is read.
+    LockOutput(files.place, console, output_lock);
 
     // The input, a GPX one converted on the way, the point file and the
     // static screen: the first trap. The input opens first, so a missing one
@@ -200,13 +225,15 @@ int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<s
         if (input.gpx) {
           data.emplace(InputFile::FromDescriptor{},
                        gpx::ConvertGpxForDrawing(input.fd, files.shown_input, input.head,
-                                                 files.folder, diag),
+                                                 files.folder, diag, files.shown_output),
                        std::string_view{}, InputBytes::kLfLineEnds);
         } else {
           data.emplace(InputFile::FromDescriptor{}, input.Release(), input.head,
                        InputBytes::kLfLineEnds);
         }
+        output_failed = true;
         point_file.emplace(OutputFile::Unnamed{}, files.folder);
+        output_failed = false;
       }
       screen.DrawStaticScreen(settings);
     } catch (...) {
@@ -218,7 +245,9 @@ int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<s
         return kStatusFailed;
       }
       if (opening_input && !files.fixed_names) screen.NoteInputFailure();
+      if (output_failed) screen.NoteOutputFailure();
       FirstErrorTrap(code, state, screen, files.report);
+      if (output_failed) NameOutputFailure(console, files, code);
       return kStatusFailed;
     }
 
@@ -239,6 +268,8 @@ int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<s
         place.never_overwrite_name = kDataFileName;
       } else {
         place.never_overwrite = files.report.never_overwrite;
+        place.to_standard_output = files.place.form == OutputForm::kStandardOutput;
+        place.at_output = &output_failed;
       }
       // A point file by name goes once the drawing is complete; one without
       // a name goes with its descriptor.
@@ -268,7 +299,9 @@ int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<s
     } catch (...) {
       data.reset();
       point_file.reset();
-      SecondErrorTrap(CaughtFailureCode(), state, screen, files.report);
+      const int code = CaughtFailureCode();
+      SecondErrorTrap(code, state, screen, files.report);
+      if (output_failed) NameOutputFailure(console, files, code);
       return kStatusFailed;
     }
   } catch (const Interruption& interruption) {

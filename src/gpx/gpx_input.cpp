@@ -10,10 +10,11 @@
 namespace wegplot::gpx {
 
 int ConvertGpxForDrawing(int gpx_fd, std::string_view shown_name, std::string_view head,
-                         const std::string& folder, Diagnostics& diag) {
+                         const std::string& folder, Diagnostics& diag,
+                         std::string_view output_shown) {
   const std::string name(shown_name);
   AsciiTransliterator ascii;
-  SectionOrder sections(folder, name, diag);
+  SectionOrder sections(folder, output_shown.empty() ? name : std::string(output_shown), diag);
   WegDatConverter converter(ConversionSettings{}, sections, ascii, diag);
   converter.WriteSourceComments(std::vector<std::string>{name});
   ReadGpxDescriptor(gpx_fd, name, head, converter, diag);

@@ -20,9 +20,12 @@
 namespace wegplot::gpx {
 
 // `gpx_fd` is read to its end and stays open; `head` holds bytes already
-// read from it (see ReadGpxDescriptor). The scratch files go in `folder`.
+// read from it (see ReadGpxDescriptor). The scratch files go in `folder`,
+// the drawing's: a failure to make or write them names `output_shown`, the
+// drawing ("trip.dxf: Permission denied"), or the input when it is empty.
 // Returns a descriptor the caller closes.
 int ConvertGpxForDrawing(int gpx_fd, std::string_view shown_name, std::string_view head,
-                         const std::string& folder, Diagnostics& diag);
+                         const std::string& folder, Diagnostics& diag,
+                         std::string_view output_shown = {});
 
 }  // namespace wegplot::gpx
