@@ -8,6 +8,7 @@
 
 #include "app/georeferenced_pass.h"
 #include "app/named_input.h"
+#include "app/output_place.h"
 #include "control/error_traps.h"
 #include "drawing/plane_pass.h"
 #include "drawing/projection.h"
@@ -19,6 +20,7 @@
 #include "platform/folder_lock.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
+#include "platform/replacement_group.h"
 #include "platform/thread_count.h"
 
 namespace wegplot {
@@ -56,15 +58,17 @@ void DrawInThePlane(const Settings& settings, const Extents& extents, InputFile&
   const Projection projection =
       SetUpProjection(extents, settings.units->factor_per_km, settings.scale_denominator);
   screen.ShowDrawingStarted();
-  std::optional<OutputFile> drawing;
-  OpenDrawingFile(drawing, place.drawing, place);
+  ReplacementGroup group;
+  OutputFile& drawing = OpenDrawingFile(group, place);
   PointFileReader points(point_file);
   DrawingStyle style = DrawingStyleFor(settings);
   style.gpx = gpx;
-  WriteDrawing(points, projection, style, *drawing, threads);
+  WriteDrawing(points, projection, style, drawing, threads);
   const FileIdentity read = point_file.identity();
   point_file.Close();
-  drawing->Close();
+  // No .prj of an earlier drawing in a coordinate system stays beside it.
+  DropProjectionFile(group, OutputOf(place), NeverOverwrite(place));
+  CommitDrawingFiles(group, place);
   if (both_closed) both_closed(read);
   screen.ShowDrawingCompleted();
 }
@@ -87,6 +91,7 @@ namespace {
 // The name stderr's lines begin with.
 constexpr std::string_view kProgramName = "wegplot";
 constexpr std::string_view kStandardInputShown = "standard input";
+constexpr std::string_view kStandardOutputShown = "standard output";
 constexpr std::string_view kReportExtension = ".err";
 constexpr const char* kTryHelpText = "Try 'wegplot --help' for more information.";
 
@@ -103,6 +108,9 @@ struct RunFiles {
   // The folder of the file the output's links lead to: the point file and
   // the scratch files go there, where the new drawing is built too.
   std::string folder = kCurrentFolder;
+  // What the output is: a file, a device or standard output.
+  OutputPlace place = PlaceOutput(kDrawingFileName);
+  std::string shown_output = kDrawingFileName;  // in messages
   ReportPlace report;
 };
 
@@ -126,8 +134,13 @@ RunFiles NamedFiles(const CommandLine& command) {
   files.shown_input =
       files.input == kStandardInputName ? std::string(kStandardInputShown) : files.input;
   files.output = command.output.value_or(kDrawingFileName);
-  files.folder = DirectoryOf(LastLinkTarget(files.output));
+  files.place = PlaceOutput(files.output);
+  files.folder = files.place.folder;
+  files.shown_output = files.place.form == OutputForm::kStandardOutput
+                           ? std::string(kStandardOutputShown)
+                           : files.output;
   files.report.name = ReportNameFor(files.output);
+  files.report.to_standard_error = !files.place.HasFilesBeside();
   return files;
 }
 
@@ -162,6 +175,13 @@ std::string ElevationNote(std::string_view shown_input, std::int64_t without) {
          " without <ele> drawn at the nearest elevation of their segment, or 0";
 }
 
+// A failure at the output, named on standard error beside the trap's
+// screen: "wegplot: nodir/trip.dxf: Path not found".
+void NameOutputFailure(Console& console, const RunFiles& files, int code) {
+  console.WriteErrorLine(std::string(kProgramName) + ": " + files.shown_output + ": " +
+                         std::string(ErrorMessageText(code)));
+}
+
 // The lines the run has for standard error once its screen is complete.
 void WriteNotes(Console& console, const std::vector<std::string>& notes) {
   for (const std::string& note : notes) console.WriteErrorLine(note);
@@ -178,7 +198,7 @@ bool HasData(const Counters& counts) {
 int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<std::string>& crs,
             const GpxOptions& gpx_options, const ProjLibrary* proj, Console& console) {
   Screen screen(console);
-  if (!files.fixed_names) screen.NameFiles(files.shown_input, files.output);
+  if (!files.fixed_names) screen.NameFiles(files.shown_input, files.shown_output);
   Settings settings;
   Pass1State state;
   gpx::Diagnostics diag;
@@ -188,6 +208,8 @@ int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<s
   // These outlive the phases: the traps and the clean-up after an interrupt
   // still work under the lock.
   std::optional<FolderLock> lock;
+  std::optional<NameLock> output_lock;
+  bool output_failed = false;
   UnfinishedFiles unfinished;
   std::optional<InputFile> data;
   std::optional<OutputFile> point_file;
@@ -215,6 +237,9 @@ int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<s
         return kStatusFailed;
       }
     }
+    // One run at a time on an output (WEG.DXF may lead where a named run
+    // writes too), from before anything is read.
+    LockOutput(files.place, console, output_lock);
 
     // The input, a GPX one converted on the way, the point file and the
     // static screen: the first trap. The input opens first, so a missing one
@@ -248,7 +273,9 @@ int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<s
           console.WriteErrorLine(kTryHelpText);
           return kStatusUsageError;
         }
+        output_failed = true;
         point_file.emplace(OutputFile::Unnamed{}, files.folder);
+        output_failed = false;
         if (input.gpx) {
           // A GPX's pass 1: the document read into the point file at once.
           gpx::ReadGpxForDrawing(input.fd, files.shown_input, input.head, gpx_options.track,
@@ -271,7 +298,9 @@ int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<s
         return kStatusUsageError;
       }
       if (opening_input && !files.fixed_names) screen.NoteInputFailure();
+      if (output_failed) screen.NoteOutputFailure();
       FirstErrorTrap(code, state, screen, files.report);
+      if (output_failed) NameOutputFailure(console, files, code);
       return kStatusFailed;
     }
 
@@ -299,6 +328,8 @@ int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<s
         place.never_overwrite_name = kDataFileName;
       } else {
         place.never_overwrite = files.report.never_overwrite;
+        place.to_standard_output = files.place.form == OutputForm::kStandardOutput;
+        place.at_output = &output_failed;
       }
       // A point file by name goes once the drawing is complete; one without
       // a name goes with its descriptor.
@@ -334,7 +365,9 @@ int Convert(RunFiles files, std::string_view keyword_tail, const std::optional<s
     } catch (...) {
       data.reset();
       point_file.reset();
-      SecondErrorTrap(CaughtFailureCode(), state, screen, files.report);
+      const int code = CaughtFailureCode();
+      SecondErrorTrap(code, state, screen, files.report);
+      if (output_failed) NameOutputFailure(console, files, code);
       return kStatusFailed;
     }
   } catch (const Interruption& interruption) {

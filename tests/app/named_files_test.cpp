@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/folder_lock.h"
+#include "platform/name_lock.h"
 #include "support/background_run.h"
 #include "support/command.h"
 #include "support/sample_weg_dat.h"
@@ -302,7 +304,8 @@ TEST(NamedFiles, RunsSideBySideInOneFolder) {
   EXPECT_EQ(both.status, 0) << both.err;
   EXPECT_EQ(ReadFile("a.dxf"), km);
   EXPECT_EQ(ReadFile("b.dxf"), feet);
-  EXPECT_EQ(DirectoryListing(), (Names{"a.dxf", "b.dxf", "trip.dat"}));
+  // The folder's lock is the test's own, still held.
+  EXPECT_EQ(DirectoryListing(), (Names{kFolderLockName, "a.dxf", "b.dxf", "trip.dat"}));
 }
 
 // Ctrl-C while a GPX file streams in from a pipe that stalls: the run ends
@@ -394,6 +397,169 @@ TEST(NamedFiles, FailuresReportBesideTheOutput) {
       EXPECT_EQ(ReadFile("out/trip.err").rfind(c.report + "\r\n", 0), 0u) << c.name;
     }
   }
+}
+
+}  // namespace
+}  // namespace wegplot
+
+namespace wegplot {
+namespace {
+
+// A dump whose second record is malformed: the second trap, and a report.
+const std::string kBadData = "T  N36 00.000 W115 18.000 first\r\nT  N36 00.000 W115 18.000\r\n";
+
+// Links planted where a run writes its report: a symbolic link (to a file,
+// or to nowhere) and a hard link are replaced by the report, and what they
+// led to is untouched and not created; for the fixed names as for -o.
+TEST(NamedFiles, PlantedLinksAtTheReportAreReplaced) {
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* data;    // the input's name
+    const char* report;  // the report's name
+    void (*plant)(const char* report);
+  } cases[] = {
+      {"symbolic link, -o", "-i bad.dat -o bad.dxf", "bad.dat", "bad.err",
+       [](const char* r) { fs::create_symlink("victim", r); }},
+      {"hard link, -o", "-i bad.dat -o bad.dxf", "bad.dat", "bad.err",
+       [](const char* r) { fs::create_hard_link("victim", r); }},
+      {"dangling link, -o", "-i bad.dat -o bad.dxf", "bad.dat", "bad.err",
+       [](const char* r) { fs::create_symlink("sub/created", r); }},
+      {"symbolic link, fixed names", "", "WEG.DAT", "WEGPLOT.ER$",
+       [](const char* r) { fs::create_symlink("victim", r); }},
+      {"hard link, fixed names", "", "WEG.DAT", "WEGPLOT.ER$",
+       [](const char* r) { fs::create_hard_link("victim", r); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    fs::create_directory("sub");
+    WriteFile(c.data, kBadData);
+    WriteFile("victim", "the victim's own bytes");
+    c.plant(c.report);
+    const Outcome run = Wegplot(c.args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(ReadFile("victim"), "the victim's own bytes");
+    EXPECT_FALSE(fs::exists("sub/created"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.report)));
+    EXPECT_EQ(ReadFile(c.report).substr(0, 26), "Handler 2\r\nError Code: 5 \r");
+  }
+}
+
+// -o - writes the drawing to standard output, byte for byte the drawing of
+// the file form, with the screen kept off it (no terminal here: nowhere)
+// and no report or .prj beside anything; a failure's report goes to
+// standard error. A drawing into a device has its report there too.
+TEST(NamedFiles, StandardOutputAndDevicesHaveNoFilesBeside) {
+  ScratchDir dir;
+  WriteFile("trip.dat", kData);
+  WriteFile("ride.gpx", Fixture("mixed_order.gpx"));
+  for (const char* input : {"trip.dat", "ride.gpx"}) {
+    SCOPED_TRACE(input);
+    ASSERT_EQ(Wegplot(std::string("-i ") + input + " -o file.dxf units=km").status, 0);
+    const Outcome piped = Shell(std::string("setsid ") + WEGPLOT_BINARY + " -i " + input +
+                                " -o - units=km | cat > piped.dxf");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(ReadFile("piped.dxf"), ReadFile("file.dxf"));
+  }
+  EXPECT_EQ(DirectoryListing(), (Names{"file.dxf", "piped.dxf", "ride.gpx", "trip.dat"}));
+
+  WriteFile("bad.dat", kBadData);
+  fs::create_symlink("/dev/null", "dev.dxf");
+  for (const char* output : {"-", "dev.dxf"}) {
+    SCOPED_TRACE(output);
+    const Outcome failed =
+        Shell(std::string("setsid ") + WEGPLOT_BINARY + " -i bad.dat -o " + output + " > out.txt");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err.substr(0, 26), "Handler 2\r\nError Code: 5 \r") << failed.err;
+    EXPECT_FALSE(fs::exists("-.err"));
+    EXPECT_FALSE(fs::exists("dev.err"));
+    fs::remove("out.txt");
+  }
+  EXPECT_EQ(ReadFile("/dev/null"), "");
+}
+
+// -o naming a folder is a usage error that names it, found before the
+// input is even opened (a missing one is not reported).
+TEST(NamedFiles, AFolderAsTheOutputIsAUsageError) {
+  ScratchDir dir;
+  fs::create_directory("data");
+  for (const char* output : {"data/", "data", "nodir/"}) {
+    const Outcome run = Wegplot(std::string("-i missing.dat -o ") + output);
+    EXPECT_EQ(run.status, 2) << output;
+    EXPECT_EQ(run.err, std::string("wegplot: -o ") + output +
+                           ": a folder; name the drawing's file in it\n"
+                           "Try 'wegplot --help' for more information.\n");
+  }
+  EXPECT_EQ(DirectoryListing(), Names{"data"});
+  EXPECT_TRUE(DirectoryListing("data").empty());
+  // Nor may the drawing be named as its own .prj.
+  const Outcome prj = Wegplot("-i missing.dat -o x.prj --crs=utm");
+  EXPECT_EQ(prj.status, 2);
+  EXPECT_EQ(prj.err.substr(0, prj.err.find('\n')),
+            "wegplot: -o x.prj: with --crs the drawing's .prj would replace it");
+  EXPECT_EQ(DirectoryListing(), Names{"data"});
+}
+
+// As another user, in a folder that takes no new file: the run stops with
+// 75, says which output failed, and the earlier drawing stays as it was;
+// a GPX input names the output as well, not itself.
+TEST(NamedFiles, AFolderThatTakesNoNewFileNamesTheOutputAndKeepsTheDrawing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the case as another user";
+  ScratchDir dir;
+  ::chmod(".", 0755);
+  WriteFile("trip.dat", kData);
+  WriteFile("ride.gpx", Fixture("mixed_order.gpx"));
+  fs::create_directory("locked");
+  WriteFile("locked/trip.dxf", "earlier drawing");
+  ::chmod("locked/trip.dxf", 0666);
+  ::chmod("locked", 0555);
+  const std::string as_nobody =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(WEGPLOT_BINARY);
+  Outcome run = Shell(as_nobody + " -i trip.dat -o locked/trip.dxf");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Error:  Path and/or File access error (locked/trip.dxf)."),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.err, "wegplot: locked/trip.dxf: Path/File access error\n");
+  // A GPX's point file is made there first too, before the GPX is read.
+  run = Shell(as_nobody + " -i ride.gpx -o locked/trip.dxf");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "wegplot: locked/trip.dxf: Path/File access error\n");
+  EXPECT_EQ(ReadFile("locked/trip.dxf"), "earlier drawing");
+  EXPECT_EQ(DirectoryListing("locked"), Names{"trip.dxf"});
+
+  // WEG.DXF leading there: pass 1 runs in a folder that takes files, and
+  // the drawing's open stops the run with 75 and its report.
+  ::chmod(".", 0777);
+  WriteFile("WEG.DAT", kData);
+  fs::create_symlink("locked/trip.dxf", "WEG.DXF");
+  run = Shell(as_nobody);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("ERROR:  Error Code: 75"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadFile("WEGPLOT.ER$").substr(0, 27), "Handler 2\r\nError Code: 75 \r");
+  EXPECT_EQ(ReadFile("locked/trip.dxf"), "earlier drawing");
+  EXPECT_EQ(DirectoryListing("locked"), Names{"trip.dxf"});
+}
+
+// A second run on an output that another run holds waits for it, says so
+// once, and then writes its drawing; the lock is gone afterwards.
+TEST(NamedFiles, ASecondRunOnOneOutputWaitsAndSaysSoOnce) {
+  ScratchDir dir;
+  WriteFile("trip.dat", kData);
+  const std::string expected = FixedDrawing(kData, "");
+  std::optional<NameLock> held;
+  held.emplace("./.trip.dxf.wegplot-lock", NameLock::Wait::kNo);
+  testing::BackgroundRun run(std::string("exec ") + WEGPLOT_BINARY +
+                             " -i trip.dat -o trip.dxf 2> err.txt > /dev/null");
+  const std::string waiting = "wegplot: waiting for another wegplot run writing trip.dxf\n";
+  EXPECT_TRUE(testing::WaitUntil([&] { return ReadFile("err.txt") == waiting; }));
+  EXPECT_FALSE(fs::exists("trip.dxf"));
+  held.reset();
+  EXPECT_TRUE(testing::ExitedWith(run.Wait(), 0));
+  EXPECT_EQ(ReadFile("err.txt"), waiting);
+  EXPECT_EQ(ReadFile("trip.dxf"), expected);
+  EXPECT_EQ(DirectoryListing(), (Names{"err.txt", "trip.dat", "trip.dxf"}));
 }
 
 }  // namespace

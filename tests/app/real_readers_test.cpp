@@ -166,11 +166,11 @@ void MakeFramedSample() {
           "T  N47 16.000 E008 54.000 frame\r\nT  N47 11.500 E008 54.000 frame\r\n");
 }
 
-// examples/trip.gpx with a frame track around it, drawn with --crs and
-// --3d into TRIP3D.DXF.
+// examples/trip.gpx with a frame track around it, its first (on the blue
+// layer), drawn with --crs and --3d into TRIP3D.DXF.
 void MakeGpxDrawing() {
   std::string gpx = testing::ReadFile(std::string(WEGPLOT_SOURCE_DIR) + "/examples/trip.gpx");
-  gpx.insert(gpx.rfind("</gpx>"),
+  gpx.insert(gpx.find("<trk>"),
              "<trk><trkseg><trkpt lat=\"47.19\" lon=\"8.79\"/><trkpt lat=\"47.27\" "
              "lon=\"8.79\"/><trkpt lat=\"47.27\" lon=\"8.90\"/><trkpt lat=\"47.19\" "
              "lon=\"8.90\"/></trkseg></trk>\n");
@@ -241,7 +241,7 @@ TEST(RealReaders, LibreCadPrintsGeoreferencedDrawingsWithTheTracksInk) {
   ASSERT_NO_FATAL_FAILURE(MakeGpxDrawing());
   std::vector<std::string> drawings;
   for (const Georeferenced& g : kGeoreferenced) drawings.push_back(std::string(g.name) + ".DXF");
-  drawings.push_back("TRIP3D.DXF");  // its first track's layer is blue too
+  drawings.push_back("TRIP3D.DXF");
   ExpectPrintedWithInk(drawings, Ink::kTrackBlue);
 }
 
