@@ -84,7 +84,9 @@ void RunGeoreferencedPass(const ProjLibrary& proj, const std::string& crs_text,
                           const DrawingPlace& place, Pass1State& state, Screen& screen,
                           std::vector<std::string>& notes, int threads) {
   const double centre_latitude = (extents.min_latitude + extents.max_latitude) / 2;
-  const double centre_longitude = (extents.min_longitude + extents.max_longitude) / 2;
+  // The centre of the smallest range of longitudes, which may cross 180.
+  const double centre_longitude = CoverCentre(state.cover)
+                                      .value_or((extents.min_longitude + extents.max_longitude) / 2);
   std::string system = crs_text;
   if (IsUtmKeyword(crs_text)) system = UtmCrsFor(centre_latitude, centre_longitude);
   // A copy of the transform for each thread that may transform a batch,

@@ -56,7 +56,8 @@ void CommitDrawingFiles(ReplacementGroup& group, const DrawingPlace& place);
 std::string ProjectionFileFor(const std::string& drawing);
 
 // The drawing of the point file in `crs_text` ("utm": the zone of the centre
-// of the extents), through `proj`, loaded. A position PROJ cannot transform fails with 5, its
+// of the latitudes' range and of the smallest range of longitudes, across
+// 180 or not: state.cover), through `proj`, loaded. A position PROJ cannot transform fails with 5, its
 // record then in state.record_line for the report. `notes` gets the lines
 // for standard error: the UTM zone chosen, and once the drawing is written
 // how many positions lie outside the system's area of use, if any.

@@ -281,6 +281,33 @@ TEST(CrsRun, NamedOutputAndAFailureThatKeepsTheEarlierPair) {
   EXPECT_FALSE(std::filesystem::exists("/dev/null.PRJ"));
 }
 
+// utm takes the zone of the smallest range of longitudes, which may cross
+// 180, and of the centre of the latitudes.
+TEST(CrsRun, UtmAcrossTheAntimeridian) {
+  const struct {
+    const char* data;
+    const char* note;
+  } cases[] = {
+      {"T  N51 00.000 E179 59.400 x\r\nT  N52 00.000 W179 59.400 x\r\n",
+       "wegplot: --crs=utm: WGS 84 / UTM zone 60N (EPSG:32660)\n"},
+      {"T  S16 00.000 W179 30.000 x\r\nT  S18 00.000 E177 30.000 x\r\n"
+       "T  S17 00.000 W179 54.000 x\r\n",
+       "wegplot: --crs=utm: WGS 84 / UTM zone 60S (EPSG:32760)\n"},
+      {"T  S16 00.000 W179 30.000 x\r\nT  S18 00.000 E178 30.000 x\r\n"
+       "T  S17 00.000 W178 00.000 x\r\n",
+       "wegplot: --crs=utm: WGS 84 / UTM zone 1S (EPSG:32701)\n"},
+      {"T  N10 00.000 W179 00.000 x\r\nT  N12 00.000 E001 00.000 x\r\n",
+       "wegplot: --crs=utm: WGS 84 / UTM zone 16N (EPSG:32616)\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", c.data);
+    const Outcome run = Wegplot("--crs=utm");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.note) << c.data;
+  }
+}
+
 // A waypoint that two recordings share lands on the same coordinates in
 // both drawings, whatever else they hold; and LINE=OFF leaves the track
 // without its polyline.
