@@ -1,6 +1,5 @@
 #include "input/gpx_point_records.h"
 
-#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <charconv>
@@ -25,14 +24,12 @@ constexpr std::size_t kBitsDigits = 16;
 // The longest field of numbers or a length this reader takes.
 constexpr std::size_t kMaxNumberField = 64;
 
-// Writes the 16 digits of `value` at `out` and returns their end.
-char* PutNumber(char* out, double value) {
+void AppendNumber(std::string& out, double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const std::uint64_t words[] = {EightHexDigits(static_cast<std::uint32_t>(bits >> 32)),
                                  EightHexDigits(static_cast<std::uint32_t>(bits))};
   static_assert(sizeof words == kBitsDigits);
-  std::memcpy(out, words, kBitsDigits);
-  return out + kBitsDigits;
+  out.append(reinterpret_cast<const char*>(words), kBitsDigits);
 }
 
 // The double of 16 hex digits; anything else fails with 5.
@@ -83,22 +80,14 @@ void AppendText(std::string& out, std::string_view text) {
   out += text;
 }
 
-// The tag and the three number fields, one append. A track point's line
-// end comes with them: it has no text.
 void AppendPosition(std::string& out, std::string_view tag, const PointRecord& record) {
-  constexpr std::size_t kMost = 2 + 3 * (1 + kBitsDigits) + kLineEnd.size();
-  char text[kMost];
-  char* p = text;
-  p = std::copy(tag.begin(), tag.end(), p);
-  *p++ = kSeparator;
-  p = PutNumber(p, record.latitude);
-  *p++ = kSeparator;
-  p = PutNumber(p, record.longitude);
-  *p++ = kSeparator;
-  if (record.has_elevation) p = PutNumber(p, record.elevation);
-  if (record.kind == RecordKind::kTrackPoint) p = std::copy(kLineEnd.begin(), kLineEnd.end(), p);
-  assert(tag.size() == 2 && static_cast<std::size_t>(p - text) <= kMost);
-  out.append(text, static_cast<std::size_t>(p - text));
+  out += tag;
+  out += kSeparator;
+  AppendNumber(out, record.latitude);
+  out += kSeparator;
+  AppendNumber(out, record.longitude);
+  out += kSeparator;
+  if (record.has_elevation) AppendNumber(out, record.elevation);
 }
 
 // The bytes up to the next comma (consumed) or line end (consumed), taken
@@ -180,7 +169,7 @@ void AppendGpxPointRecord(std::string& out, const PointRecord& record) {
   switch (record.kind) {
     case RecordKind::kTrackPoint:
       AppendPosition(out, kTrackPointTag, record);
-      return;
+      break;
     case RecordKind::kWaypoint:
     case RecordKind::kRouteWaypoint:
       AppendPosition(out, record.kind == RecordKind::kWaypoint ? kWaypointTag : kRouteWaypointTag,
