@@ -170,11 +170,15 @@ struct LayerHeads {
   EntityHead vertex;
 };
 
-// How much room a value line takes when put: a piece all of its capacity,
-// any other text its size.
+// How much room a value line takes when put: a Piece all of its capacity
+// (it is copied whole), a larger piece or any other text its size.
 template <std::size_t N>
-constexpr std::size_t RoomOf(const BasicPiece<N>&) {
-  return N;
+constexpr std::size_t RoomOf(const BasicPiece<N>& piece) {
+  if constexpr (N == Piece::kCapacity) {
+    return N;
+  } else {
+    return piece.Size();
+  }
 }
 inline std::size_t RoomOf(std::string_view text) { return text.size(); }
 

@@ -209,11 +209,11 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
     store_.Append(&head, sizeof head);
     store_.Append(lines.data(), lines.size());
     store_.Append(text.data(), text.size());
+    const RecordStep step = rules_.Next(pending.kind);
+    if (runs_.Next(pending.kind, step).close) WriteSeqend(polyline_out_, kTrackLayer);
     if (pending.kind == RecordKind::kRouteWaypoint) {
       // Its circle and label are drawn when written; its line back now.
       const Position at = batch.At(position - 1);
-      const RecordStep step = rules_.Next(pending.kind);
-      if (runs_.Next(pending.kind, step).close) WriteSeqend(polyline_out_, kTrackLayer);
       previous_.Apply(step, KeptPosition(at), [&](const KeptPosition& previous) {
         std::string& bytes = entity_bytes_;
         bytes.clear();
@@ -222,8 +222,6 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
                   std::string_view(previous.y));
         StoreBytes(bytes);
       });
-    } else {
-      rules_.Next(pending.kind);
     }
   }
   if (done > 0) {
