@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build libexpat1-dev libproj-dev)
 case "${1:-}" in
   --tests) packages+=(libgtest-dev libbenchmark-dev python3 python3-numpy python3-pyte python3-ezdxf python3-gdal gdal-bin proj-bin proj-data strace
-                     librecad xvfb xauth clang libclang-rt-14-dev) ;;
+                     librecad xvfb xauth poppler-utils clang libclang-rt-14-dev) ;;
   --bench) packages+=(python3 time gpsbabel) ;;
   --pictures) packages+=(python3 python3-pyte python3-ezdxf python3-matplotlib fonts-dejavu-core) ;;
 esac

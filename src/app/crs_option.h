@@ -1,10 +1,11 @@
 // The --crs option, checked with the rest of the command line, before any
 // file is opened: a drawing in a coordinate system is in the system's own
-// unit at 1:1, so UNITS= and SCALE= do not go with it, and the system must
-// be one PROJ knows as projected. PROJ is loaded here, for such a command
-// alone, before the run starts any thread.
+// unit, so UNITS= does not go with it (SCALE= does: the plot scale), and the
+// system must be one PROJ knows as projected. PROJ is loaded here, for such
+// a command alone, before the run starts any thread.
 //
 //   --crs=EPSG:2056 units=km -> usage error "--crs and UNITS= do not go together: ..."
+//   --crs=EPSG:2056 scale=25000 -> no change; proj loaded
 //   --crs=EPSG:4326          -> usage error "--crs=EPSG:4326: EPSG:4326 is not a projected ..."
 //   --crs=utm plotmode=cross -> no change; proj loaded
 //   --crs=utm, no PROJ       -> usage error

@@ -41,6 +41,7 @@ DrawingStyle DrawingStyleFor(const Settings& settings) {
     case TrackMark::kCross: style.track_symbol = TrackSymbol::kCross; break;
   }
   style.connect_lines = settings.connect_lines;
+  if (!settings.crs.empty() && settings.scale_given) style.plot_scale = settings.scale_denominator;
   return style;
 }
 

@@ -44,6 +44,7 @@ std::optional<ScaleRangeError> ReadParameters(std::string_view command_tail, Set
 
   const ParameterValue scale = FindParameter(command_tail, "SCALE=");
   settings.scale_denominator = 1.0;
+  settings.scale_given = scale.found;
   if (scale.found) {
     settings.scale_denominator = ReadNumber(scale.value);
     if (settings.scale_denominator < kMinScaleDenominator ||

@@ -45,6 +45,8 @@ std::string_view TrackMarkKeyword(TrackMark mark);
 struct Settings {
   const DistanceUnit* units = &kStatuteMiles;
   double scale_denominator = 1.0;
+  // SCALE= was given: with --crs the plot scale that sizes the symbols.
+  bool scale_given = false;
   TrackMark track_mark = TrackMark::kPoint;
   bool connect_lines = true;
   // --crs as given ("utm", "EPSG:2056"); empty: the plane drawing.

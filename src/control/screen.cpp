@@ -89,6 +89,10 @@ void Screen::DrawStaticScreen(const Settings& settings) {
     // As much of the system as the row holds.
     WriteAt(13, 40, "Positions transformed by PROJ");
     WriteAt(7, 60, std::string_view(settings.crs).substr(0, kCrsShownLength));
+    // Which rule sized the symbols: a plot at the scale of row 9, or the
+    // plane drawing's shares of the extents.
+    WriteAt(15, 40, "Symbol Sizes:        ");
+    WriteAt(15, 60, settings.scale_given ? "2.5 mm text on paper" : "from the extents");
   }
   console_.PlaceCursor(9, 62);
   WriteNumber(console_, settings.scale_denominator);

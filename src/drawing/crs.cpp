@@ -340,6 +340,7 @@ DrawingUnit UnitOf(Context& context, PJ* crs) {
   if (cs.pj != nullptr && api.proj_cs_get_axis_info(context.ctx, cs.pj, 0, nullptr, nullptr,
                                                     nullptr, &metres, &name, nullptr, nullptr)) {
     if (name != nullptr) unit.name = name;
+    if (metres > 0) unit.metres = metres;
     for (const KnownUnit& known : kKnownUnits) {
       if (std::fabs(metres - known.metres) <= kUnitTolerance * known.metres) {
         unit.insunits = known.insunits;

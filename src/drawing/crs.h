@@ -37,6 +37,7 @@ bool IsUtmKeyword(std::string_view text);
 struct DrawingUnit {
   int insunits = 0;     // 6 metres, 2 feet, 21 US survey feet, 0 anything else
   int measurement = 1;  // 1 metric, 0 imperial
+  double metres = 1;    // one unit in metres, as PROJ gives it: 0.3048 for a foot
   std::string name;     // the unit's own name, "metre"
 };
 

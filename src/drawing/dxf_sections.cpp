@@ -1,9 +1,20 @@
 #include "drawing/dxf_sections.h"
 
+#include <cassert>
+
 namespace wegplot {
 namespace {
 
 using namespace dxf_code;
+
+// A4 in millimetres, and the units whose length in millimetres the paper
+// limits are written in.
+constexpr double kPaperShortSideMm = 210;
+constexpr double kPaperLongSideMm = 297;
+constexpr int kInsunitsFoot = 2;
+constexpr int kInsunitsMetre = 6;
+constexpr double kFootMm = 304.8;
+constexpr double kMetreMm = 1000;
 
 void WriteSectionStart(FileLines& out, std::string_view name) {
   WriteGroup<kEntity>(out, "SECTION");
@@ -78,6 +89,19 @@ void WriteTables(FileLines& out, const std::vector<LayerEntry>& layers) {
 
 }  // namespace
 
+std::optional<Paper> PaperFor(int insunits, const DrawingBox<double>& box) {
+  double unit_mm = 0;
+  if (insunits == kInsunitsMetre) unit_mm = kMetreMm;
+  if (insunits == kInsunitsFoot) unit_mm = kFootMm;
+  if (unit_mm == 0) return std::nullopt;
+  const bool lying = box.x_high - box.x_low > box.y_high - box.y_low;
+  const double short_side = kPaperShortSideMm / unit_mm;
+  const double long_side = kPaperLongSideMm / unit_mm;
+  const Paper paper = lying ? Paper{long_side, short_side} : Paper{short_side, long_side};
+  assert(paper.width > 0 && paper.height > 0);
+  return paper;
+}
+
 void WriteHeader(FileLines& out, const LimitLines<FreeLine>& limits) {
   WriteHeaderStart(out);
   WriteLimits(out, limits);
@@ -94,6 +118,14 @@ void WriteHeader(FileLines& out, const LimitLines<CoordinateLine>& limits,
   WriteGroup<kFlags>(out, header.insunits);
   WriteGroup<kVariable>(out, "$MEASUREMENT");
   WriteGroup<kFlags>(out, header.measurement);
+  if (header.paper) {
+    WriteGroup<kVariable>(out, "$PLIMMIN");
+    WriteGroup<kX>(out, CoordinateLine(0));
+    WriteGroup<kY>(out, CoordinateLine(0));
+    WriteGroup<kVariable>(out, "$PLIMMAX");
+    WriteGroup<kX>(out, CoordinateLine(header.paper->width));
+    WriteGroup<kY>(out, CoordinateLine(header.paper->height));
+  }
   WriteGroup<kVariable>(out, "$DWGCODEPAGE");
   WriteGroup<kDescription>(out, "ANSI_1252");
   WriteSectionEnd(out);

@@ -10,11 +10,13 @@
 //   WriteDrawingEnd(out) -> 0 ENDSEC 0 EOF
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "drawing/dxf_output.h"
+#include "drawing/placement.h"
 
 namespace wegplot {
 
@@ -34,11 +36,28 @@ struct LayerEntry {
   int colour;
 };
 
+// The paper for $PLIMMIN (0, 0) and $PLIMMAX, in the drawing's unit.
+struct Paper {
+  double width = 0, height = 0;
+};
+
+// A4 in the unit of $INSUNITS `insunits`, upright, or lying when the box is
+// wider than high. A reader that prints takes the paper from these limits;
+// without them LibreCAD takes 210 x 297 drawing units, a page 210 m wide in
+// metres, that pdftoppm cannot render. Only for metres and feet: a reader
+// that does not know the code of a unit (US survey feet, 21) takes the
+// limits as millimetres, and its default paper, 210 x 297 of them, is then
+// right.
+//   metres, 8 km x 5 km -> (0.297, 0.21)      feet, 1 x 2 -> (0.68897.., 0.97440..)
+//   US survey feet, or no unit -> nullopt
+std::optional<Paper> PaperFor(int insunits, const DrawingBox<double>& box);
+
 // What a drawing in a coordinate system adds to its header: the unit
-// ($INSUNITS, $MEASUREMENT) and the layers it uses.
+// ($INSUNITS, $MEASUREMENT), the paper, and the layers it uses.
 struct GeoreferencedHeader {
   int insunits = 0;
   int measurement = 1;
+  std::optional<Paper> paper;
   std::vector<LayerEntry> layers;
 };
 

@@ -318,6 +318,7 @@ void GeoreferencedDrawing::Write(OutputFile& drawing) {
   GeoreferencedHeader header;
   header.insunits = unit.insunits;
   header.measurement = unit.measurement;
+  header.paper = PaperFor(unit.insunits, box_);
   header.layers.push_back({"0", kLayerZeroColour});
   if (any_waypoint_) header.layers.push_back({std::string(kWaypointLayer), kWaypointColour});
   if (any_track_point_) header.layers.push_back({std::string(kTrackLayer), kTrackColour});
@@ -339,7 +340,9 @@ void GeoreferencedDrawing::Write(OutputFile& drawing) {
 // Every record's entities in order, as the plane drawing has them, less the
 // track lines (the polylines).
 void GeoreferencedDrawing::WriteEntities(FileLines& out) {
-  const SymbolSizes<double> sizes = SizesFor(box_);
+  const SymbolSizes<double> sizes = style_.plot_scale > 0
+                                        ? PlotSizesFor(style_.plot_scale, crs_.Unit().metres)
+                                        : SizesFor(box_);
   const CoordinateLine mark_size(sizes.mark_size);
   const CoordinateLine label_height(sizes.label_height);
   const CoordinateLine waypoint_radius(sizes.waypoint_radius);

@@ -57,4 +57,17 @@ concept Placement = requires(const P& placement, double* x, double* y, std::size
 //   box 0..1000 by 0..400 -> waypoint radius 5, mark size 0.5, label height 15
 SymbolSizes<double> SizesFor(const DrawingBox<double>& box);
 
+// A plotted map's symbols, on paper: text (route titles kRouteTitleHeightFactor
+// times as high), waypoint circles, track marks and route waypoints.
+inline constexpr double kPlotLabelHeightMm = 2.5;
+inline constexpr double kPlotWaypointRadiusMm = 1.5;
+inline constexpr double kPlotMarkSizeMm = 0.5;
+
+// The sizes on a map plotted at 1:`plot_scale` (SCALE=N with --crs),
+// whatever the extents: N times those on paper, in a unit of `unit_metres`
+// metres on the ground.
+//   1:25000, metres        -> waypoint radius 37.5, mark size 12.5, label height 62.5
+//   1:1000, US survey feet -> 4.9212.., 1.6404.., 8.2021..
+SymbolSizes<double> PlotSizesFor(double plot_scale, double unit_metres);
+
 }  // namespace wegplot

@@ -28,6 +28,10 @@ struct DrawingStyle {
   TrackSymbol track_symbol = TrackSymbol::kPoint;
   // Track points joined, each to the one before; route waypoints always are.
   bool connect_lines = true;
+  // With --crs and SCALE=N: N, the scale 1:N of a plotted map, which sizes
+  // the symbols as on paper (PlotSizesFor). 0: the symbols are shares of
+  // the extents (SizesFor).
+  double plot_scale = 0;
 };
 
 // The rule's word on one record.

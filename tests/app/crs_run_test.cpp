@@ -96,7 +96,6 @@ TEST(CrsRun, UsageErrorsOpenNothing) {
     const char* message;
   } cases[] = {
       {"--crs=EPSG:2056 units=km", "wegplot: --crs and UNITS= do not go together"},
-      {"scale=500 --crs=utm", "wegplot: --crs and SCALE= do not go together"},
       {"--crs=EPSG:4326", "wegplot: --crs=EPSG:4326: EPSG:4326 is not a projected coordinate system"},
       {"--crs=EPSG:999999", "wegplot: --crs=EPSG:999999: proj_create: crs not found"},
       {"-o x.dxf --crs", "wegplot: option '--crs' requires a coordinate system"},
@@ -166,6 +165,14 @@ TEST(CrsRun, DrawnPositionsAreCs2csOnesWithTheHeaderThePrjAndTheNotes) {
     EXPECT_EQ(HeaderValue(groups, "$INSUNITS"), c.insunits);
     EXPECT_EQ(HeaderValue(groups, "$DWGCODEPAGE"), "ANSI_1252");
     EXPECT_EQ(HeaderValue(groups, "$MEASUREMENT"), std::string(c.insunits) == "6" ? "1" : "0");
+    // A4 for the printers, lying (the sample is wider than high), in
+    // metres; none in US survey feet.
+    const bool metres = std::string(c.insunits) == "6";
+    EXPECT_EQ(HeaderValue(groups, "$PLIMMIN", 1) + " " + HeaderValue(groups, "$PLIMMIN", 2),
+              metres ? "0 0" : "? ?");
+    EXPECT_EQ(HeaderValue(groups, "$PLIMMAX", 1) + " " + HeaderValue(groups, "$PLIMMAX", 2),
+              metres ? "0.297 0.21" : "? ?")
+        << c.option;
 
     const testing::CommandResult wkt = testing::RunCommand(
         std::string("projinfo -q -o WKT1_ESRI --single-line ") + c.system);
@@ -294,6 +301,39 @@ TEST(CrsRun, ASharedWaypointLandsOnTheSameCoordinates) {
   EXPECT_EQ(hut("a.dxf"), hut("b.dxf"));
   EXPECT_NE(ReadFile("a.dxf").find("POLYLINE"), std::string::npos);
   EXPECT_EQ(ReadFile("b.dxf").find("POLYLINE"), std::string::npos);
+}
+
+// SCALE= with --crs is the plot scale: a waypoint's label and circle as on
+// a map plotted at 1:N, whatever the extents; without it, shares of the
+// extents as ever. The screen says which rule sized them.
+TEST(CrsRun, ScaleIsThePlotScaleAndTheScreenSaysWhichRuleSizedTheSymbols) {
+  struct Case {
+    const char* scale;
+    const char* screen;  // row 15 from column 40
+    double label, circle;  // metres; 0: from the extents
+  } cases[] = {
+      {" scale=2000", "Symbol Sizes:       2.5 mm text on paper\n", 5, 3},
+      {" scale=50000 plotmode=cross", "Symbol Sizes:       2.5 mm text on paper\n", 125, 75},
+      {"", "Symbol Sizes:       from the extents\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    // 0.1 degrees of latitude apart: about 11.1 km, the larger span.
+    WriteFile("WEG.DAT", "W  HUTONE N47 00.000 E008 30.000 Hut\r\nT  N47 06.000 E008 30.000 x\r\n");
+    const Outcome run = Wegplot(std::string("--crs=EPSG:2056") + c.scale);
+    ASSERT_EQ(run.status, 0) << c.scale << run.err;
+    EXPECT_NE(run.out.find(c.screen), std::string::npos) << run.out;
+    const testing::Groups groups = testing::ParseGroups(ReadFile("WEG.DXF"));
+    double label = 0, circle = 0;
+    for (const Entity& e : testing::Section(groups, "ENTITIES")) {
+      if (e.name == "TEXT") label = e.Number("40");
+      if (e.name == "CIRCLE") circle = e.Number("40");
+    }
+    const double span = std::stod(HeaderValue(groups, "$EXTMAX", 2)) -
+                        std::stod(HeaderValue(groups, "$EXTMIN", 2));
+    EXPECT_NEAR(label, c.label > 0 ? c.label : 0.015 * span, 1e-6) << c.scale;
+    EXPECT_NEAR(circle, c.circle > 0 ? c.circle : 0.005 * span, 1e-6) << c.scale;
+  }
 }
 
 // Which libraries a run maps, as the dynamic loader reports them: PROJ for

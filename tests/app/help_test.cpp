@@ -50,7 +50,11 @@ const std::string kExpectedUsage =
       "Without --crs, one drawing unit is one UNITS= unit divided by the N of\n"
       "SCALE=, measured from the south-west corner of the data. With --crs, one\n"
       "unit is the system's own (a metre, a foot, a US survey foot), at the\n"
-      "system's eastings and northings; UNITS= and SCALE= are then a usage error.\n"
+      "system's eastings and northings; UNITS= is then a usage error, and SCALE=N\n"
+      "sizes labels and symbols as on a map plotted at 1:N (text 2.5 mm high,\n"
+      "waypoint circles 1.5 mm and track marks 0.5 mm in radius on paper).\n"
+      "Without SCALE=, they are shares of the data's extents (text 0.015 of the\n"
+      "larger span), with --crs or without; the screen says which.\n"
       "\n"
       "An option's value is never read for keywords. WEG.DAT may end its lines in\n"
       "CR LF or in LF alone.\n"
@@ -84,7 +88,7 @@ const std::string kExpectedUsage =
       "         SCALE=1E400 Overflow), or a GPX input is malformed\n"
       "  2      the scale range error, or a usage error (an unknown option, one\n"
       "         without its value, a CRS PROJ does not know as projected, or\n"
-      "         --crs with UNITS= or SCALE=)\n"
+      "         --crs with UNITS=)\n"
       "  3      no valid data: no drawing\n"
       "  128+N  stopped by signal N (130 for Ctrl-C)\n";
 

@@ -1,15 +1,19 @@
 // Drawings opened by real DXF readers: the shipped sample by ezdxf and
-// GDAL/OGR (driven by check_readers.py under Debian's python), the sample
-// and a 100,000-point drawing by LibreCAD, printed to PDF in its console
-// mode under a virtual X server.
+// GDAL/OGR (driven by check_readers.py under Debian's python), and drawings
+// printed to PDF by LibreCAD in its console mode under a virtual X server,
+// then rendered by pdftoppm and judged by the ink on the page.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/run.h"
 #include "support/command.h"
@@ -60,35 +64,87 @@ std::string LongTrack(int points) {
   return text;
 }
 
-// LibreCAD hangs on a drawing it cannot finish reading, so it always runs
-// under a timeout; a hang fails the test. An empty drawing (the sample's
-// header, no entity) gives the size of a blank page: a drawing that LibreCAD
-// did read prints larger.
-TEST(RealReaders, LibreCadPrintsTheSampleAndA100000PointDrawingToPdf) {
-  REQUIRE_TOOL(std::system("command -v librecad >/dev/null && command -v xvfb-run >/dev/null") == 0,
-               "librecad and xvfb-run");
+// The ink of a printed page: its pixels whose colour is `kind`, after
+// pdftoppm renders the PDF's first page at kInkDpi. A page that pdftoppm
+// cannot render (one 210 m wide renders as 1 x 1 pixel) has none.
+//   blank A4 -> {414, 585, 0}      the sample, fitted to A4 -> {414, 585, 2689}
+constexpr int kInkDpi = 50;
+enum class Ink { kBlack, kTrackBlue };
+struct Page {
+  int width = 0, height = 0;
+  long ink = 0;
+};
+
+Page InkOf(const std::string& pdf, Ink kind) {
+  const std::string image = pdf.substr(0, pdf.rfind('.'));
+  Page page;
+  if (testing::RunCommand("pdftoppm -singlefile -r " + std::to_string(kInkDpi) + " " + pdf + " " +
+                          image + " 2>/dev/null")
+          .status != 0) {
+    return page;
+  }
+  // P6, width, height, 255, one white-space byte, then RGB triples.
+  const std::string ppm = testing::ReadFile(image + ".ppm");
+  std::istringstream head(ppm);
+  std::string magic;
+  int max_value = 0;
+  head >> magic >> page.width >> page.height >> max_value;
+  if (magic != "P6" || max_value != 255) return {};
+  const std::size_t pixels = static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.height);
+  const std::size_t start = static_cast<std::size_t>(head.tellg()) + 1;
+  if (ppm.size() < start + 3 * pixels) return {};
+  // LibreCAD prints layer colours flat: black for colour 7 on paper, pure
+  // blue for the track's colour 5.
+  constexpr unsigned kDark = 64, kBright = 192;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const auto r = static_cast<unsigned char>(ppm[start + 3 * i]);
+    const auto g = static_cast<unsigned char>(ppm[start + 3 * i + 1]);
+    const auto b = static_cast<unsigned char>(ppm[start + 3 * i + 2]);
+    const bool dark_rg = r < kDark && g < kDark;
+    if (kind == Ink::kBlack ? dark_rg && b < kDark : dark_rg && b >= kBright) ++page.ink;
+  }
+  return page;
+}
+
+// Prints every drawing with `librecad dxf2pdf -a` (fitted to its paper),
+// and requires of each page the ink of its track: at least as many pixels
+// as the page's shorter side, which a track across the fitted drawing
+// reaches (measured: 1145 to 2689 at 414 x 585) and a blank page never
+// has. LibreCAD hangs on a drawing it cannot finish reading, so it always
+// runs under a timeout; a hang fails the test.
+void ExpectPrintedWithInk(const std::vector<std::string>& drawings, Ink kind) {
+  // Its own settings folder, and a display number of its own to start the
+  // search from, so that runs side by side do not race for one.
+  std::string command = "HOME=\"$PWD\" timeout -k 10 300 xvfb-run -a -n " +
+                        std::to_string(100 + ::getpid() % 400) + " librecad dxf2pdf -a -t .";
+  for (const std::string& dxf : drawings) command += " " + dxf;
+  const testing::CommandResult run = testing::RunCommand(command + " >librecad.log 2>&1");
+  ASSERT_EQ(run.status, 0) << testing::ReadFile("librecad.log");
+  for (const std::string& dxf : drawings) {
+    const std::string pdf = dxf.substr(0, dxf.rfind('.')) + ".pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf << "\n" << testing::ReadFile("librecad.log");
+    const Page page = InkOf(pdf, kind);
+    std::cout << pdf << ": " << page.width << " x " << page.height << " pixels, " << page.ink
+              << " pixels of the track's colour\n";
+    EXPECT_GT(std::min(page.width, page.height), 0) << pdf << " cannot be rendered";
+    EXPECT_GE(page.ink, std::min(page.width, page.height)) << pdf;
+  }
+}
+
+#define REQUIRE_PRINTING()                                                                       \
+  REQUIRE_TOOL(std::system("command -v librecad >/dev/null && command -v xvfb-run >/dev/null &&" \
+                           " command -v pdftoppm >/dev/null") == 0,                              \
+               "librecad, xvfb-run and pdftoppm")
+
+// The plane drawing: no colours, all ink black; the long one is a track
+// alone.
+TEST(RealReaders, LibreCadPrintsTheSampleAndA100000PointDrawingWithInk) {
+  REQUIRE_PRINTING();
   testing::ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(MakeDrawing(
       testing::ReadFile(std::string(WEGPLOT_SOURCE_DIR) + "/examples/WEG.DAT"), "SAMPLE.DXF"));
   ASSERT_NO_FATAL_FAILURE(MakeDrawing(LongTrack(100000), "LONG.DXF"));
-  const std::string sample = testing::ReadFile("SAMPLE.DXF");
-  const std::string entities = "ENTITIES\r\n";
-  testing::WriteFile("EMPTY.DXF", sample.substr(0, sample.find(entities) + entities.size()) +
-                                      "0\r\nENDSEC\r\n0\r\nEOF\r\n");
-
-  // Its own settings folder, and a display number of its own to start the
-  // search from, so that runs side by side do not race for one.
-  const std::string command =
-      "HOME=\"$PWD\" timeout -k 10 300 xvfb-run -a -n " + std::to_string(100 + ::getpid() % 400) +
-      " librecad dxf2pdf -a -t . SAMPLE.DXF LONG.DXF EMPTY.DXF >librecad.log 2>&1";
-  const testing::CommandResult run = testing::RunCommand(command);
-  ASSERT_EQ(run.status, 0) << testing::ReadFile("librecad.log");
-  const auto empty = std::filesystem::file_size("EMPTY.pdf");
-  for (const char* pdf : {"SAMPLE.pdf", "LONG.pdf"}) {
-    ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf << "\n" << testing::ReadFile("librecad.log");
-    EXPECT_EQ(testing::ReadFile(pdf).substr(0, 5), "%PDF-") << pdf;
-    EXPECT_GT(std::filesystem::file_size(pdf), empty) << pdf;
-  }
+  ExpectPrintedWithInk({"SAMPLE.DXF", "LONG.DXF"}, Ink::kBlack);
 }
 
 // The sample with a track frame around it, so that the outermost objects
@@ -102,12 +158,16 @@ struct Georeferenced {
 constexpr Georeferenced kGeoreferenced[] = {
     {"utm", "UTM", 6}, {"EPSG:2056", "LV95", 6}, {"EPSG:2263", "NYLI", 21}};
 
-void MakeGeoreferencedDrawings() {
+void MakeFramedSample() {
   testing::WriteFile(
       "framed.dat",
       testing::ReadFile(std::string(WEGPLOT_SOURCE_DIR) + "/examples/WEG.DAT") +
           "T  N47 11.500 E008 47.500 frame\r\nT  N47 16.000 E008 47.500 frame\r\n"
           "T  N47 16.000 E008 54.000 frame\r\nT  N47 11.500 E008 54.000 frame\r\n");
+}
+
+void MakeGeoreferencedDrawings() {
+  MakeFramedSample();
   for (const Georeferenced& g : kGeoreferenced) {
     const testing::CommandResult run =
         testing::RunCommand(std::string(WEGPLOT_BINARY) + " -i framed.dat -o " + g.name +
@@ -128,27 +188,39 @@ TEST(RealReaders, EzdxfAndGdalReadGeoreferencedDrawings) {
   }
 }
 
-TEST(RealReaders, LibreCadPrintsGeoreferencedDrawingsToPdf) {
-  REQUIRE_TOOL(std::system("command -v librecad >/dev/null && command -v xvfb-run >/dev/null") == 0,
-               "librecad and xvfb-run");
+// In metres (UTM, LV95) and in US survey feet (Long Island): the track's
+// blue, the frame around the sample, on the page.
+// SCALE=N with --crs: ezdxf finds every label, title and circle of the size
+// a map plotted at 1:N has, in metres and in US survey feet.
+TEST(RealReaders, EzdxfFindsSymbolsSizedForThePlotScale) {
+  testing::ScratchDir dir;
+  ASSERT_NO_FATAL_FAILURE(MakeFramedSample());
+  for (const Georeferenced& g : {kGeoreferenced[1], kGeoreferenced[2]}) {
+    for (const char* scale : {"1000", "25000", "100000"}) {
+      const std::string name = std::string(g.name) + "-" + scale + ".DXF";
+      const testing::CommandResult run =
+          testing::RunCommand(std::string(WEGPLOT_BINARY) + " -i framed.dat -o " + name +
+                              " plotmode=circle scale=" + scale + " --crs=" + g.crs +
+                              " >/dev/null 2>&1");
+      ASSERT_EQ(run.status, 0) << g.crs << " " << scale;
+      const testing::CommandResult check = testing::RunCommand(
+          "/usr/bin/python3 " + std::string(WEGPLOT_SOURCE_DIR) +
+          "/tests/app/check_georeferenced.py " + name + " " + std::to_string(g.insunits) + " " +
+          scale);
+      REQUIRE_TOOL(check.status != 77, "ezdxf or GDAL/OGR for /usr/bin/python3");
+      EXPECT_EQ(check.status, 0) << name << "\n" << check.output;
+      std::cout << check.output.substr(0, check.output.find('\n') + 1);
+    }
+  }
+}
+
+TEST(RealReaders, LibreCadPrintsGeoreferencedDrawingsWithTheTracksInk) {
+  REQUIRE_PRINTING();
   testing::ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(MakeGeoreferencedDrawings());
-  const std::string drawing = testing::ReadFile("UTM.DXF");
-  const std::string entities = "ENTITIES\r\n";
-  testing::WriteFile("EMPTY.DXF", drawing.substr(0, drawing.find(entities) + entities.size()) +
-                                      "0\r\nENDSEC\r\n0\r\nEOF\r\n");
-  const std::string command =
-      "HOME=\"$PWD\" timeout -k 10 300 xvfb-run -a -n " + std::to_string(100 + ::getpid() % 400) +
-      " librecad dxf2pdf -a -t . UTM.DXF LV95.DXF NYLI.DXF EMPTY.DXF >librecad.log 2>&1";
-  const testing::CommandResult run = testing::RunCommand(command);
-  ASSERT_EQ(run.status, 0) << testing::ReadFile("librecad.log");
-  const auto empty = std::filesystem::file_size("EMPTY.pdf");
-  for (const Georeferenced& g : kGeoreferenced) {
-    const std::string pdf = std::string(g.name) + ".pdf";
-    ASSERT_TRUE(std::filesystem::exists(pdf)) << pdf << "\n" << testing::ReadFile("librecad.log");
-    EXPECT_EQ(testing::ReadFile(pdf).substr(0, 5), "%PDF-") << pdf;
-    EXPECT_GT(std::filesystem::file_size(pdf), empty) << pdf;
-  }
+  std::vector<std::string> drawings;
+  for (const Georeferenced& g : kGeoreferenced) drawings.push_back(std::string(g.name) + ".DXF");
+  ExpectPrintedWithInk(drawings, Ink::kTrackBlue);
 }
 
 }  // namespace

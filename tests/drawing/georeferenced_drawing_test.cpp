@@ -249,6 +249,21 @@ TEST(GeoreferencedDrawing, ExtentsOverManyBatches) {
   EXPECT_EQ(vertices, static_cast<std::size_t>(count));
 }
 
+// With a plot scale the entities carry the sizes of a plotted map: at
+// 1:10000 in metres the waypoint's label 25 and circle 15, the route title
+// 37.5, the route waypoints' circles 5.
+TEST(GeoreferencedDrawing, APlotScaleSizesTheEntitiesAsOnPaper) {
+  DrawingStyle style;
+  style.plot_scale = 10000;
+  std::vector<std::string> sizes;
+  for (const Entity& e : Section(ParseGroups(Draw(kMixed, "EPSG:2056", style).dxf), "ENTITIES")) {
+    if (e.name == "TEXT" || e.name == "CIRCLE") sizes.push_back(e.name + " " + e.Value("40"));
+  }
+  const std::vector<std::string> want = {"TEXT 25",  "CIRCLE 15", "TEXT 37.5", "CIRCLE 5",
+                                         "TEXT 25",  "CIRCLE 5",  "TEXT 25"};
+  EXPECT_EQ(sizes, want);
+}
+
 TEST(GeoreferencedDrawing, CoordinateTexts) {
   const std::pair<double, const char*> cases[] = {
       {2680721.6291234, "2680721.629123"}, {-0.5, "-0.5"},  {12.0, "12"},
