@@ -88,6 +88,9 @@ struct CodeLine {
 template <std::size_t Capacity>
 class BasicPiece {
  public:
+  BasicPiece(const BasicPiece&) = default;
+  BasicPiece& operator=(const BasicPiece&) = default;
+
   static constexpr std::size_t kCapacity = Capacity;
 
   std::size_t Size() const { return length_; }
@@ -104,7 +107,13 @@ class BasicPiece {
   }
   using Length = std::conditional_t<(Capacity < 256), unsigned char, std::uint16_t>;
 
-  char text_[kCapacity] = {};
+  // A Piece is copied whole, so all of it is set; a larger piece only as far
+  // as its text.
+  BasicPiece() {
+    if constexpr (Capacity == 32) std::memset(text_, 0, Capacity);
+  }
+
+  char text_[kCapacity];
   Length length_ = 0;
 };
 
@@ -335,7 +344,7 @@ class StringLines {
   std::string& bytes_;
 };
 
-// One group with a text value.  WriteGroup<2>(out, "HEADER") -> "2\r\nHEADER\r\n"
+// One group with a text value.  WriteGroup<2>(out, "LAYER") -> "2\r\nLAYER\r\n"
 template <int Code, typename Out>
 void WriteGroup(Out& out, std::string_view value) {
   Cursor at = out.Reserve(CodeLine<Code>::kSize + value.size() + 2);

@@ -123,8 +123,8 @@ void GeoreferencedDrawing::Batch::Clear() {
   number_failure = 0;
   lines.clear();
   ends.clear();
-  entities.points.clear();
-  entities.vertices.clear();
+  entities.points_used = 0;
+  entities.vertices_used = 0;
   entities.point_ends.clear();
   entities.vertex_ends.clear();
   box = {};
@@ -145,16 +145,16 @@ void GeoreferencedDrawing::Prepare(Batch& batch) const {
   const bool points = style_.track_symbol == TrackSymbol::kPoint;
   const bool vertices = style_.connect_lines;
   Batch::Entities& entities = batch.entities;
-  StringLines point_out(entities.points);
-  StringLines vertex_out(entities.vertices);
+  GatheredLines point_out(entities.points, entities.points_used);
+  GatheredLines vertex_out(entities.vertices, entities.vertices_used);
   for (std::size_t i = 0; i < batch.transformed; ++i) {
     if (batch.pending[batch.pending_of[i]].kind == RecordKind::kTrackPoint) {
       const Position at = batch.At(i);
       if (points) WritePoint(point_out, track_heads_, at.x, at.y);
       if (vertices) WriteVertex(vertex_out, track_heads_, at.x, at.y);
     }
-    entities.point_ends.push_back(static_cast<std::uint32_t>(entities.points.size()));
-    entities.vertex_ends.push_back(static_cast<std::uint32_t>(entities.vertices.size()));
+    entities.point_ends.push_back(static_cast<std::uint32_t>(entities.points_used));
+    entities.vertex_ends.push_back(static_cast<std::uint32_t>(entities.vertices_used));
   }
 }
 
@@ -233,8 +233,8 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
     box_.y_high = std::max(box_.y_high, batch.box.y_high);
   }
   outside_ += batch.outside;
-  polylines_.Append(polyline_bytes_.data(), polyline_bytes_.size());
-  polyline_bytes_.clear();
+  polylines_.Append(polyline_bytes_.data(), polyline_used_);
+  polyline_used_ = 0;
   batch.Clear();
 }
 
