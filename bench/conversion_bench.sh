@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole-conversion benchmark. For each kind of track and each size it makes a
 # WEG.DAT (20 waypoints, N track points of that kind, two routes; kinds as
-# bench/make_weg_dat.py --kind has them: walk, trip, globe, real) and
+# bench/make_weg_dat.py --kind has them: walk, trip, globe, real, ship, hike) and
 # measures, interleaved and in one folder:
 #   - wegplot with its output redirected: wall time;
 #   - the two-pass floor: read WEG.DAT; write and read back a file the size of
@@ -33,7 +33,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 runs=${2:-5}
 sizes=${SIZES:-10000 1000000 10000000}
-kinds=${KINDS:-walk trip globe real}
+kinds=${KINDS:-walk trip globe real ship hike}
 real_data=${REAL_DATA:-$root/../shared/data/weg}
 data_cache=${BENCH_DATA:-}
 readonly peer_size=1000000

@@ -4,7 +4,7 @@ routes of 25 waypoints each, CR LF line ends. With --gpx it writes the same
 points, to the same rounding, as a GPX 1.1 file too (wpt, rte, trk), for
 converters that read GPX. Both files are streamed: memory does not grow with N.
 
-The track is one of four kinds (--kind):
+The track is one of six kinds (--kind):
   walk   a random walk of small steps around one place, minutes to 3 decimals;
   trip   a long drive of 1-second fixes: stops, towns and motorway, to and fro
          between 35 and 65 degrees north, 2 m of receiver noise, minutes to 4
@@ -13,7 +13,11 @@ The track is one of four kinds (--kind):
          decimals, varied text after the fields;
   real   the track points of the WEG.DAT files in --real DIR, over and over,
          each round shifted by a few thousandths of a minute, their own text
-         after the fields.
+         after the fields;
+  ship   a ship's track of 10-second fixes at 60 to 70 degrees north, to and
+         fro across the 180th meridian, minutes to 5 decimals;
+  hike   a hike of 1-second fixes near 46 degrees north at walking pace,
+         with rests, minutes to 3 decimals: runs of repeated positions.
 
 The first line is a comment that cannot be read as a record: it begins with
 "#", not with a hemisphere letter or a record tag.
@@ -116,6 +120,46 @@ def globe_track(rnd, n):
         yield Position(lat, lon, rnd.randint(2, 6)), " ".join(words)
 
 
+def ship_track(rnd, n):
+    """Ten-second fixes at 6 to 9 m/s between 60 and 70 N, turning back
+    beyond 170 E and 170 W, so the track crosses 180 degrees again and again."""
+    lat, lon, heading = 65.0, 175.0, 1.2
+    for i in range(n):
+        heading += rnd.gauss(0, 0.01)
+        if (lat > 70.0 and math.cos(heading) > 0) or (lat < 60.0 and math.cos(heading) < 0):
+            heading = math.pi - heading
+        if (-170.0 < lon < 0 and math.sin(heading) > 0) or (0 < lon < 170.0 and math.sin(heading) < 0):
+            heading = -heading
+        step = rnd.uniform(60.0, 90.0)
+        lat += step * math.cos(heading) / METRES_PER_DEGREE
+        lon += step * math.sin(heading) / (METRES_PER_DEGREE * math.cos(math.radians(lat)))
+        lon = (lon + 180.0) % 360.0 - 180.0
+        t = i * 10
+        yield (Position(lat, lon, 5),
+               "2026-06-14 %02d:%02d:%02d sog %.1f" % (t // 3600 % 24, t // 60 % 60, t % 60,
+                                                       step / 10 * 1.944))
+
+
+def hike_track(rnd, n):
+    """One-second fixes at about 1.1 m/s near 46 N, with rests of up to ten
+    minutes: at 0.001 minute (some 1.3 to 1.9 m) many fixes repeat."""
+    lat, lon, heading = 46.0, 7.5, 0.0
+    rest = 0
+    for i in range(n):
+        if rest > 0:
+            rest -= 1
+        elif rnd.random() < 0.001:
+            rest = rnd.randint(30, 600)
+        else:
+            heading += rnd.gauss(0, 0.1)
+            step = rnd.uniform(0.8, 1.4)
+            lat += step * math.cos(heading) / METRES_PER_DEGREE
+            lon += step * math.sin(heading) / (METRES_PER_DEGREE * math.cos(math.radians(lat)))
+            lat = 46.0 + (lat - 46.0) % 0.5 - 0.25 if abs(lat - 46.0) > 0.25 else lat
+        h, m, s = i // 3600 % 24, i // 60 % 60, i % 60
+        yield Position(lat, lon), "2026-06-14 %02d:%02d:%02d ele %d" % (h, m, s, 1500 + i % 700)
+
+
 def real_points(folder):
     """The track points of the WEG.DAT files in folder, as (lat, lon, text)."""
     points = []
@@ -178,7 +222,7 @@ def main():
     args.add_argument("n", type=int, help="track points")
     args.add_argument("output", help="the WEG.DAT to write")
     args.add_argument("seed", type=int, nargs="?", default=1)
-    args.add_argument("--kind", choices=["walk", "trip", "globe", "real"], default="walk")
+    args.add_argument("--kind", choices=["walk", "trip", "globe", "real", "ship", "hike"], default="walk")
     args.add_argument("--real", help="the folder of WEG.DAT files for --kind real")
     args.add_argument("--gpx", help="also write the same points as this GPX file")
     opt = args.parse_args()
@@ -216,6 +260,10 @@ def main():
         track = trip_track(rnd, opt.n)
     elif opt.kind == "globe":
         track = globe_track(rnd, opt.n)
+    elif opt.kind == "ship":
+        track = ship_track(rnd, opt.n)
+    elif opt.kind == "hike":
+        track = hike_track(rnd, opt.n)
     elif opt.kind == "real":
         if not opt.real:
             args.error("--kind real needs --real DIR")

@@ -6,8 +6,9 @@
                                   its output played into the pyte emulator)
   doc/images/sample-drawing.png   out/sample/WEG.DXF rendered by ezdxf's
                                   drawing add-on (matplotlib)
-  doc/images/site-plan.png        the sample drawn with --crs=EPSG:2056, on
-                                  axes of its LV95 eastings and northings
+  doc/images/site-plan.png        examples/trip.gpx drawn with --crs=EPSG:2056
+                                  --3d: its layers on axes of LV95 eastings and
+                                  northings, and its tracks in 3D
 
 Usage: bash scripts/make-pictures.sh  (builds, runs the sample, then this)
 """
@@ -86,25 +87,54 @@ dxf_matplotlib.qsave(doc.modelspace(), os.path.join(images, "sample-drawing.png"
 
 
 def site_plan(path):
+    """examples/trip.gpx drawn with --crs=EPSG:2056 --3d: the plan on axes of
+    the system's eastings and northings with a legend of its layers, and
+    beside it the tracks in 3D at their elevations."""
+    from ezdxf.colors import aci2rgb
+    from matplotlib.patches import Patch
     work = tempfile.mkdtemp(prefix="wegplot-picture-")
     trip = os.path.join(work, "trip.dxf")
-    subprocess.run([binary, "-i", os.path.join(root, "examples", "WEG.DAT"), "-o", trip,
-                    "--crs=EPSG:2056"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([binary, "-i", os.path.join(root, "examples", "trip.gpx"), "-o", trip,
+                    "--crs=EPSG:2056", "--3d"], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
     plan = ezdxf.readfile(trip)
-    fig = plt.figure(figsize=(8, 6.4), dpi=120)
+    unit = {6: "m", 2: "ft", 21: "US ft"}.get(plan.header.get("$INSUNITS"), "units")
+    fig = plt.figure(figsize=(13, 6.4), dpi=110)
     fig.patch.set_facecolor("#FFFFFF")
-    ax = fig.add_axes([0.16, 0.1, 0.8, 0.86])
+    ax = fig.add_axes([0.08, 0.1, 0.5, 0.86])
     context = RenderContext(plan)
-    backend = dxf_matplotlib.MatplotlibBackend(ax)
+    backend = dxf_matplotlib.MatplotlibBackend(ax, adjust_figure=False)
     Frontend(context, backend).draw_layout(plan.modelspace(), finalize=True)
+    # The backend hides the axes and their frame; the plan wants them.
+    ax.xaxis.set_visible(True)
+    ax.yaxis.set_visible(True)
+    for spine in ax.spines.values():
+        spine.set_visible(True)
     ax.axis("on")
     ax.ticklabel_format(useOffset=False, style="plain")
-    ax.set_xlabel("E (m, CH1903+ / LV95)")
-    ax.set_ylabel("N (m)")
+    ax.set_xlabel("E (%s, CH1903+ / LV95)" % unit)
+    ax.set_ylabel("N (%s)" % unit)
     ax.grid(True, color="#888888", linewidth=0.3)
     ax.tick_params(colors="black", labelsize=8)
-    ax.xaxis.label.set_color("black")
-    ax.yaxis.label.set_color("black")
+    colour = {layer.dxf.name: "#%02x%02x%02x" % aci2rgb(layer.color) for layer in plan.layers}
+    used = []
+    for e in plan.modelspace():
+        if e.dxf.layer not in used:
+            used.append(e.dxf.layer)
+    ax.legend(handles=[Patch(color=colour[name], label=name) for name in used],
+              loc="upper left", fontsize=7, title="layers", title_fontsize=8, framealpha=0.9)
+    side = fig.add_axes([0.61, 0.08, 0.36, 0.88], projection="3d")
+    for polyline in plan.modelspace().query("POLYLINE"):
+        points = [v.dxf.location for v in polyline.vertices]
+        side.plot([p[0] for p in points], [p[1] for p in points], [p[2] for p in points],
+                  color=colour[polyline.dxf.layer], linewidth=1.2)
+    side.set_xlabel("E (%s)" % unit, fontsize=8)
+    side.set_ylabel("N (%s)" % unit, fontsize=8)
+    side.set_zlabel("elevation (%s)" % unit, fontsize=8, labelpad=2)
+    side.set_box_aspect((1, 1, 0.6), zoom=0.85)
+    side.ticklabel_format(useOffset=False, style="plain")
+    side.tick_params(labelsize=6)
+    side.view_init(elev=28, azim=-62)
     fig.savefig(path, facecolor="white", transparent=False)
     plt.close(fig)
     shutil.rmtree(work)

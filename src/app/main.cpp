@@ -11,6 +11,7 @@
 
 #include "app/crs_option.h"
 #include "app/help.h"
+#include "app/output_place.h"
 #include "app/run.h"
 #include "control/arguments.h"
 #include "platform/console.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   // PROJ, for a drawing in a coordinate system only: loaded here, before
   // any thread, and open until the run is over.
   std::optional<wegplot::ProjLibrary> proj;
+  wegplot::CheckOutputOption(command);
   wegplot::CheckCrsOption(command, proj);
   switch (command.action) {
     case wegplot::CommandLine::Action::kHelp:
@@ -52,7 +54,10 @@ int main(int argc, char** argv) {
       break;
   }
   wegplot::InstallInterruptHandlers();
-  wegplot::Console console(wegplot::Console::OutputFor(1, std::getenv("TERM")), 1);
+  // With the drawing on standard output, the screen goes to the terminal
+  // alone, or nowhere.
+  const int screen_fd = wegplot::ScreenDescriptor(command);
+  wegplot::Console console(wegplot::Console::OutputFor(screen_fd, std::getenv("TERM")), screen_fd);
   const int status = wegplot::RunWegplot(command, console, proj ? &*proj : nullptr);
   console.Finish();
   // An interrupt ends the process by its signal, so that a calling shell or

@@ -18,22 +18,38 @@ namespace wegplot {
 
 namespace {
 
-// A regular file is looked into where it stands, and keeps its place.
-std::string LookInto(int fd, bool& whole) {
-  std::string head(gpx::kGpxDetectionBytes, '\0');
-  const off_t at = ::lseek(fd, 0, SEEK_CUR);
-  ssize_t got;
-  while ((got = ::pread(fd, head.data(), head.size(), at < 0 ? 0 : at)) < 0 && errno == EINTR) {
-    PollInterrupt();
-  }
-  if (got < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kRead));
-  head.resize(static_cast<std::size_t>(got));
-  whole = head.size() < gpx::kGpxDetectionBytes;
-  return head;
-}
+// Bytes looked at in one step; a pipe's head is at most one read chunk,
+// which is what InputFile takes back.
+constexpr std::size_t kLookChunk = 16 * 1024;
+constexpr std::size_t kMaxLookChunk = 1024 * 1024;
+constexpr std::size_t kMaxPipeHead = InputFile::kReadChunk;
 
-// The head goes to InputFile whole.
-static_assert(gpx::kGpxDetectionBytes <= InputFile::kReadChunk);
+// A regular file is looked into where it stands, chunk by chunk until its
+// content tells, and keeps its place; memory stays at one chunk however
+// long its prolog, but for expat's own hold of the one token it stands in
+// (a long comment is one). The chunks grow with what has been read, up to
+// kMaxLookChunk, as expat parses an unfinished token again with each one.
+gpx::InputFormat LookInto(int fd, off_t at, bool poll) {
+  gpx::FormatDetector detector;
+  std::string chunk(kLookChunk, '\0');
+  if (at < 0) at = 0;
+  const off_t start = at;
+  for (;;) {
+    chunk.resize(std::clamp(static_cast<std::size_t>(at - start), kLookChunk, kMaxLookChunk));
+    ssize_t got;
+    while ((got = ::pread(fd, chunk.data(), chunk.size(), at)) < 0 && errno == EINTR) {
+      if (poll) PollInterrupt();
+    }
+    if (got < 0) {
+      if (!poll) return gpx::InputFormat::kOther;
+      Raise(ErrorCodeForErrno(errno, FileOperation::kRead));
+    }
+    at += got;
+    const gpx::InputFormat format =
+        detector.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)), got == 0);
+    if (format != gpx::InputFormat::kUndecided) return format;
+  }
+}
 
 // Bytes of a pipe are taken until they tell, and at least the three that
 // tell a byte order mark (see InputFile::FromDescriptor).
@@ -62,18 +78,18 @@ NamedInput OpenNamedInput(const std::string& name) {
   input.identity = {static_cast<std::uint64_t>(info.st_dev),
                     static_cast<std::uint64_t>(info.st_ino)};
   if (S_ISREG(info.st_mode)) {
-    bool whole = false;
-    const std::string head = LookInto(input.fd, whole);
-    input.gpx = gpx::DetectGpx(head, whole) == gpx::GpxDetection::kGpx;
+    input.format = LookInto(input.fd, ::lseek(input.fd, 0, SEEK_CUR), true);
+    input.gpx = input.format == gpx::InputFormat::kGpx;
     return input;
   }
   std::string& head = input.head;
-  gpx::GpxDetection seen = gpx::GpxDetection::kUndecided;
+  gpx::FormatDetector detector;
+  gpx::InputFormat seen = gpx::InputFormat::kUndecided;
   bool ended = false;
-  while (!ended && (seen == gpx::GpxDetection::kUndecided || head.size() < kLeastHead) &&
-         head.size() < gpx::kGpxDetectionBytes) {
+  while (!ended && (seen == gpx::InputFormat::kUndecided || head.size() < kLeastHead) &&
+         head.size() < kMaxPipeHead) {
     char buffer[4096];
-    const std::size_t want = std::min(sizeof buffer, gpx::kGpxDetectionBytes - head.size());
+    const std::size_t want = std::min(sizeof buffer, kMaxPipeHead - head.size());
     const ssize_t got = ::read(input.fd, buffer, want);
     if (got < 0) {
       if (errno == EINTR) {
@@ -84,9 +100,13 @@ NamedInput OpenNamedInput(const std::string& name) {
     }
     ended = got == 0;
     head.append(buffer, static_cast<std::size_t>(got));
-    seen = gpx::DetectGpx(head, ended);
+    seen = detector.Feed(std::string_view(buffer, static_cast<std::size_t>(got)), ended);
   }
-  input.gpx = seen == gpx::GpxDetection::kGpx;
+  // Still undecided after a whole head: only an XML prolog goes on that
+  // long, and the GPX reader, which takes the head and the rest, says what
+  // its root is.
+  input.format = seen == gpx::InputFormat::kUndecided ? gpx::InputFormat::kGpx : seen;
+  input.gpx = input.format == gpx::InputFormat::kGpx;
   return input;
 }
 
@@ -96,13 +116,7 @@ bool FileHoldsGpx(const std::string& name) {
   struct stat info;
   bool holds = false;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::string head(gpx::kGpxDetectionBytes, '\0');
-    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
-    if (got >= 0) {
-      head.resize(static_cast<std::size_t>(got));
-      holds = gpx::DetectGpx(head, head.size() < gpx::kGpxDetectionBytes) ==
-              gpx::GpxDetection::kGpx;
-    }
+    holds = LookInto(fd, 0, false) == gpx::InputFormat::kGpx;
   }
   ::close(fd);
   return holds;

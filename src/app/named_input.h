@@ -3,13 +3,16 @@
 // receiver dump, without losing a byte of a pipe.
 //
 //   OpenNamedInput("trip.gpx")  -> {fd, head "", gpx true}   (a regular file is
-//                                  looked into without moving its reading place)
+//                                  looked into, however long its XML prolog,
+//                                  without moving its reading place)
+//   OpenNamedInput("trip.kml")  -> {fd, head "", gpx false, format kKml}
 //   OpenNamedInput("-"), a pipe of "T  N36 ..." -> {fd 0's copy, head "T  N36 ...", gpx false}
 //   OpenNamedInput("nofile")    -> Failure{53}
 #pragma once
 
 #include <string>
 
+#include "gpx/gpx_detection.h"
 #include "platform/input_file.h"
 
 namespace wegplot {
@@ -19,6 +22,8 @@ struct NamedInput {
   // Bytes taken from a pipe to tell what it holds: the input's first bytes.
   std::string head;
   bool gpx = false;
+  // What the content is; a format wegplot does not draw is refused by name.
+  gpx::InputFormat format = gpx::InputFormat::kOther;
   FileIdentity identity;
 
   NamedInput() = default;

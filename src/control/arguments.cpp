@@ -1,5 +1,7 @@
 #include "control/arguments.h"
 
+#include <charconv>
+
 namespace wegplot {
 
 namespace {
@@ -18,7 +20,10 @@ constexpr ValueOption kValueOptions[] = {
     {'o', "output", &CommandLine::output, "a file name"},
     // No short form: no word's second character is a NUL.
     {'\0', "crs", &CommandLine::crs, "a coordinate system"},
+    {'\0', "track", &CommandLine::track, "a track number"},
 };
+
+constexpr std::string_view kThreeDOption = "--3d";
 
 // "/?" is no option word: it asks for help only as the whole command.
 constexpr std::string_view kHelpAlone = "/?";
@@ -39,16 +44,37 @@ class Parser {
         Ask(CommandLine::Action::kHelp);
       } else if (word == "--version") {
         Ask(CommandLine::Action::kVersion);
+      } else if (word == kThreeDOption) {
+        result_.three_d = true;
       } else if (word.compare(0, 2, "--") == 0 && word.size() > 2) {
         ReadLong(std::string_view(word).substr(2));
       } else {
         ReadShort(word);
       }
     }
+    if (result_.action == CommandLine::Action::kConvert) CheckGpxOptions();
     return result_;
   }
 
  private:
+  void CheckGpxOptions() {
+    if (result_.track) {
+      const std::string& text = *result_.track;
+      long long number = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+      if (error != std::errc() || end != text.data() + text.size() || number < 1 ||
+          number > kMaxTrackNumber) {
+        return Error("--track must be a track number from 1, not '" + text + "'");
+      }
+      result_.track_number = number;
+    }
+    if (!result_.input && (result_.three_d || result_.track)) {
+      return Error(std::string(result_.three_d ? "--3d" : "--track") +
+                   " needs a GPX input (-i FILE): " +
+                   "WEG.DAT, a GPS text dump, has neither elevations nor tracks");
+    }
+  }
+
   CommandLine Ask(CommandLine::Action action) {
     result_.action = action;
     return result_;

@@ -10,6 +10,9 @@
 //   {"-x"}                               -> usage error "unrecognized option '-x'"
 //   {"-o"}                               -> usage error "option '-o' requires a file name"
 //   {"--crs=EPSG:2056"}                  -> the drawing in that coordinate system
+//   {"-i", "t.gpx", "--3d", "--track", "2"} -> the second track of t.gpx, in 3D
+//   {"--3d"}                             -> usage error: WEG.DAT, a dump, has no elevations
+//   {"-i", "t.gpx", "--track=0"}         -> usage error "--track must be a track number ..."
 //
 // New options go into kValueOptions (arguments.cpp) with a field here.
 #pragma once
@@ -35,6 +38,11 @@ struct CommandLine {
   std::optional<std::string> output;
   // --crs=CRS: the drawing in that projected coordinate system.
   std::optional<std::string> crs;
+  // --3d: a GPX input drawn at its elevations.
+  bool three_d = false;
+  // --track N: of a GPX input's tracks, only the Nth (from 1) is drawn.
+  std::optional<std::string> track;
+  long long track_number = 0;  // 0: all tracks
   // For kUsageError: one line, without the program name.
   std::string usage_error;
 
@@ -42,7 +50,11 @@ struct CommandLine {
   bool NamesFiles() const { return input.has_value() || output.has_value(); }
 };
 
-// `words`: the arguments without the program name.
+// The largest --track taken; far beyond any real file.
+inline constexpr long long kMaxTrackNumber = 1'000'000'000'000LL;
+
+// `words`: the arguments without the program name. --3d and --track need
+// a GPX input, which only -i can name: without it they are usage errors.
 CommandLine ParseCommandLine(const std::vector<std::string>& words);
 
 }  // namespace wegplot

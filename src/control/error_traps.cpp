@@ -1,5 +1,9 @@
 #include "control/error_traps.h"
 
+#include <unistd.h>
+
+#include <optional>
+
 #include "platform/failure.h"
 #include "platform/output_file.h"
 #include "textio/write_items.h"
@@ -8,9 +12,15 @@ namespace wegplot {
 
 void WriteErrorReport(std::string_view handler_label, int code, const Pass1State& state,
                       const ReportPlace& place) {
-  OutputFile report = place.never_overwrite
-                          ? OutputFile(place.name, place.never_overwrite, OutputKind::kInPlace)
-                          : OutputFile(place.name, kDataFileName);
+  std::optional<OutputFile> opened;
+  if (place.to_standard_error) {
+    opened.emplace(OutputFile::Descriptor{}, ::dup(STDERR_FILENO));
+  } else if (place.never_overwrite) {
+    opened.emplace(place.name, place.never_overwrite, OutputKind::kOwnReplacement);
+  } else {
+    opened.emplace(place.name, kDataFileName, OutputKind::kOwnReplacement);
+  }
+  OutputFile& report = *opened;
   WriteText(report, handler_label);
   EndLine(report);
   WriteText(report, "Error Code:");

@@ -21,12 +21,18 @@ namespace wegplot {
 inline constexpr const char* kErrorReportName = "WEGPLOT.ER$";
 
 // Where the report goes, and the input it is never written over: WEG.DAT
-// (by its name, when the report is written) unless the input is named.
+// (by its name, when the report is written) unless the input is named. The
+// report is a file of the run's own: a link at its name is replaced, never
+// written through, and an earlier report is replaced only by a complete
+// one. A drawing with no file beside it (a device, standard output) has its
+// report on standard error.
 //   {}                                     -> WEGPLOT.ER$, never over WEG.DAT
 //   {"out/trip.err", identity of trip.gpx} -> beside the drawing out/trip.dxf
+//   {.to_standard_error = true}            -> on standard error
 struct ReportPlace {
   std::string name = kErrorReportName;
   std::optional<FileIdentity> never_overwrite;
+  bool to_standard_error = false;
 };
 
 // A report that would be written over the input fails with 75.

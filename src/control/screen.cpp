@@ -168,11 +168,11 @@ bool Screen::ShowFirstTrapError(int code) {
       WriteText(console_, named.text);
       WriteText(console_, input_name_);
       WriteText(console_, kNotFoundEnd);
-    } else if (code == kPathFileAccessError && input_failed_) {
+    } else if (code == kPathFileAccessError && (input_failed_ || output_failed_)) {
       // "Path and/or File access error (trip.dat)."
       WriteText(console_, named.text.substr(0, named.text.size() - 1));
       WriteText(console_, " (");
-      WriteText(console_, input_name_);
+      WriteText(console_, input_failed_ ? input_name_ : drawing_name_);
       WriteText(console_, ").");
     } else {
       WriteText(console_, named.text);

@@ -59,6 +59,9 @@ class Screen final : public CountObserver {
   // The failure that comes next is the input's: a named file access error
   // names the input too.
   void NoteInputFailure() { input_failed_ = true; }
+  // The same for the drawing: the failure that comes next is at the output,
+  // and a named file access error names the drawing.
+  void NoteOutputFailure() { output_failed_ = true; }
 
   // Every cell blank, cursor at row 1, column 1.
   void Clear();
@@ -109,6 +112,7 @@ class Screen final : public CountObserver {
   std::string drawing_name_ = "WEG.DXF";
   bool files_named_ = false;
   bool input_failed_ = false;
+  bool output_failed_ = false;
   static constexpr int kCountKinds = 4;
   std::array<std::int64_t, kCountKinds> held_values_{};
   std::array<bool, kCountKinds> held_{};

@@ -69,6 +69,8 @@ void ReadGeoreferenced(PointFileReader& points, const CrsTransform& crs,
   std::vector<std::size_t> free_copies;
   for (std::size_t copy = 0; copy < crs.Copies(); ++copy) free_copies.push_back(copy);
   const int workers = std::min<int>(threads, static_cast<int>(crs.Copies())) - 1;
+  // A GPX's track layer and elevation fill, in file order.
+  GpxRuns gpx_runs(drawing.Style().gpx);
   OrderedPipeline<Batch> batches(
       workers,
       [&](Batch& batch, std::size_t) {
@@ -98,8 +100,12 @@ void ReadGeoreferenced(PointFileReader& points, const CrsTransform& crs,
           pending.text_length = latitude.size() + longitude.size();
         } else {
           const PointRecord& record = points.ReadByRules();
-          pending = {record.kind, false, 0, 0, record.latitude, record.longitude,
-                     reading.texts.size(), record.text.size()};
+          const double elevation = gpx_runs.Next(record);
+          pending = {record.kind,          false,
+                     0,                    0,
+                     record.latitude,      record.longitude,
+                     reading.texts.size(), record.text.size(),
+                     gpx_runs.Layer(),     elevation};
           reading.texts.append(record.text);
           if (record.kind == RecordKind::kRouteHeader) {
             pending.route_number = static_cast<std::int16_t>(record.route_number);

@@ -112,6 +112,14 @@ EntityHead::EntityHead(std::string_view entity, std::string_view layer) {
   Append(CodeLine<dxf_code::kX>::View());
 }
 
+std::string_view LayerHeads::Name() const {
+  // "0\r\nPOINT\r\n8\r\n" then the name, then "\r\n10\r\n".
+  constexpr std::size_t kBefore = 3 + 5 + 2 + 3;
+  constexpr std::size_t kAfter = 2 + 4;
+  const std::string_view head = point.View();
+  return head.substr(kBefore, head.size() - kBefore - kAfter);
+}
+
 LayerHeads::LayerHeads(std::string_view layer)
     : point(dxf_entity::kPoint, layer),
       circle(dxf_entity::kCircle, layer),

@@ -153,7 +153,7 @@ std::string CoordinateText(double value);
 
 // The longest layer name an entity head takes: "ROUTE-" and a 16-bit
 // number with its sign, "ROUTE--32768".
-inline constexpr std::size_t kMaxLayerLength = 12;
+inline constexpr std::size_t kMaxLayerLength = 31;  // also the longest R12 layer name
 
 // "ROUTE-" and the route number: 3 -> ROUTE-3, -2 -> ROUTE--2.
 std::string RouteLayerName(std::int16_t route_number);
@@ -162,7 +162,7 @@ std::string RouteLayerName(std::int16_t route_number);
 // the entity name (at most kMaxEntityLength long), group 8 with the layer (at most
 // kMaxLayerLength long), and the code line of the X value.
 //   EntityHead("LINE", "TRACK") -> "0\r\nLINE\r\n8\r\nTRACK\r\n10\r\n"
-class EntityHead : public Piece {
+class EntityHead : public BasicPiece<64> {
  public:
   static constexpr std::size_t kMaxEntityLength = 6;
   static_assert(3 + kMaxEntityLength + 5 + kMaxLayerLength + 6 <= kCapacity);
@@ -172,6 +172,8 @@ class EntityHead : public Piece {
 // The heads of the entities on one layer.
 struct LayerHeads {
   explicit LayerHeads(std::string_view layer);
+  // The layer's name, as the heads hold it.
+  std::string_view Name() const;
   EntityHead point;
   EntityHead circle;
   EntityHead text;
@@ -198,19 +200,23 @@ inline std::size_t RoomOf(std::string_view text) { return text.size(); }
 //     -> " .5 \r\n20\r\n" at `at`, End() == at + 10
 class Cursor {
  public:
+  static constexpr std::size_t kWholeCopy = 64;
+
   Cursor(char* at, [[maybe_unused]] char* limit) : at_(at) {
 #ifndef NDEBUG
     limit_ = limit;
 #endif
   }
-  void Put(const Piece& piece) {
-    assert(limit_ - at_ >= static_cast<std::ptrdiff_t>(Piece::kCapacity));
-    std::memcpy(at_, piece.Data(), Piece::kCapacity);
-    at_ += piece.Size();
-  }
+  // A short piece goes in whole (a copy of known size), a long one by its size.
   template <std::size_t N>
   void Put(const BasicPiece<N>& piece) {
-    Put(piece.View());
+    if constexpr (N <= kWholeCopy) {
+      assert(limit_ - at_ >= static_cast<std::ptrdiff_t>(N));
+      std::memcpy(at_, piece.Data(), N);
+      at_ += piece.Size();
+    } else {
+      Put(piece.View());
+    }
   }
   void Put(std::string_view bytes) {
     assert(limit_ - at_ >= static_cast<std::ptrdiff_t>(bytes.size()));
@@ -381,53 +387,69 @@ void WriteTextLine(Out& out, std::string_view text) {
   out.Add("\r\n");
 }
 
-// The X value line (the head ends with its code), the Y group.
+// The value line of a position's elevation, or none (empty): a drawing in
+// three dimensions gives every position its Z group (30, an end's 31), a
+// flat one none.
+using ZLine = std::string_view;
+
+// The X value line (the head ends with its code), the Y group, the Z group
+// when there is one.
 template <typename X, typename Y>
-void PutPosition(Cursor& at, const X& x, const Y& y) {
+void PutPosition(Cursor& at, const X& x, const Y& y, ZLine z = {}) {
   at.Put(x);
   at.PutCode<dxf_code::kY>();
   at.Put(y);
+  if (!z.empty()) {
+    at.PutCode<dxf_code::kZ>();
+    at.Put(z);
+  }
 }
 template <typename X, typename Y>
-constexpr std::size_t PositionRoom(const X& x, const Y& y) {
-  return RoomOf(x) + CodeLine<dxf_code::kY>::kSize + RoomOf(y);
+constexpr std::size_t PositionRoom(const X& x, const Y& y, ZLine z = {}) {
+  return RoomOf(x) + CodeLine<dxf_code::kY>::kSize + RoomOf(y) + CodeLine<dxf_code::kZ>::kSize +
+         z.size();
 }
 
-// POINT: 0 POINT, 8 layer, 10 x, 20 y.
+// POINT: 0 POINT, 8 layer, 10 x, 20 y (30 z).
 template <typename Out, typename X, typename Y>
-void WritePoint(Out& out, const LayerHeads& heads, const X& x, const Y& y) {
-  Cursor at = out.Reserve(RoomOf(heads.point) + PositionRoom(x, y));
+void WritePoint(Out& out, const LayerHeads& heads, const X& x, const Y& y, ZLine z = {}) {
+  Cursor at = out.Reserve(RoomOf(heads.point) + PositionRoom(x, y, z));
   at.Put(heads.point);
-  PutPosition(at, x, y);
+  PutPosition(at, x, y, z);
   out.Close(at);
 }
 
-// VERTEX of a polyline: 0 VERTEX, 8 layer, 10 x, 20 y.
+// VERTEX of a polyline: 0 VERTEX, 8 layer, 10 x, 20 y; with a z, 30 z and
+// 70 32, a vertex of a 3D polyline.
 template <typename Out, typename X, typename Y>
-void WriteVertex(Out& out, const LayerHeads& heads, const X& x, const Y& y) {
-  Cursor at = out.Reserve(RoomOf(heads.vertex) + PositionRoom(x, y));
+void WriteVertex(Out& out, const LayerHeads& heads, const X& x, const Y& y, ZLine z = {}) {
+  constexpr std::string_view k3dVertex = "70\r\n32\r\n";
+  Cursor at = out.Reserve(RoomOf(heads.vertex) + PositionRoom(x, y, z) + k3dVertex.size());
   at.Put(heads.vertex);
-  PutPosition(at, x, y);
+  PutPosition(at, x, y, z);
+  if (!z.empty()) at.Put(k3dVertex);
   out.Close(at);
 }
 
 // An entity with a position and a size (group 40): a CIRCLE and its
 // radius, or the start of a TEXT and its height.
 template <typename Out, typename X, typename Y, typename S>
-void WriteSized(Out& out, const EntityHead& head, const X& x, const Y& y, const S& size) {
-  Cursor at = out.Reserve(RoomOf(head) + PositionRoom(x, y) + CodeLine<dxf_code::kSize>::kSize +
-                          RoomOf(size));
+void WriteSized(Out& out, const EntityHead& head, const X& x, const Y& y, const S& size,
+                ZLine z = {}) {
+  Cursor at = out.Reserve(RoomOf(head) + PositionRoom(x, y, z) +
+                          CodeLine<dxf_code::kSize>::kSize + RoomOf(size));
   at.Put(head);
-  PutPosition(at, x, y);
+  PutPosition(at, x, y, z);
   at.PutCode<dxf_code::kSize>();
   at.Put(size);
   out.Close(at);
 }
 
-// CIRCLE: 0 CIRCLE, 8 layer, 10 x, 20 y, 40 radius.
+// CIRCLE: 0 CIRCLE, 8 layer, 10 x, 20 y (30 z), 40 radius.
 template <typename Out, typename X, typename Y, typename R>
-void WriteCircle(Out& out, const LayerHeads& heads, const X& x, const Y& y, const R& radius) {
-  WriteSized(out, heads.circle, x, y, radius);
+void WriteCircle(Out& out, const LayerHeads& heads, const X& x, const Y& y, const R& radius,
+                 ZLine z = {}) {
+  WriteSized(out, heads.circle, x, y, radius, z);
 }
 
 // TEXT that starts at its point: 0 TEXT, 8 layer, 10 x, 20 y, 40 height,
@@ -436,13 +458,13 @@ void WriteCircle(Out& out, const LayerHeads& heads, const X& x, const Y& y, cons
 // are committed, as computing it can fail.
 template <typename Out, typename X, typename Y, typename H>
 void WriteText(Out& out, const LayerHeads& heads, const X& x, const Y& y, const H& height,
-               std::string_view text, std::string_view prefix = {}) {
+               std::string_view text, std::string_view prefix = {}, ZLine z = {}) {
   if constexpr (std::is_invocable_v<const H&>) {
-    WriteSized(out, heads.text, x, y, std::string_view());
+    WriteSized(out, heads.text, x, y, std::string_view(), z);
     out.Commit();
     out.Add(height().View());
   } else {
-    WriteSized(out, heads.text, x, y, height);
+    WriteSized(out, heads.text, x, y, height, z);
   }
   out.Add(CodeLine<dxf_code::kText>::View());
   out.Add(prefix);
@@ -450,19 +472,25 @@ void WriteText(Out& out, const LayerHeads& heads, const X& x, const Y& y, const 
   WriteGroup<dxf_code::kStyle>(out, kTextStyle);
 }
 
-// LINE: 0 LINE, 8 layer, 10 x1, 20 y1, 11 x2, 21 y2.
+// LINE: 0 LINE, 8 layer, 10 x1, 20 y1 (30 z1), 11 x2, 21 y2 (31 z2).
 template <typename Out, typename X1, typename Y1, typename X2, typename Y2>
 void WriteLine(Out& out, const LayerHeads& heads, const X1& x1, const Y1& y1, const X2& x2,
-               const Y2& y2) {
-  Cursor at = out.Reserve(RoomOf(heads.line) + PositionRoom(x1, y1) +
+               const Y2& y2, ZLine z1 = {}, ZLine z2 = {}) {
+  constexpr int kEndZ = 31;
+  Cursor at = out.Reserve(RoomOf(heads.line) + PositionRoom(x1, y1, z1) +
                           CodeLine<dxf_code::kEndX>::kSize + RoomOf(x2) +
-                          CodeLine<dxf_code::kEndY>::kSize + RoomOf(y2));
+                          CodeLine<dxf_code::kEndY>::kSize + RoomOf(y2) +
+                          CodeLine<kEndZ>::kSize + z2.size());
   at.Put(heads.line);
-  PutPosition(at, x1, y1);
+  PutPosition(at, x1, y1, z1);
   at.PutCode<dxf_code::kEndX>();
   at.Put(x2);
   at.PutCode<dxf_code::kEndY>();
   at.Put(y2);
+  if (!z2.empty()) {
+    at.PutCode<kEndZ>();
+    at.Put(z2);
+  }
   out.Close(at);
 }
 
@@ -472,26 +500,29 @@ void WriteLine(Out& out, const LayerHeads& heads, const X1& x1, const Y1& y1, co
 // computing an end can fail.
 //   ends.Horizontal() -> {left, right}, ends.Vertical() -> {bottom, top}
 template <typename Out, typename X, typename Y, typename Ends>
-void WriteCross(Out& out, const LayerHeads& heads, const X& x, const Y& y, const Ends& ends) {
+void WriteCross(Out& out, const LayerHeads& heads, const X& x, const Y& y, const Ends& ends,
+                ZLine z = {}) {
   {
     const auto [left, right] = ends.Horizontal();
-    WriteLine(out, heads, left, y, right, y);
+    WriteLine(out, heads, left, y, right, y, z, z);
   }
   out.Commit();
   const auto [bottom, top] = ends.Vertical();
-  WriteLine(out, heads, x, bottom, x, top);
+  WriteLine(out, heads, x, bottom, x, top, z, z);
 }
 
 // POLYLINE head, whose VERTEXes follow: 0 POLYLINE, 8 layer, 66 1, and an
-// elevation point at 0.
+// elevation point at 0; a 3D polyline adds 70 8.
 template <typename Out>
-void WritePolylineHead(Out& out, std::string_view layer) {
+void WritePolylineHead(Out& out, std::string_view layer, bool three_d = false) {
+  constexpr int k3dPolyline = 8;
   WriteGroup<dxf_code::kEntity>(out, dxf_entity::kPolyline);
   WriteGroup<dxf_code::kLayer>(out, layer);
   WriteGroup<dxf_code::kEntitiesFollow>(out, "1");
   WriteGroup<dxf_code::kX>(out, "0");
   WriteGroup<dxf_code::kY>(out, "0");
   WriteGroup<dxf_code::kZ>(out, "0");
+  if (three_d) WriteGroup<dxf_code::kFlags>(out, k3dPolyline);
 }
 
 // The end of a polyline's VERTEXes: 0 SEQEND, 8 layer.

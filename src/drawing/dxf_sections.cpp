@@ -89,6 +89,26 @@ void WriteTables(FileLines& out, const std::vector<LayerEntry>& layers) {
 
 }  // namespace
 
+std::vector<LayerEntry> DrawingLayers(bool waypoints, const std::vector<std::string>& tracks,
+                                      const std::vector<std::int16_t>& routes) {
+  // The DXF colour numbers: layer 0 white, waypoints red, the tracks in turn
+  // blue, yellow, azure, violet, amber, olive, teal and pink (none a route's),
+  // the routes green, magenta, cyan and orange.
+  constexpr int kLayerZeroColour = 7;
+  constexpr int kWaypointColour = 1;
+  constexpr int kTrackColours[] = {5, 2, 140, 200, 40, 54, 130, 230};
+  constexpr int kRouteColours[] = {3, 6, 4, 30};
+  std::vector<LayerEntry> layers{{"0", kLayerZeroColour}};
+  if (waypoints) layers.push_back({std::string(kWaypointLayer), kWaypointColour});
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    layers.push_back({tracks[i], kTrackColours[i % std::size(kTrackColours)]});
+  }
+  for (std::size_t i = 0; i < routes.size(); ++i) {
+    layers.push_back({RouteLayerName(routes[i]), kRouteColours[i % std::size(kRouteColours)]});
+  }
+  return layers;
+}
+
 std::optional<Paper> PaperFor(int insunits, const DrawingBox<double>& box) {
   double unit_mm = 0;
   if (insunits == kInsunitsMetre) unit_mm = kMetreMm;
@@ -102,10 +122,12 @@ std::optional<Paper> PaperFor(int insunits, const DrawingBox<double>& box) {
   return paper;
 }
 
-void WriteHeader(FileLines& out, const LimitLines<FreeLine>& limits) {
+void WriteHeader(FileLines& out, const LimitLines<FreeLine>& limits,
+                 const std::vector<LayerEntry>* layers) {
   WriteHeaderStart(out);
   WriteLimits(out, limits);
   WriteSectionEnd(out);
+  if (layers != nullptr) WriteTables(out, *layers);
   WriteSectionStart(out, "ENTITIES");
   out.Commit();
 }

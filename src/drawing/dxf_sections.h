@@ -10,6 +10,7 @@
 //   WriteDrawingEnd(out) -> 0 ENDSEC 0 EOF
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ struct LayerEntry {
   int colour;
 };
 
+// The layers a drawing lists, each with its colour: 0, WAYPOINT when it has
+// waypoints, the track layers (TRACK, or a GPX's own), the route layers.
+//   (true, {"TRACK"}, {1, 2}) -> 0 white, WAYPOINT red, TRACK blue, ROUTE-1
+//                                green, ROUTE-2 magenta
+std::vector<LayerEntry> DrawingLayers(bool waypoints, const std::vector<std::string>& tracks,
+                                      const std::vector<std::int16_t>& routes);
 // The paper for $PLIMMIN (0, 0) and $PLIMMAX, in the drawing's unit.
 struct Paper {
   double width = 0, height = 0;
@@ -61,8 +68,10 @@ struct GeoreferencedHeader {
   std::vector<LayerEntry> layers;
 };
 
-// The plane drawing's 28 header lines, the ENTITIES opening included.
-void WriteHeader(FileLines& out, const LimitLines<FreeLine>& limits);
+// The plane drawing's 28 header lines, the ENTITIES opening included; with
+// `layers` (a GPX's drawing) a TABLES section that lists them before it.
+void WriteHeader(FileLines& out, const LimitLines<FreeLine>& limits,
+                 const std::vector<LayerEntry>* layers = nullptr);
 // The header and tables of a drawing in a coordinate system, the ENTITIES
 // opening included.
 void WriteHeader(FileLines& out, const LimitLines<CoordinateLine>& limits,

@@ -15,13 +15,6 @@
 namespace wegplot {
 namespace {
 
-// Layer colours (the DXF colour numbers): waypoints red, the track blue,
-// the routes in turn green, magenta, cyan and orange; layer 0 white.
-constexpr int kLayerZeroColour = 7;
-constexpr int kWaypointColour = 1;
-constexpr int kTrackColour = 5;
-constexpr int kRouteColours[] = {3, 6, 4, 30};
-
 // A record as the scratch file stores it: this head, then the value lines
 // of its coordinates ("2680721.63\r\n"), then its text. The coordinates are
 // written once here, and copied from here into the entities; the few
@@ -35,7 +28,9 @@ struct StoredHead {
   std::int16_t route_number;
   std::uint16_t x_length;
   std::uint16_t y_length;
+  std::uint16_t z_length;
   std::uint32_t text_length;
+  std::uint32_t layer;  // a track point's
 };
 
 bool HasPosition(RecordKind kind) {
@@ -49,6 +44,7 @@ std::string_view TagOf(RecordKind kind) {
     case RecordKind::kWaypoint: return "W";
     case RecordKind::kRouteWaypoint: return "R";
     case RecordKind::kRouteHeader: return "Title";
+    case RecordKind::kRunStart:
     case RecordKind::kUnknown: break;
   }
   return "";
@@ -68,7 +64,7 @@ class StoredReader {
   explicit StoredReader(ScratchStore& store) : store_(store) { store_.Rewind(); }
   bool Next() {
     if (store_.Read(&head, sizeof head) != sizeof head) return false;
-    lines.resize(head.x_length + head.y_length + head.text_length);
+    lines.resize(head.x_length + head.y_length + head.z_length + head.text_length);
     if (store_.Read(lines.data(), lines.size()) != lines.size()) Raise(kInputPastEndOfFile);
     return true;
   }
@@ -77,8 +73,11 @@ class StoredReader {
   std::string_view YLine() const {
     return std::string_view(lines).substr(head.x_length, head.y_length);
   }
+  std::string_view ZLine() const {
+    return std::string_view(lines).substr(head.x_length + head.y_length, head.z_length);
+  }
   std::string_view Text() const {
-    return std::string_view(lines).substr(head.x_length + head.y_length);
+    return std::string_view(lines).substr(head.x_length + head.y_length + head.z_length);
   }
 
   StoredHead head{};
@@ -111,7 +110,12 @@ GeoreferencedDrawing::GeoreferencedDrawing(const CrsTransform& crs, const Drawin
       store_(scratch_folder),
       polylines_(scratch_folder),
       rules_(style.connect_lines),
-      route_seen_(1 << 16, false) {}
+      route_seen_(1 << 16, false) {
+  tracks_.emplace_back(kTrackLayer);
+  if (style.gpx != nullptr) {
+    for (const std::string& layer : style.gpx->track_layers) tracks_.emplace_back(layer);
+  }
+}
 
 void GeoreferencedDrawing::Batch::Clear() {
   pending.clear();
@@ -136,10 +140,18 @@ void GeoreferencedDrawing::Prepare(Batch& batch) const {
   // entities, ready to be copied.
   batch.lines.clear();
   batch.ends.clear();
+  const bool three_d = style_.ThreeD();
+  const double metres = crs_.Unit().metres;
   for (std::size_t i = 0; i < batch.transformed; ++i) {
     batch.lines.append(CoordinateLine(batch.x[i]).View());
     batch.ends.push_back(batch.lines.size());
     batch.lines.append(CoordinateLine(batch.y[i]).View());
+    batch.ends.push_back(batch.lines.size());
+    // The elevation in the CRS's unit.
+    if (three_d) {
+      batch.lines.append(
+          CoordinateLine(batch.pending[batch.pending_of[i]].elevation / metres).View());
+    }
     batch.ends.push_back(batch.lines.size());
   }
   const bool points = style_.track_symbol == TrackSymbol::kPoint;
@@ -148,10 +160,12 @@ void GeoreferencedDrawing::Prepare(Batch& batch) const {
   GatheredLines point_out(entities.points, entities.points_used);
   GatheredLines vertex_out(entities.vertices, entities.vertices_used);
   for (std::size_t i = 0; i < batch.transformed; ++i) {
-    if (batch.pending[batch.pending_of[i]].kind == RecordKind::kTrackPoint) {
+    const Batch::Pending& pending = batch.pending[batch.pending_of[i]];
+    if (pending.kind == RecordKind::kTrackPoint) {
       const Position at = batch.At(i);
-      if (points) WritePoint(point_out, track_heads_, at.x, at.y);
-      if (vertices) WriteVertex(vertex_out, track_heads_, at.x, at.y);
+      const LayerHeads& heads = tracks_[pending.layer];
+      if (points) WritePoint(point_out, heads, at.x, at.y, at.z);
+      if (vertices) WriteVertex(vertex_out, heads, at.x, at.y, at.z);
     }
     entities.point_ends.push_back(static_cast<std::uint32_t>(entities.points_used));
     entities.vertex_ends.push_back(static_cast<std::uint32_t>(entities.vertices_used));
@@ -167,8 +181,13 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
         pending.from_texts
             ? std::string_view()
             : std::string_view(batch.texts.data() + pending.text_at, pending.text_length);
-    StoredHead head{static_cast<std::uint8_t>(pending.kind), pending.route_number, 0, 0,
-                    static_cast<std::uint32_t>(text.size())};
+    StoredHead head{static_cast<std::uint8_t>(pending.kind),
+                    pending.route_number,
+                    0,
+                    0,
+                    0,
+                    static_cast<std::uint32_t>(text.size()),
+                    pending.layer};
     std::string_view lines;
     if (HasPosition(pending.kind)) {
       if (position == done) {
@@ -198,7 +217,8 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
       ++position;
       head.x_length = static_cast<std::uint16_t>(at.x.size());
       head.y_length = static_cast<std::uint16_t>(at.y.size());
-      lines = std::string_view(at.x.data(), at.x.size() + at.y.size());
+      head.z_length = static_cast<std::uint16_t>(at.z.size());
+      lines = std::string_view(at.x.data(), at.x.size() + at.y.size() + at.z.size());
       if (pending.kind == RecordKind::kWaypoint) any_waypoint_ = true;
     } else if (pending.kind == RecordKind::kRouteHeader) {
       const auto slot = static_cast<std::uint16_t>(pending.route_number);
@@ -210,7 +230,9 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
     store_.Append(lines.data(), lines.size());
     store_.Append(text.data(), text.size());
     const RecordStep step = rules_.Next(pending.kind);
-    if (runs_.Next(pending.kind, step).close) WriteSeqend(polyline_out_, kTrackLayer);
+    if (runs_.Next(pending.kind, step).close) {
+      WriteSeqend(polyline_out_, tracks_[run_layer_].Name());
+    }
     if (pending.kind == RecordKind::kRouteWaypoint) {
       // Its circle and label are drawn when written; its line back now.
       const Position at = batch.At(position - 1);
@@ -219,7 +241,7 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
         bytes.clear();
         StringLines line_out(bytes);
         WriteLine(line_out, route_heads_, at.x, at.y, std::string_view(previous.x),
-                  std::string_view(previous.y));
+                  std::string_view(previous.y), at.z, previous.z);
         StoreBytes(bytes);
       });
     }
@@ -239,15 +261,17 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
 }
 
 GeoreferencedDrawing::Position GeoreferencedDrawing::Batch::At(std::size_t position) const {
-  const std::size_t begin = position == 0 ? 0 : ends[2 * position - 1];
-  const std::size_t x_end = ends[2 * position];
-  const std::size_t y_end = ends[2 * position + 1];
+  const std::size_t begin = position == 0 ? 0 : ends[3 * position - 1];
+  const std::size_t x_end = ends[3 * position];
+  const std::size_t y_end = ends[3 * position + 1];
+  const std::size_t z_end = ends[3 * position + 2];
   return {std::string_view(lines).substr(begin, x_end - begin),
-          std::string_view(lines).substr(x_end, y_end - x_end)};
+          std::string_view(lines).substr(x_end, y_end - x_end),
+          std::string_view(lines).substr(y_end, z_end - y_end)};
 }
 
 void GeoreferencedDrawing::StoreBytes(std::string_view bytes) {
-  const StoredHead head{kStoredBytes, 0, 0, 0, static_cast<std::uint32_t>(bytes.size())};
+  const StoredHead head{kStoredBytes, 0, 0, 0, 0, static_cast<std::uint32_t>(bytes.size()), 0};
   store_.Append(&head, sizeof head);
   store_.Append(bytes.data(), bytes.size());
 }
@@ -268,11 +292,15 @@ void GeoreferencedDrawing::StoreTrackPoints(const Batch& batch, std::size_t firs
     // The other marks are sized from the extents: drawn when written.
     for (std::size_t position = first; position <= last; ++position) {
       const Position at = batch.At(position);
-      const StoredHead head{static_cast<std::uint8_t>(RecordKind::kTrackPoint), 0,
+      const StoredHead head{static_cast<std::uint8_t>(RecordKind::kTrackPoint),
+                            0,
                             static_cast<std::uint16_t>(at.x.size()),
-                            static_cast<std::uint16_t>(at.y.size()), 0};
+                            static_cast<std::uint16_t>(at.y.size()),
+                            static_cast<std::uint16_t>(at.z.size()),
+                            0,
+                            batch.pending[batch.pending_of[position]].layer};
       store_.Append(&head, sizeof head);
-      store_.Append(at.x.data(), at.x.size() + at.y.size());
+      store_.Append(at.x.data(), at.x.size() + at.y.size() + at.z.size());
     }
   }
   // The rules for each point; the vertices of a run go in one copy.
@@ -291,18 +319,20 @@ void GeoreferencedDrawing::StoreTrackPoints(const Batch& batch, std::size_t firs
     const RunStep run = runs_.Next(RecordKind::kTrackPoint, step);
     if (run.close) {
       copy_run(position);
-      WriteSeqend(polyline_out_, kTrackLayer);
+      WriteSeqend(polyline_out_, tracks_[run_layer_].Name());
     }
     if (run.open) {
       copy_run(position);
-      WritePolylineHead(polyline_out_, kTrackLayer);
+      run_layer_ = batch.pending[batch.pending_of[position]].layer;
+      const LayerHeads& heads = tracks_[run_layer_];
+      WritePolylineHead(polyline_out_, heads.Name(), style_.ThreeD());
       if (remembered <= last) {
         const Position at = batch.At(remembered);
-        WriteVertex(polyline_out_, track_heads_, at.x, at.y);
+        WriteVertex(polyline_out_, heads, at.x, at.y, at.z);
       } else {
         const KeptPosition& kept = before.Get();
-        WriteVertex(polyline_out_, track_heads_, std::string_view(kept.x),
-                    std::string_view(kept.y));
+        WriteVertex(polyline_out_, heads, std::string_view(kept.x), std::string_view(kept.y),
+                    kept.z);
       }
     }
     if (run.vertex && run_from > last) run_from = position;
@@ -319,20 +349,20 @@ void GeoreferencedDrawing::Write(OutputFile& drawing) {
   header.insunits = unit.insunits;
   header.measurement = unit.measurement;
   header.paper = PaperFor(unit.insunits, box_);
-  header.layers.push_back({"0", kLayerZeroColour});
-  if (any_waypoint_) header.layers.push_back({std::string(kWaypointLayer), kWaypointColour});
-  if (any_track_point_) header.layers.push_back({std::string(kTrackLayer), kTrackColour});
-  for (std::size_t i = 0; i < route_numbers_.size(); ++i) {
-    header.layers.push_back(
-        {RouteLayerName(route_numbers_[i]), kRouteColours[i % std::size(kRouteColours)]});
+  std::vector<std::string> tracks;
+  if (style_.gpx != nullptr) {
+    tracks = style_.gpx->track_layers;
+  } else if (any_track_point_) {
+    tracks.emplace_back(kTrackLayer);
   }
+  header.layers = DrawingLayers(any_waypoint_, tracks, route_numbers_);
   WriteHeader(out,
               {CoordinateLine(box_.x_low), CoordinateLine(box_.y_low), CoordinateLine(box_.x_high),
                CoordinateLine(box_.y_high)},
               header);
   polylines_.Rewind();
   for (std::string_view bytes; !(bytes = polylines_.ReadSome()).empty();) out.Pass(bytes);
-  if (runs_.Open()) WriteSeqend(out, kTrackLayer);
+  if (runs_.Open()) WriteSeqend(out, tracks_[run_layer_].Name());
   WriteEntities(out);
   WriteDrawingEnd(out);
 }
@@ -352,24 +382,27 @@ void GeoreferencedDrawing::WriteEntities(FileLines& out) {
   while (stored.Next()) {
     const std::string_view x = stored.XLine();
     const std::string_view y = stored.YLine();
+    const std::string_view z = stored.ZLine();
     if (stored.head.kind == kStoredBytes) {
       out.Add(stored.Text());
       continue;
     }
     switch (stored.Kind()) {
-      case RecordKind::kTrackPoint:
+      case RecordKind::kTrackPoint: {
+        const LayerHeads& heads = tracks_[stored.head.layer];
         switch (style_.track_symbol) {
-          case TrackSymbol::kPoint: WritePoint(out, track_heads_, x, y); break;
-          case TrackSymbol::kCircle: WriteCircle(out, track_heads_, x, y, mark_size); break;
+          case TrackSymbol::kPoint: WritePoint(out, heads, x, y, z); break;
+          case TrackSymbol::kCircle: WriteCircle(out, heads, x, y, mark_size, z); break;
           case TrackSymbol::kCross:
-            WriteCross(out, track_heads_, x, y, CrossEnds{stored, sizes.mark_size * kCrossReach});
+            WriteCross(out, heads, x, y, CrossEnds{stored, sizes.mark_size * kCrossReach}, z);
             break;
         }
         break;
+      }
       case RecordKind::kWaypoint:
-        WritePoint(out, waypoint, x, y);
-        WriteText(out, waypoint, x, y, label_height, stored.Text());
-        WriteCircle(out, waypoint, x, y, waypoint_radius);
+        WritePoint(out, waypoint, x, y, z);
+        WriteText(out, waypoint, x, y, label_height, stored.Text(), {}, z);
+        WriteCircle(out, waypoint, x, y, waypoint_radius, z);
         break;
       case RecordKind::kRouteHeader:
         route = LayerHeads(RouteLayerName(stored.head.route_number));
@@ -380,9 +413,10 @@ void GeoreferencedDrawing::WriteEntities(FileLines& out) {
                   kRouteTitlePrefix);
         break;
       case RecordKind::kRouteWaypoint:
-        WriteCircle(out, route, x, y, mark_size);
-        WriteText(out, route, x, y, label_height, stored.Text());
+        WriteCircle(out, route, x, y, mark_size, z);
+        WriteText(out, route, x, y, label_height, stored.Text(), {}, z);
         break;
+      case RecordKind::kRunStart:
       case RecordKind::kUnknown: break;
     }
     out.Commit();

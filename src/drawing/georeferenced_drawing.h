@@ -43,17 +43,20 @@ class GeoreferencedDrawing {
   // Positions gathered for one transform.
   static constexpr std::size_t kBatchPositions = CrsTransform::kBatchSize;
 
-  // A position's two value lines, in a batch's lines.
+  // A position's value lines, in a batch's lines; z is empty in a flat
+  // drawing.
   struct Position {
     std::string_view x;
     std::string_view y;
+    std::string_view z;
   };
   // The same, kept past its batch.
   struct KeptPosition {
     KeptPosition() = default;
-    explicit KeptPosition(const Position& at) : x(at.x), y(at.y) {}
+    explicit KeptPosition(const Position& at) : x(at.x), y(at.y), z(at.z) {}
     std::string x;
     std::string y;
+    std::string z;
   };
   // Records read, waiting for their positions to be transformed, and then
   // the transformed positions.
@@ -71,6 +74,8 @@ class GeoreferencedDrawing {
       double longitude;
       std::size_t text_at;  // in texts
       std::size_t text_length;
+      std::uint32_t layer = 0;  // a track point's (GpxRuns)
+      double elevation = 0;     // metres
     };
     std::vector<Pending> pending;
     std::vector<std::uint32_t> pending_of;  // each position's record in pending
@@ -81,8 +86,9 @@ class GeoreferencedDrawing {
     // The failure of a number text, and its position, which ends the
     // positions transformed.
     int number_failure = 0;
-    // The value lines of the positions transformed, one after the other,
-    // and where each ends; their extents; the count outside the area of use.
+    // The value lines of the positions transformed, one after the other
+    // (X, Y and Z, which is empty in a flat drawing), and where each ends;
+    // their extents; the count outside the area of use.
     std::string lines;
     std::vector<std::size_t> ends;
     // The POINT and VERTEX entities of its track points one after the
@@ -120,6 +126,7 @@ class GeoreferencedDrawing {
   void Write(OutputFile& drawing);
 
   const ProjectedBox& Box() const { return box_; }
+  const DrawingStyle& Style() const { return style_; }
   // Positions outside the CRS's area of use, drawn all the same.
   std::int64_t OutsideAreaOfUse() const { return outside_; }
 
@@ -145,7 +152,9 @@ class GeoreferencedDrawing {
   RecordRules rules_;
   TrackRuns runs_;
   PreviousPoint<KeptPosition> previous_;
-  const LayerHeads track_heads_{kTrackLayer};
+  // TRACK, then a GPX's track layers (GpxRuns).
+  std::vector<LayerHeads> tracks_;
+  std::uint32_t run_layer_ = 0;  // of the open polyline
   LayerHeads route_heads_{""};
   ProjectedBox box_;
   bool any_position_ = false;

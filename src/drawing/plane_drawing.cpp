@@ -17,12 +17,13 @@ static_assert(kRouteTitlePlaceSingle == 0.4f && kRouteTitleHeightSingle == 1.5f)
 // A LINE from `from` back to `to`.
 template <typename Out>
 void WriteJoin(Out& out, const LayerHeads& heads, const PointLines& from, const PointLines& to) {
-  WriteLine(out, heads, from.x, from.y, to.x, to.y);
+  WriteLine(out, heads, from.x, from.y, to.x, to.y, from.Z(), to.Z());
 }
 
 }  // namespace
 
-PlaneDrawing::PlaneDrawing(const Projection& projection, BufferedOutput& file)
+PlaneDrawing::PlaneDrawing(const Projection& projection, const DrawingStyle& style,
+                           BufferedOutput& file)
     : projection_(projection),
       out_(file),
       mark_size_(projection.mark_size),
@@ -30,12 +31,20 @@ PlaneDrawing::PlaneDrawing(const Projection& projection, BufferedOutput& file)
       label_height_(projection.label_height) {
   previous_.Apply({false, true}, &kept_, [](const PointLines*) {});
   const HeaderLimits limits = ComputeHeaderLimits(projection);
-  WriteHeader(out_, {FreeLine(limits.lower_x), FreeLine(limits.lower_y), FreeLine(limits.upper_x),
-                     FreeLine(limits.upper_y)});
+  std::vector<LayerEntry> layers;
+  if (style.gpx != nullptr) {
+    layers = DrawingLayers(style.gpx->waypoints, style.gpx->track_layers,
+                           style.gpx->route_numbers);
+  }
+  WriteHeader(out_,
+              {FreeLine(limits.lower_x), FreeLine(limits.lower_y), FreeLine(limits.upper_x),
+               FreeLine(limits.upper_y)},
+              style.gpx != nullptr ? &layers : nullptr);
 }
 
-void PlaneDrawing::DrawTrackLine(const PointLines& point, const PointLines& previous) {
-  WriteJoin(out_, track_, point, previous);
+void PlaneDrawing::DrawTrackLine(const LayerHeads& track, const PointLines& point,
+                                 const PointLines& previous) {
+  WriteJoin(out_, track, point, previous);
   out_.Commit();
 }
 
@@ -43,9 +52,9 @@ void PlaneDrawing::Draw(RecordKind kind, const RecordStep& step, const PointLine
                         std::string_view text, std::int16_t route_number) {
   switch (kind) {
     case RecordKind::kWaypoint:
-      WritePoint(out_, waypoint_, point.x, point.y);
-      WriteText(out_, waypoint_, point.x, point.y, label_height_, text);
-      WriteCircle(out_, waypoint_, point.x, point.y, waypoint_radius_);
+      WritePoint(out_, waypoint_, point.x, point.y, point.Z());
+      WriteText(out_, waypoint_, point.x, point.y, label_height_, text, {}, point.Z());
+      WriteCircle(out_, waypoint_, point.x, point.y, waypoint_radius_, point.Z());
       break;
     case RecordKind::kRouteHeader: {
       // The title 0.4 of the way along the bottom of the plot box, both
@@ -64,13 +73,14 @@ void PlaneDrawing::Draw(RecordKind kind, const RecordStep& step, const PointLine
       break;
     }
     case RecordKind::kRouteWaypoint:
-      WriteCircle(out_, route_, point.x, point.y, mark_size_);
-      WriteText(out_, route_, point.x, point.y, label_height_, text);
+      WriteCircle(out_, route_, point.x, point.y, mark_size_, point.Z());
+      WriteText(out_, route_, point.x, point.y, label_height_, text, {}, point.Z());
       previous_.Apply(step, &point, [&](const PointLines* previous) {
         WriteJoin(out_, route_, point, *previous);
       });
       break;
     case RecordKind::kTrackPoint:
+    case RecordKind::kRunStart:
     case RecordKind::kUnknown: break;
   }
   out_.Commit();

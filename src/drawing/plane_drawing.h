@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "drawing/dxf_output.h"
 #include "drawing/projection.h"
@@ -21,11 +22,14 @@
 
 namespace wegplot {
 
-// A point with its two value lines.
+// A point with its value lines: X, Y and, in a drawing in three
+// dimensions, Z (else empty).
 struct PointLines {
   PlanePoint point;
   FreeLine x;
   FreeLine y;
+  FreeLine z;
+  ZLine Z() const { return z.View(); }
 };
 
 // A position in the plane with its value lines.
@@ -34,17 +38,30 @@ inline PointLines ProjectLines(const Projection& projection, double latitude, do
   double y = latitude;
   PlanePlacement(projection).Place(&x, &y, 1);
   const PlanePoint point{static_cast<float>(x), static_cast<float>(y)};
-  return {point, FreeLine(point.x), FreeLine(point.y)};
+  return {point, FreeLine(point.x), FreeLine(point.y), FreeLine()};
+}
+
+// An elevation in metres as the drawing's value line: metres at the scale
+// in the drawing's unit, stored as single.
+//   (412.5, 0.001 km a metre at 1:1) -> " .4125 \r\n"
+inline FreeLine ElevationLine(double metres, double units_per_metre) {
+  return FreeLine(StoreSingle(static_cast<long double>(metres) * units_per_metre));
 }
 
 // What track points are drawn with, a copy for each thread that draws them:
 // what they read must share no cache line with what another thread writes.
 struct TrackLook {
   TrackLook(const Projection& projection_in, const DrawingStyle& style_in)
-      : projection(projection_in), style(style_in), mark_size(projection_in.mark_size) {}
+      : projection(projection_in), style(style_in), mark_size(projection_in.mark_size) {
+    tracks.emplace_back(kTrackLayer);
+    if (style.gpx != nullptr) {
+      for (const std::string& layer : style.gpx->track_layers) tracks.emplace_back(layer);
+    }
+  }
   Projection projection;
   DrawingStyle style;
-  LayerHeads track{kTrackLayer};
+  // TRACK, then a GPX's track layers (GpxRuns).
+  std::vector<LayerHeads> tracks;
   NumberLine mark_size;
 };
 
@@ -63,19 +80,25 @@ struct CrossEnds {
   }
 };
 
-// A track point's mark by the style and, when `join_to` is given, its line
-// back to that point; a failure (an end of a cross too large) leaves what
-// was committed before it. Drawn for every track point, on any thread.
-inline void DrawTrackPoint(GatheredLines& out, const TrackLook& look, const PointLines& point,
-                           const PointLines* join_to) {
+// A track point's mark by the style on its layer `track` and, when
+// `join_to` is given, its line back to that point; a failure (an end of a
+// cross too large) leaves what was committed before it. Drawn for every
+// track point, on any thread.
+inline void DrawTrackPoint(GatheredLines& out, const TrackLook& look, const LayerHeads& track,
+                           const PointLines& point, const PointLines* join_to) {
   switch (look.style.track_symbol) {
-    case TrackSymbol::kPoint: WritePoint(out, look.track, point.x, point.y); break;
-    case TrackSymbol::kCircle: WriteCircle(out, look.track, point.x, point.y, look.mark_size); break;
+    case TrackSymbol::kPoint: WritePoint(out, track, point.x, point.y, point.Z()); break;
+    case TrackSymbol::kCircle:
+      WriteCircle(out, track, point.x, point.y, look.mark_size, point.Z());
+      break;
     case TrackSymbol::kCross:
-      WriteCross(out, look.track, point.x, point.y, CrossEnds{point, look.projection.mark_size});
+      WriteCross(out, track, point.x, point.y, CrossEnds{point, look.projection.mark_size},
+                 point.Z());
       break;
   }
-  if (join_to != nullptr) WriteLine(out, look.track, point.x, point.y, join_to->x, join_to->y);
+  if (join_to != nullptr) {
+    WriteLine(out, track, point.x, point.y, join_to->x, join_to->y, point.Z(), join_to->Z());
+  }
   out.Commit();
 }
 
@@ -83,7 +106,8 @@ class PlaneDrawing {
  public:
   // Writes the header; the limits are computed first, so a failure leaves
   // the file empty.
-  PlaneDrawing(const Projection& projection, BufferedOutput& file);
+  // A GPX's drawing lists its layers in the header (style.gpx).
+  PlaneDrawing(const Projection& projection, const DrawingStyle& style, BufferedOutput& file);
   PlaneDrawing(const PlaneDrawing&) = delete;
   PlaneDrawing& operator=(const PlaneDrawing&) = delete;
 
@@ -93,9 +117,10 @@ class PlaneDrawing {
   // apart: it moves the previous point, and draws its line back when it was
   // drawn without it (`line_left`). The point is referred to, not copied,
   // until KeepPrevious.
-  void DrawTrackPoint(const RecordStep& step, const PointLines& point, bool line_left) {
+  void DrawTrackPoint(const RecordStep& step, const PointLines& point, bool line_left,
+                      const LayerHeads& track) {
     previous_.Apply(step, &point, [&](const PointLines* previous) {
-      if (line_left) DrawTrackLine(point, *previous);
+      if (line_left) DrawTrackLine(track, point, *previous);
     });
   }
   // The previous point copied out of the record it was given with, before
@@ -111,14 +136,13 @@ class PlaneDrawing {
   void End();
 
  private:
-  void DrawTrackLine(const PointLines& point, const PointLines& previous);
+  void DrawTrackLine(const LayerHeads& track, const PointLines& point, const PointLines& previous);
 
   const Projection projection_;
   FileLines out_;
   // The previous point: a record's, or the copy kept of it.
   PointLines kept_;
   PreviousPoint<const PointLines*> previous_;
-  LayerHeads track_{kTrackLayer};
   NumberLine mark_size_;
   LayerHeads waypoint_{kWaypointLayer};
   LayerHeads route_{""};

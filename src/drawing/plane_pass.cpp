@@ -39,6 +39,8 @@ struct DrawInput {
   RecordKind kind;
   bool from_texts;
   RecordStep step;
+  // A track point's layer in TrackLook::tracks.
+  std::uint32_t layer;
   // The record of the job whose point this one is joined to, or -1 for a
   // point before the job.
   std::int32_t join_to;
@@ -48,6 +50,7 @@ struct ReadValues {
   double latitude;
   double longitude;
   float route_number;
+  double elevation;  // metres, filled (a GPX's point in three dimensions)
 };
 
 // What a worker made of a record: the failure code or 0; the end of its
@@ -121,12 +124,16 @@ void DrawJobOnWorker(DrawJob& job, const TrackLook& shared) {
           longitude = job.values[input.values_at].longitude;
         }
         output.point = ProjectLines(look.projection, latitude, longitude);
+        if (look.style.ThreeD()) {
+          output.point.z = ElevationLine(job.values[input.values_at].elevation,
+                                         look.style.gpx->plane_units_per_metre);
+        }
       }
       if (input.kind == RecordKind::kTrackPoint) {
         // The line back is drawn here when the point it goes to is in the job.
         const bool join_here = input.step.join && input.join_to >= 0;
         output.line_left = input.step.join && !join_here;
-        DrawTrackPoint(out, look, output.point,
+        DrawTrackPoint(out, look, look.tracks[input.layer], output.point,
                        join_here ? &job.outputs[static_cast<std::size_t>(input.join_to)].point
                                  : nullptr);
       }
@@ -150,6 +157,7 @@ class DrawingPass {
       : points_(points),
         out_(out),
         rules_(style.connect_lines),
+        runs_(style.gpx),
         look_(projection, style),
         jobs_(threads - 1, [this](DrawJob& job, std::size_t) { DrawJobOnWorker(job, look_); },
               [this](DrawJob& job) { Draw(job); }, [this](DrawJob& job) { run_.Copy(job.texts); }) {}
@@ -190,8 +198,9 @@ class DrawingPass {
       input.text_at = job.Keep(read.text);
       input.text_length = static_cast<std::uint32_t>(read.text.size());
       input.values_at = static_cast<std::uint32_t>(job.values.size());
-      job.values.push_back({read.latitude, read.longitude, read.route_number});
+      job.values.push_back({read.latitude, read.longitude, read.route_number, runs_.Next(read)});
     }
+    input.layer = runs_.Layer();
     input.step = rules_.Next(input.kind);
     input.join_to = remembered_;
     if (input.step.remember) remembered_ = static_cast<std::int32_t>(job.inputs.size());
@@ -203,6 +212,7 @@ class DrawingPass {
 
   // The texts of track points taken whole into the filling job's texts.
   void CopyRun() { run_.Copy(Filling().texts); }
+
 
   // The job's records in order. The bytes of track points go to the file
   // in runs; whatever the caller draws itself comes between them.
@@ -228,7 +238,7 @@ class DrawingPass {
       if (input.kind == RecordKind::kTrackPoint) {
         // Drawn on the worker, but for a line back out of the job.
         if (output.line_left) pass_to(output.bytes_end);
-        out_.DrawTrackPoint(input.step, output.point, output.line_left);
+        out_.DrawTrackPoint(input.step, output.point, output.line_left, look_.tracks[input.layer]);
         continue;
       }
       pass_to(output.bytes_end);
@@ -242,6 +252,7 @@ class DrawingPass {
   PointFileReader& points_;
   PlaneDrawing& out_;
   RecordRules rules_;
+  GpxRuns runs_;
   // The record of the filling job that is the previous point, or -1.
   std::int32_t remembered_ = -1;
   alignas(64) const TrackLook look_;
@@ -256,7 +267,7 @@ class DrawingPass {
 
 void WriteDrawing(PointFileReader& points, const Projection& projection,
                   const DrawingStyle& style, BufferedOutput& drawing, int threads) {
-  PlaneDrawing out(projection, drawing);
+  PlaneDrawing out(projection, style, drawing);
   DrawingPass(points, projection, style, out, threads).Run();
   out.End();
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "drawing/plane_point.h"
 #include "platform/failure.h"
 
 namespace wegplot {
@@ -32,31 +33,6 @@ float StoreSingle(long double value) {
   if (!std::isfinite(stored)) Raise(kOverflow);
   return stored;
 }
-
-namespace {
-
-// The point transform in its parts: X with the cosine of the latitude, Y.
-// Each fails alone with 6 for a value beyond the range of a single.
-Extended LatitudeCosine(double latitude) {
-  return std::cos(Extended{latitude} * Extended{kPi} / 180);
-}
-
-float ProjectX(const Projection& projection, double longitude, Extended cosine) {
-  const Extended scale = projection.scale_denominator;
-  const Extended pi = kPi;
-  return StoreSingle((longitude - Extended{projection.min_longitude}) * cosine / (scale * 180) *
-                     pi * projection.equatorial_radius);
-}
-
-float ProjectY(const Projection& projection, double latitude) {
-  const Extended lat = latitude;
-  const Extended scale = projection.scale_denominator;
-  const Extended pi = kPi;
-  return StoreSingle((lat - projection.min_latitude) / (scale * 180) * pi *
-                     projection.polar_radius);
-}
-
-}  // namespace
 
 Projection SetUpProjection(const Extents& extents, double factor_per_km,
                            double scale_denominator) {
@@ -109,8 +85,8 @@ Projection SetUpProjection(const Extents& extents, double factor_per_km,
 
 PlanePoint ProjectPoint(const Projection& projection, double latitude, double longitude) {
   PlanePoint point;
-  point.x = ProjectX(projection, longitude, LatitudeCosine(latitude));
-  point.y = ProjectY(projection, latitude);
+  point.x = PlaneX(projection, latitude, longitude);
+  point.y = ExactPlaneY(projection, latitude);
   return point;
 }
 

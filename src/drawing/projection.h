@@ -51,6 +51,9 @@ float StoreSingle(long double value);
 // and the plot box. A value too large for the single it is stored in fails
 // with 6.
 Projection SetUpProjection(const Extents& extents, double factor_per_km, double scale_denominator);
+// The point transform (drawing/plane_point.h: a fast path in double
+// precision that stores the same singles as the extended formulas). Fails
+// with 6 for a value beyond the range of a single.
 PlanePoint ProjectPoint(const Projection& projection, double latitude, double longitude);
 HeaderLimits ComputeHeaderLimits(const Projection& projection);
 

@@ -15,7 +15,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "input/elevation_fill.h"
 #include "input/point_file.h"
 
 namespace wegplot {
@@ -24,14 +28,87 @@ namespace wegplot {
 // a cross of two LINEs.
 enum class TrackSymbol { kPoint, kCircle, kCross };
 
+// What the drawing of a GPX input knows beside its records, from its pass 1:
+// the layers its run starts name, in order, and its routes' numbers, for the
+// layer table; whether it is drawn at its elevations, and the notes the
+// elevation fill needs (input/elevation_fill.h).
+struct GpxDrawing {
+  std::vector<std::string> track_layers;
+  std::vector<std::int16_t> route_numbers;  // each once, in order
+  bool waypoints = false;
+  bool three_d = false;
+  std::vector<LeadingElevation> elevation_notes;
+  // Drawing units in a metre of elevation, for the plane drawing: the
+  // UNITS= unit at the SCALE= scale. (A drawing in a coordinate system
+  // takes the system's unit.)
+  double plane_units_per_metre = 1;
+};
+
 struct DrawingStyle {
   TrackSymbol track_symbol = TrackSymbol::kPoint;
   // Track points joined, each to the one before; route waypoints always are.
   bool connect_lines = true;
+  // A GPX input's drawing; none for a receiver dump.
+  const GpxDrawing* gpx = nullptr;
+  bool ThreeD() const { return gpx != nullptr && gpx->three_d; }
   // With --crs and SCALE=N: N, the scale 1:N of a plotted map, which sizes
   // the symbols as on paper (PlotSizesFor). 0: the symbols are shares of
   // the extents (SizesFor).
   double plot_scale = 0;
+};
+
+// The layer of the track points: TRACK (index 0) until a GPX's run start
+// names the next of its track layers (1, 2, ...); a run start without a
+// name (a route's) leaves it.
+//   layers {TRACK-A, TRACK-B}: T -> 0, run start TRACK-A, T -> 1, run start
+//   TRACK-A, T -> 1, run start "", run start TRACK-B, T -> 2
+class TrackLayerIndex {
+ public:
+  void RunStart(std::string_view layer, const GpxDrawing* gpx) {
+    if (layer.empty() || gpx == nullptr) return;
+    if (index_ > 0 && gpx->track_layers[index_ - 1] == layer) return;
+    if (index_ < gpx->track_layers.size() && gpx->track_layers[index_] == layer) ++index_;
+  }
+  std::uint32_t Get() const { return static_cast<std::uint32_t>(index_); }
+
+ private:
+  std::size_t index_ = 0;
+};
+
+// What the records of a GPX carry from one to the next, for both drawings:
+// the track layer and the elevation fill. A receiver dump's records keep
+// layer 0 and elevation 0.
+class GpxRuns {
+ public:
+  explicit GpxRuns(const GpxDrawing* gpx)
+      : gpx_(gpx), fill_(gpx != nullptr ? gpx->elevation_notes : no_notes_) {}
+  GpxRuns(const GpxRuns&) = delete;
+  GpxRuns& operator=(const GpxRuns&) = delete;
+
+  // Each record read, in file order: the elevation its point is drawn at,
+  // in metres (a waypoint stands alone; a run start begins a run).
+  double Next(const PointRecord& record) {
+    switch (record.kind) {
+      case RecordKind::kRunStart:
+        fill_.StartRun();
+        layer_.RunStart(record.text, gpx_);
+        break;
+      case RecordKind::kTrackPoint:
+      case RecordKind::kRouteWaypoint: return fill_.Point(record.has_elevation, record.elevation);
+      case RecordKind::kWaypoint: return record.has_elevation ? record.elevation : 0;
+      case RecordKind::kRouteHeader:
+      case RecordKind::kUnknown: break;
+    }
+    return 0;
+  }
+  // The layer of the track points from here on.
+  std::uint32_t Layer() const { return layer_.Get(); }
+
+ private:
+  const GpxDrawing* gpx_;
+  const std::vector<LeadingElevation> no_notes_;
+  ElevationFill fill_;
+  TrackLayerIndex layer_;
 };
 
 // The rule's word on one record.
@@ -56,6 +133,11 @@ class RecordRules {
       case RecordKind::kRouteWaypoint:
         ++route_waypoints_read_;
         return {route_waypoints_read_ != 1, true};
+      case RecordKind::kRunStart:
+        // A GPX's segment or route: its first point joins nothing before it.
+        track_points_read_ = 0;
+        route_waypoints_read_ = 0;
+        break;
       case RecordKind::kWaypoint:
       case RecordKind::kRouteHeader:
       case RecordKind::kUnknown: break;

@@ -8,8 +8,8 @@ namespace {
 
 constexpr int kMaxGpxRouteNumber = 99;
 
-// The <number> of a route when it is a whole number 1..99 (blanks around
-// allowed), else 0.
+}  // namespace
+
 int GpxRouteNumber(std::string_view text) {
   const std::size_t begin = text.find_first_not_of(" \t\r\n");
   if (begin == std::string_view::npos) return 0;
@@ -22,6 +22,8 @@ int GpxRouteNumber(std::string_view text) {
   }
   return value;
 }
+
+namespace {
 
 std::string_view ProblemText(CoordinateCheck check) {
   return check == CoordinateCheck::kOutOfRange ? "is out of range" : "is not a decimal number";
@@ -58,7 +60,9 @@ void WegDatConverter::WriteSourceComments(const std::vector<std::string>& inputs
   }
 }
 
-bool WegDatConverter::ReadPosition(const GpxPoint& point, std::string_view element) {
+bool ReadGpxPosition(const GpxPoint& point, std::string_view element, int decimals,
+                     Coordinate& latitude, Coordinate& longitude, ConversionCounts& counts,
+                     Diagnostics& diag) {
   struct Axis {
     std::string_view attribute;
     bool present;
@@ -67,28 +71,30 @@ bool WegDatConverter::ReadPosition(const GpxPoint& point, std::string_view eleme
     Coordinate& out;
   };
   const Axis axes[] = {
-      {"lat", point.has_latitude, point.latitude, CoordinateAxis::kLatitude, latitude_},
-      {"lon", point.has_longitude, point.longitude, CoordinateAxis::kLongitude, longitude_},
+      {"lat", point.has_latitude, point.latitude, CoordinateAxis::kLatitude, latitude},
+      {"lon", point.has_longitude, point.longitude, CoordinateAxis::kLongitude, longitude},
   };
   for (const Axis& a : axes) {
     std::string_view problem = "is missing";
     if (a.present) {
-      const CoordinateCheck check = ReadCoordinate(a.text, a.axis, settings_.decimals, a.out);
+      const CoordinateCheck check = ReadCoordinate(a.text, a.axis, decimals, a.out);
       if (check == CoordinateCheck::kValid) continue;
       problem = ProblemText(check);
     }
-    ++counts_.points_skipped;
+    ++counts.points_skipped;
     std::string warning(point.file);
     warning.append(":").append(std::to_string(point.line)).append(": ").append(element);
     warning.append(" skipped: ").append(a.attribute).append(" ").append(problem);
-    Warn(diag_, warning);
+    Warn(diag, warning);
     return false;
   }
   return true;
 }
 
 bool WegDatConverter::BuildPointLine(const GpxPoint& point, std::string_view element, char tag) {
-  if (!ReadPosition(point, element)) return false;
+  if (!ReadGpxPosition(point, element, settings_.decimals, latitude_, longitude_, counts_, diag_)) {
+    return false;
+  }
   const std::string_view name = ascii_.AsAscii(point.name, name_);
   PointRest({ascii_.AsAscii(point.time, time_), ascii_.AsAscii(point.elevation, elevation_), name,
              ascii_.AsAscii(point.description, description_),

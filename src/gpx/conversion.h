@@ -46,9 +46,21 @@ struct ConversionCounts {
   std::int64_t tracks_seen = 0;     // of all inputs, kept or not
 };
 
+// The <number> of a route when it is a whole number 1..99 (blanks around
+// allowed), else 0.  " 7 " -> 7   "100" -> 0   "x" -> 0
+int GpxRouteNumber(std::string_view text);
+
 // "WEG.DAT: 5 waypoints, 1000 track points, 2 routes with 12 route points;
 // 3 points skipped", and ", 1 route skipped" when routes were.
 std::string ConversionSummary(std::string_view shown_name, const ConversionCounts& counts);
+
+// Checks a point's lat and lon as GPX decimals in range, into `latitude`
+// and `longitude` (minutes at `decimals` places); false, with the warning
+// "FILE:LINE: trkpt skipped: lat is missing" (or "is not a decimal number",
+// "is out of range") and a count in counts.points_skipped, when either fails.
+bool ReadGpxPosition(const GpxPoint& point, std::string_view element, int decimals,
+                     Coordinate& latitude, Coordinate& longitude, ConversionCounts& counts,
+                     Diagnostics& diag);
 
 class WegDatConverter : public GpxEvents {
  public:
@@ -70,7 +82,6 @@ class WegDatConverter : public GpxEvents {
   // Checks the position and builds the point's line in line_; false (with a
   // warning and a count) when the point is skipped.
   bool BuildPointLine(const GpxPoint& point, std::string_view element, char tag);
-  bool ReadPosition(const GpxPoint& point, std::string_view element);
 
   ConversionSettings settings_;
   SectionOrder& sections_;

@@ -1,113 +1,197 @@
 #include "gpx/gpx_detection.h"
 
-#include <string>
+#include <array>
+#include <cassert>
+#include <cstring>
+
+#include "gpx/expat_parser.h"
 
 namespace wegplot::gpx {
 
 namespace {
 
-// The document's characters as far as the prolog needs them: one byte a
-// character for UTF-8 (and every one-byte encoding), the low byte of each
-// 16-bit unit for UTF-16. A unit beyond ASCII becomes 0xFF, which no name
-// of the prolog's markup holds.
-std::string PrologCharacters(std::string_view head) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
-  std::size_t start = 0;
-  int utf16 = 0;  // 0: no; 1: little-endian; 2: big-endian
-  if (head.size() >= 3 && head.substr(0, 3) == "\xEF\xBB\xBF") {
-    start = 3;
-  } else if (head.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
-    start = 2, utf16 = 1;
-  } else if (head.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
-    start = 2, utf16 = 2;
-  } else if (head.size() >= 2 && byte(0) == '<' && byte(1) == 0) {
-    utf16 = 1;
-  } else if (head.size() >= 2 && byte(0) == 0 && byte(1) == '<') {
-    utf16 = 2;
+// A FIT file opens with its header: its size (12 or 14 bytes), then the
+// protocol and profile versions and the data size, then ".FIT".
+constexpr std::size_t kFitHeaderBytes = 12;
+constexpr std::size_t kFitSignatureAt = 8;
+constexpr std::string_view kFitSignature = ".FIT";
+constexpr unsigned char kFitHeaderSizes[] = {12, 14};
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// The "type" values of GeoJSON objects.
+constexpr std::array<std::string_view, 9> kGeoJsonTypes = {
+    "FeatureCollection", "Feature",         "Point",          "MultiPoint",        "LineString",
+    "MultiLineString",   "Polygon",         "MultiPolygon",   "GeometryCollection"};
+
+// Header names of a CSV file's position columns, compared in lower case.
+constexpr std::array<std::string_view, 2> kLatitudeColumns = {"lat", "latitude"};
+constexpr std::array<std::string_view, 4> kLongitudeColumns = {"lon", "lng", "long", "longitude"};
+constexpr std::string_view kCsvSeparators = ",;\t";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+template <std::size_t N>
+bool OneOf(std::string_view text, const std::array<std::string_view, N>& names) {
+  for (std::string_view name : names) {
+    if (text == name) return true;
   }
-  if (utf16 == 0) return std::string(head.substr(start));
-  std::string text;
-  for (std::size_t i = start; i + 1 < head.size(); i += 2) {
-    const unsigned low = utf16 == 1 ? byte(i) : byte(i + 1);
-    const unsigned high = utf16 == 1 ? byte(i + 1) : byte(i);
-    text.push_back(high == 0 && low < 0x80 ? static_cast<char>(low) : '\xFF');
-  }
-  return text;
+  return false;
 }
 
-bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// Where a name ends: at a blank, "/", ">" or the end of the text.
-std::size_t NameEnd(std::string_view text, std::size_t from) {
-  while (from < text.size() && !IsXmlBlank(text[from]) && text[from] != '/' &&
-         text[from] != '>') {
-    ++from;
-  }
-  return from;
+bool CouldBeFit(std::string_view head) {
+  const auto size = static_cast<unsigned char>(head[0]);
+  return size == kFitHeaderSizes[0] || size == kFitHeaderSizes[1];
 }
 
-// The end of a document type declaration that starts at `from`: past its
-// ">", which may follow an internal subset in brackets; quoted texts are
-// passed over whole. npos when the text ends first.
-std::size_t DoctypeEnd(std::string_view text, std::size_t from) {
-  int brackets = 0;
-  char quote = 0;
-  for (std::size_t i = from; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '[') {
-      ++brackets;
-    } else if (c == ']') {
-      --brackets;
-    } else if (c == '>' && brackets <= 0) {
-      return i + 1;
+bool IsFit(std::string_view head) {
+  return head.size() >= kFitHeaderBytes && CouldBeFit(head) &&
+         head.substr(kFitSignatureAt, kFitSignature.size()) == kFitSignature;
+}
+
+// A "type" member with a GeoJSON value somewhere in the text.
+//   "{ \"type\" : \"Feature\" }" -> true    "{\"type\": \"car\"}" -> false
+bool HoldsGeoJsonType(std::string_view text) {
+  constexpr std::string_view kKey = "\"type\"";
+  for (std::size_t at = text.find(kKey); at != std::string_view::npos;
+       at = text.find(kKey, at + 1)) {
+    std::size_t i = at + kKey.size();
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i == text.size() || text[i] != ':') continue;
+    ++i;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i == text.size() || text[i] != '"') continue;
+    const std::size_t end = text.find('"', i + 1);
+    if (end == std::string_view::npos) continue;
+    if (OneOf(text.substr(i + 1, end - i - 1), kGeoJsonTypes)) return true;
+  }
+  return false;
+}
+
+// A header line with a latitude and a longitude column, by one separator.
+//   "name,Lat,Lon" -> true   "\"lat\";\"lng\"" -> true   "T  N36 12.000" -> false
+bool IsCsvHeader(std::string_view line) {
+  for (char separator : kCsvSeparators) {
+    bool latitude = false, longitude = false;
+    std::size_t fields = 0;
+    for (std::size_t at = 0; at <= line.size(); ++fields) {
+      std::size_t end = line.find(separator, at);
+      if (end == std::string_view::npos) end = line.size();
+      std::string field;
+      for (char c : line.substr(at, end - at)) {
+        if (c == '"' || IsBlank(c)) continue;
+        field.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+      }
+      latitude = latitude || OneOf(field, kLatitudeColumns);
+      longitude = longitude || OneOf(field, kLongitudeColumns);
+      at = end + 1;
     }
+    if (fields >= 2 && latitude && longitude) return true;
   }
-  return std::string_view::npos;
+  return false;
 }
 
 }  // namespace
 
-GpxDetection DetectGpx(std::string_view head, bool whole) {
-  const std::string characters = PrologCharacters(head);
-  const std::string_view text = characters;
-  const GpxDetection short_of_text = whole ? GpxDetection::kNotGpx : GpxDetection::kUndecided;
-  std::size_t at = 0;
-  for (;;) {
-    while (at < text.size() && IsXmlBlank(text[at])) ++at;
-    if (at == text.size()) return short_of_text;
-    if (text[at] != '<') return GpxDetection::kNotGpx;
-    const std::string_view rest = text.substr(at);
-    // Too little to tell markup from markup: "<", "<!", "<!-", "<!DOC".
-    if (std::string_view("<!DOCTYPE").starts_with(rest) ||
-        std::string_view("<!--").starts_with(rest)) {
-      return short_of_text;
-    }
-    std::size_t end = std::string_view::npos;
-    if (rest.starts_with("<?")) {
-      end = text.find("?>", at + 2);
-      if (end != std::string_view::npos) end += 2;
-    } else if (rest.starts_with("<!--")) {
-      end = text.find("-->", at + 4);
-      if (end != std::string_view::npos) end += 3;
-    } else if (rest.starts_with("<!DOCTYPE")) {
-      end = DoctypeEnd(text, at + 9);
-    } else {
-      // The root element's start tag: its name, then a blank, "/" or ">".
-      const std::size_t name_end = NameEnd(text, at + 1);
-      if (name_end == text.size()) return short_of_text;
-      std::string_view name = text.substr(at + 1, name_end - at - 1);
-      if (const std::size_t colon = name.rfind(':'); colon != std::string_view::npos) {
-        name.remove_prefix(colon + 1);
-      }
-      return name == "gpx" ? GpxDetection::kGpx : GpxDetection::kNotGpx;
-    }
-    if (end == std::string_view::npos) return short_of_text;
-    at = end;
+std::string_view FormatNoun(InputFormat format) {
+  switch (format) {
+    case InputFormat::kKml: return "KML";
+    case InputFormat::kTcx: return "TCX";
+    case InputFormat::kGeoJson: return "GeoJSON";
+    case InputFormat::kCsv: return "CSV";
+    case InputFormat::kFit: return "a FIT file";
+    default: return {};
   }
+}
+
+FormatDetector::FormatDetector() = default;
+
+FormatDetector::~FormatDetector() {
+  if (parser_ != nullptr) XML_ParserFree(parser_);
+}
+
+void FormatDetector::Start(void* self, const char* name, const char**) {
+  auto& detector = *static_cast<FormatDetector*>(self);
+  const char* separator = std::strrchr(name, kNamespaceSeparator);
+  const std::string_view local = separator != nullptr ? separator + 1 : name;
+  if (IsGpxRootName(name)) {
+    detector.root_ = InputFormat::kGpx;
+  } else if (local == "kml") {
+    detector.root_ = InputFormat::kKml;
+  } else if (local == "TrainingCenterDatabase") {
+    detector.root_ = InputFormat::kTcx;
+  } else {
+    detector.root_ = InputFormat::kOther;
+  }
+  XML_StopParser(detector.parser_, XML_FALSE);
+}
+
+InputFormat FormatDetector::Feed(std::string_view bytes, bool last) {
+  if (decided_ != InputFormat::kUndecided) return decided_;
+  if (kind_ == Kind::kXml) return decided_ = FeedXml(bytes, last);
+  if (kind_ != Kind::kUnknown) return decided_ = FeedKept(bytes, last);
+
+  kept_.append(bytes);
+  const std::string_view head = kept_;
+  if (head.empty()) return decided_ = last ? InputFormat::kOther : InputFormat::kUndecided;
+  if (IsFit(head)) return decided_ = InputFormat::kFit;
+  if (!last && head.size() < kFitHeaderBytes && CouldBeFit(head)) return InputFormat::kUndecided;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+  // UTF-16, by its byte order mark or by the "<" that opens the document.
+  bool xml = head.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) ||
+                                  (byte(0) == 0xFE && byte(1) == 0xFF) ||
+                                  (byte(0) == '<' && byte(1) == 0) ||
+                                  (byte(0) == 0 && byte(1) == '<'));
+  if (!xml) {
+    std::size_t at = head.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    if (!last && at == 0 && kUtf8Mark.starts_with(head)) return InputFormat::kUndecided;
+    while (at < head.size() && IsBlank(head[at])) ++at;
+    if (at == head.size()) return decided_ = last ? InputFormat::kOther : InputFormat::kUndecided;
+    if (head[at] == '<') {
+      xml = true;
+    } else {
+      kind_ = head[at] == '{' ? Kind::kJson : Kind::kText;
+      return decided_ = FeedKept({}, last);
+    }
+  }
+  kind_ = Kind::kXml;
+  parser_ = CreateGpxExpatParser();
+  XML_SetUserData(parser_, this);
+  XML_SetStartElementHandler(parser_, &FormatDetector::Start);
+  const std::string first = std::move(kept_);
+  kept_.clear();
+  return decided_ = FeedXml(first, last);
+}
+
+InputFormat FormatDetector::FeedXml(std::string_view bytes, bool last) {
+  const XML_Status status =
+      XML_Parse(parser_, bytes.data(), static_cast<int>(bytes.size()), last ? XML_TRUE : XML_FALSE);
+  if (root_ != InputFormat::kUndecided) return root_;
+  // Not XML, or XML that ended before its root: a text like any other.
+  if (status != XML_STATUS_OK || last) return InputFormat::kOther;
+  return InputFormat::kUndecided;
+}
+
+InputFormat FormatDetector::FeedKept(std::string_view bytes, bool last) {
+  kept_.append(bytes.substr(0, kTextSniffBytes - std::min(kept_.size(), kTextSniffBytes)));
+  const bool enough = last || kept_.size() >= kTextSniffBytes;
+  if (kind_ == Kind::kJson) {
+    if (HoldsGeoJsonType(kept_)) return InputFormat::kGeoJson;
+    return enough ? InputFormat::kOther : InputFormat::kUndecided;
+  }
+  assert(kind_ == Kind::kText);
+  std::string_view text = kept_;
+  if (text.starts_with(kUtf8Mark)) text.remove_prefix(kUtf8Mark.size());
+  const std::size_t line_end = text.find('\n');
+  if (line_end == std::string_view::npos && !enough) return InputFormat::kUndecided;
+  std::string_view line = text.substr(0, line_end);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return IsCsvHeader(line) ? InputFormat::kCsv : InputFormat::kOther;
+}
+
+InputFormat DetectInputFormat(std::string_view head, bool whole) {
+  FormatDetector detector;
+  return detector.Feed(head, whole);
 }
 
 }  // namespace wegplot::gpx

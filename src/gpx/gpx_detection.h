@@ -1,30 +1,67 @@
-// Tells a GPX document by its content, whatever the file is called: an XML
-// document whose root element is gpx (with or without a prefix). Only the
-// prolog is looked at (byte order mark, XML declaration, comments,
-// processing instructions, a document type declaration), then the root's
-// name; whether the rest is well-formed is the reader's to say.
+// Tells what a file holds by its content, whatever it is called: a GPX
+// document, one of the other formats of positions that users are told to
+// convert first, or anything else (read as a GPS text dump). GPX is told
+// by expat, with the reader's own namespace rule (expat_parser.h): the
+// root element is gpx in a GPX namespace or in none. The prolog before it
+// may be of any length; the bytes are fed as they come, and what has been
+// fed need not be kept.
 //
-//   "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">"  -> kGpx
-//   "<!-- x --><g:gpx xmlns:g=\"...\">"               -> kGpx
-//   "T  N36 12.000 W115 18.000"                        -> kNotGpx
-//   "<?xml version=\"1.0\"?><kml>"                     -> kNotGpx
-//   "<?xml vers" (and more may follow)                 -> kUndecided
+//   "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">"   -> kGpx
+//   "<o:gpx xmlns:o=\"urn:other\">"                      -> kOther
+//   "<?xml version=\"1.0\"?><kml xmlns=\"...\">"         -> kKml
+//   "{\"type\": \"FeatureCollection\", ..."              -> kGeoJson
+//   "name,lat,lon\n"                                     -> kCsv
+//   "T  N36 12.000 W115 18.000"                          -> kOther
+//   "<?xml vers" (and more may follow)                   -> kUndecided
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+struct XML_ParserStruct;  // expat's parser, kept out of this header
 
 namespace wegplot::gpx {
 
-// What a program looks into before it decides; a prolog longer than this
-// is taken for no GPX.
-inline constexpr std::size_t kGpxDetectionBytes = 64 * 1024;
+enum class InputFormat { kGpx, kKml, kTcx, kGeoJson, kCsv, kFit, kOther, kUndecided };
 
-enum class GpxDetection { kGpx, kNotGpx, kUndecided };
+// A format that wegplot does not draw but names: "KML", "a FIT file", ...;
+// empty for kGpx, kOther and kUndecided.
+std::string_view FormatNoun(InputFormat format);
 
-// `head`: the first bytes of the file; `whole`: true when nothing follows
-// them (then the answer is never kUndecided). UTF-8 and UTF-16 (with a
-// byte order mark, or told by the "<" that opens the document) are read.
-GpxDetection DetectGpx(std::string_view head, bool whole);
+// Texts that are not XML are told from their first bytes: a JSON text
+// within this many, a CSV header line within this many.
+inline constexpr std::size_t kTextSniffBytes = 64 * 1024;
+
+class FormatDetector {
+ public:
+  FormatDetector();
+  ~FormatDetector();
+  FormatDetector(const FormatDetector&) = delete;
+  FormatDetector& operator=(const FormatDetector&) = delete;
+
+  // The next bytes of the input; `last`: nothing follows them (then the
+  // answer is never kUndecided). Once decided, the answer stays.
+  InputFormat Feed(std::string_view bytes, bool last);
+  InputFormat Decided() const { return decided_; }
+
+ private:
+  enum class Kind { kUnknown, kXml, kJson, kText };
+  InputFormat FeedXml(std::string_view bytes, bool last);
+  InputFormat FeedKept(std::string_view bytes, bool last);
+  // expat's start-element handler.
+  static void Start(void* self, const char* name, const char** attributes);
+
+  Kind kind_ = Kind::kUnknown;
+  XML_ParserStruct* parser_ = nullptr;
+  InputFormat root_ = InputFormat::kUndecided;
+  // The first bytes, until the kind is known, and for JSON and text the
+  // bytes that decide (at most kTextSniffBytes).
+  std::string kept_;
+  InputFormat decided_ = InputFormat::kUndecided;
+};
+
+// The same for one whole head: `whole` when nothing follows it.
+InputFormat DetectInputFormat(std::string_view head, bool whole);
 
 }  // namespace wegplot::gpx

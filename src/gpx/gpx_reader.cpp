@@ -2,7 +2,6 @@
 
 #include <expat.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,13 +12,12 @@
 #include <exception>
 #include <string>
 
+#include "gpx/expat_parser.h"
 #include "platform/interrupt_poll.h"
 
 namespace wegplot::gpx {
 
 namespace {
-
-constexpr char kNamespaceSeparator = ' ';
 
 // The GPX elements this reader looks at.
 enum class Element {
@@ -33,8 +31,6 @@ enum class Context { kDocument, kGpx, kWaypoint, kRoute, kRoutePoint, kTrack, kS
 
 // document > gpx > trk > trkseg > trkpt > text is the deepest path followed.
 constexpr std::size_t kMaxFollowedDepth = 6;
-
-constexpr std::string_view kGpxNamespaceStem = "http://www.topografix.com/GPX/1/";
 
 // True when the text at `s` is `literal`. Stops at the first difference,
 // so it never reads past the end of `s`.
@@ -83,19 +79,11 @@ Element ClassifyLocal(const char* local) {
 }
 
 // The element of an expanded name: "URI local" or, without a namespace,
-// "local". Every element passes here. A name in another namespace holds a
-// separator and so never equals a local name; the GPX namespaces both
-// begin with 'h', which no local name this reader knows does.
+// "local", by the one namespace rule of expat_parser.h. Every element
+// passes here.
 Element Classify(const char* name) {
-  if (name[0] != 'h') return ClassifyLocal(name);
-  if (std::strncmp(name, kGpxNamespaceStem.data(), kGpxNamespaceStem.size()) != 0) {
-    return Element::kOther;
-  }
-  const char* version = name + kGpxNamespaceStem.size();
-  if ((version[0] != '1' && version[0] != '0') || version[1] != kNamespaceSeparator) {
-    return Element::kOther;
-  }
-  return ClassifyLocal(version + 2);
+  const char* local = GpxLocalName(name);
+  return local != nullptr ? ClassifyLocal(local) : Element::kOther;
 }
 
 // Appends character data to a text, cut at kMaxTextBytes on a character
@@ -136,11 +124,9 @@ class GpxParser {
  public:
   GpxParser(std::string_view file, GpxEvents& events)
       : file_(file), events_(events),
-        parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator)) {
-    if (parser_ == nullptr) throw std::bad_alloc();
+        parser_(CreateGpxExpatParser()) {
     XML_SetUserData(parser_, this);
     XML_SetElementHandler(parser_, &GpxParser::Start, &GpxParser::End);
-    XML_SetUnknownEncodingHandler(parser_, &GpxParser::UnknownEncoding, nullptr);
     XML_SetNamespaceDeclHandler(parser_, &GpxParser::StartNamespace, &GpxParser::EndNamespace);
     XML_SetStartDoctypeDeclHandler(parser_, &GpxParser::StartDoctype);
     XML_SetCommentHandler(parser_, &GpxParser::Markup);
@@ -211,7 +197,6 @@ class GpxParser {
       AppendCapped(*p.text_, p.text_full_, std::string_view(data, size));
     });
   }
-  static int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info);
 
   // A failure raised by the events must not unwind through the C parser:
   // it is kept, the parser stopped, and the failure raised again unchanged
@@ -411,6 +396,7 @@ void GpxParser::OnStart(Element element, const char* local, const XML_Char** att
       if (element == Element::kName) return StartText(track_.name);
       if (element != Element::kTrkseg) return Skip();
       AnnounceTrack();
+      events_.OnTrackSegment();
       return Push(Context::kSegment);
     case Context::kSegment:
       if (element != Element::kTrkpt) return Skip();
@@ -441,35 +427,6 @@ void GpxParser::OnEnd() {
     case Context::kTrack: return AnnounceTrack();
     default: return;
   }
-}
-
-// A one-byte encoding that expat does not know itself, described to it
-// byte by byte through iconv; other encodings are refused.
-int XMLCALL GpxParser::UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
-  iconv_t to_unicode = ::iconv_open("UTF-32LE", name);
-  if (to_unicode == reinterpret_cast<iconv_t>(-1)) return XML_STATUS_ERROR;
-  bool one_byte = true;
-  for (int byte = 0; byte < 256 && one_byte; ++byte) {
-    char in = static_cast<char>(byte);
-    unsigned char out[8];
-    char* in_ptr = &in;
-    char* out_ptr = reinterpret_cast<char*>(out);
-    std::size_t in_left = 1, out_left = sizeof out;
-    ::iconv(to_unicode, nullptr, nullptr, nullptr, nullptr);
-    const std::size_t result = ::iconv(to_unicode, &in_ptr, &in_left, &out_ptr, &out_left);
-    if (result == static_cast<std::size_t>(-1) && errno == EINVAL) {
-      one_byte = false;  // the byte begins a longer sequence
-    } else if (result == static_cast<std::size_t>(-1) || sizeof out - out_left != 4) {
-      info->map[byte] = -1;
-    } else {
-      info->map[byte] = static_cast<int>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
-    }
-  }
-  ::iconv_close(to_unicode);
-  info->data = nullptr;
-  info->convert = nullptr;
-  info->release = nullptr;
-  return one_byte ? XML_STATUS_OK : XML_STATUS_ERROR;
 }
 
 void GpxParser::Parse(int fd, std::string_view head, Diagnostics& diag) {

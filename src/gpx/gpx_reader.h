@@ -78,6 +78,8 @@ class GpxEvents {
   virtual void OnRoute(const GpxRoute& route) = 0;
   virtual void OnRoutePoint(const GpxPoint& point) = 0;
   virtual void OnTrack(const GpxTrack& track) = 0;
+  // Each <trkseg> of the track, after OnTrack, before the segment's points.
+  virtual void OnTrackSegment() {}
   virtual void OnTrackPoint(const GpxPoint& point) = 0;
 
  protected:

@@ -95,6 +95,7 @@ void ParseJob(Job& job) {
     try {
       PointRecord record;
       switch (line.what.kind) {
+        case RecordKind::kRunStart:  // a GPX's; a dump has none
         case RecordKind::kUnknown: break;
         case RecordKind::kTrackPoint:
           ScanSpaces(text, spaces, kTrackPointSpaces);
@@ -207,6 +208,7 @@ class Pass1 {
     PollInterrupt();
     if (line.failure != 0) Raise(line.failure);
     switch (line.what.kind) {
+      case RecordKind::kRunStart:
       case RecordKind::kUnknown:
         if (line.what.comment) CountComment();
         return;
@@ -227,6 +229,7 @@ class Pass1 {
         break;
     }
     UpdateExtents(state_.extents, line.latitude, line.longitude);
+    if (ExtentsSet(state_.extents)) CoverLongitude(state_.cover, line.longitude);
     const Count count = CountOf(line.what.kind);
     observer_.CountRose(count, state_.counters.Of(count));
   }
@@ -238,6 +241,7 @@ class Pass1 {
       case RecordKind::kWaypoint: return Count::kWaypoints;
       case RecordKind::kRouteWaypoint: return Count::kRoutes;
       case RecordKind::kRouteHeader:
+      case RecordKind::kRunStart:
       case RecordKind::kUnknown: break;
     }
     return Count::kComments;

@@ -56,6 +56,8 @@ struct Pass1State {
   std::string record_line;
   Counters counters;
   Extents extents;
+  // The longitudes of the points the extents hold, for --crs=utm.
+  LongitudeCover cover;
 };
 
 // Told of each count right after it rose, once per counted record.

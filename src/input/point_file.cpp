@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdint>
 
+#include "input/gpx_point_records.h"
 #include "platform/byte_scan.h"
 #include "textio/read_number.h"
 
@@ -92,6 +93,8 @@ const PointRecord& PointFileReader::Read() {
 }
 
 const PointRecord& PointFileReader::ReadByRules() {
+  // A GPX's records are read by their own rules, not the field rules.
+  if (TakeGpxPointRecord(file_, record_, text_, number_)) return record_;
   ReadStringField(file_, tag_);
   record_ = PointRecord{};
   if (tag_.size() == 1 && tag_[0] == kTrackPointTag) {
@@ -111,7 +114,7 @@ const PointRecord& PointFileReader::ReadByRules() {
     std::int16_t route_number = 0;
     ReadNumberField(file_, route_number, number_);
     record_.route_number = route_number;
-  } else {
+  } else if (!ReadGpxPointRecord(file_, tag_, record_, text_, number_)) {
     record_.text = tag_;
   }
   return record_;

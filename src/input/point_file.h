@@ -33,8 +33,12 @@ inline constexpr char kSeparator = ',';
 inline constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace point_syntax
 
-// By tag: T, W, Title, R; kUnknown is any other tag met when reading.
-enum class RecordKind : std::uint8_t { kTrackPoint, kWaypoint, kRouteHeader, kRouteWaypoint, kUnknown };
+// By tag: T, W, Title, R; kUnknown is any other tag met when reading. A
+// GPX input has records of its own (input/gpx_point_records.h) of the same
+// kinds, and kRunStart, the start of a track segment or a route.
+enum class RecordKind : std::uint8_t {
+  kTrackPoint, kWaypoint, kRouteHeader, kRouteWaypoint, kRunStart, kUnknown
+};
 
 struct PointRecord {
   RecordKind kind = RecordKind::kUnknown;
@@ -48,6 +52,11 @@ struct PointRecord {
   // Route headers: a single as the header gives it; read back from the
   // point file, the whole 16-bit number the numeric field rules make of it.
   float route_number = 0;
+  // A record of a GPX input: exact positions, whole names, an elevation
+  // when its point has one; kRunStart's text is the layer of its segment.
+  bool gpx = false;
+  bool has_elevation = false;
+  double elevation = 0;  // metres
 };
 
 // Reads the records of an open point file in order, by the field rules.

@@ -1,5 +1,6 @@
 #include "input/point_file_writer.h"
 
+#include "input/gpx_point_records.h"
 #include "platform/buffered_input.h"
 #include "textio/field_input.h"
 #include "textio/number_text.h"
@@ -65,6 +66,7 @@ bool ReadsBackInPlace(std::string_view text, std::string_view after) {
 }
 
 void AppendPointRecord(std::string& out, const PointRecord& record) {
+  if (record.gpx) return AppendGpxPointRecord(out, record);
   switch (record.kind) {
     case RecordKind::kTrackPoint:
       AppendPositionHead(out, kTrackPointTag, record);
@@ -84,6 +86,7 @@ void AppendPointRecord(std::string& out, const PointRecord& record) {
       AppendNumberField(out, record.route_number);
       out += kLineEnd;
       break;
+    case RecordKind::kRunStart:
     case RecordKind::kUnknown: break;
   }
 }

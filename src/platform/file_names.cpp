@@ -1,5 +1,7 @@
 #include "platform/file_names.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,29 @@ std::string LastLinkTarget(const std::string& name) {
     path = std::move(next);
   }
   return path;
+}
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+int CreateLinkableFile(const std::string& folder, int flags, unsigned mode,
+                       const std::string& pattern, std::string& named) {
+  named.clear();
+  int fd = Retrying([&] {
+    return ::open(folder.c_str(), O_TMPFILE | flags | O_CLOEXEC, static_cast<mode_t>(mode));
+  });
+  // An unnamed file is of use only if it can be linked at the end.
+  if (fd >= 0 && ::access(DescriptorPath(fd).c_str(), F_OK) != 0) {
+    CloseDescriptor(fd);
+    fd = -1;
+    errno = EOPNOTSUPP;
+  }
+  // File systems without unnamed files say so in one of these ways.
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    named = pattern;
+    fd = ::mkostemp(named.data(), O_CLOEXEC);
+    if (fd < 0) named.clear();
+  }
+  return fd;
 }
 
 std::optional<std::string> ResolvedName(const std::string& name) {

@@ -49,6 +49,17 @@ std::string DirectoryOf(const std::string& name);
 //   NameIsFile("WEGPLOT.$$$", written) -> false once another file took the name
 bool NameIsFile(const std::string& name, const FileIdentity& file) noexcept;
 
+// A new file in `folder` that may be given a name once it is ready: one
+// without a name (O_TMPFILE, with `flags` such as O_WRONLY) where the file
+// system has them and /proc/self/fd can link it; elsewhere one named by
+// mkostemp from `pattern` ("dir/x.XXXXXX"), its name left in `named`.
+// The descriptor, or -1 with errno set; `mode` as open() takes it.
+//   CreateLinkableFile(".", O_WRONLY, 0666, "./x.XXXXXX", named) -> fd, named ""
+int CreateLinkableFile(const std::string& folder, int flags, unsigned mode,
+                       const std::string& pattern, std::string& named);
+// The name through which an open file can be linked to a name of its own.
+std::string DescriptorPath(int fd);
+
 // The identity of the file that a stat() or fstat() described.
 FileIdentity IdentityOf(const struct stat& info);
 

@@ -49,6 +49,15 @@ NotingInterrupts::~NotingInterrupts() {
   }
 }
 
+HeldInterrupts::HeldInterrupts() noexcept {
+  sigset_t interrupts;
+  ::sigemptyset(&interrupts);
+  for (const int signal_number : kInterruptSignals) ::sigaddset(&interrupts, signal_number);
+  ::pthread_sigmask(SIG_BLOCK, &interrupts, &earlier_);
+}
+
+HeldInterrupts::~HeldInterrupts() { ::pthread_sigmask(SIG_SETMASK, &earlier_, nullptr); }
+
 void EndBySignal(int signal_number) {
   struct sigaction by_default {};
   by_default.sa_handler = SIG_DFL;

@@ -46,6 +46,23 @@ class NotingInterrupts {
   struct sigaction earlier_[std::size(kInterruptSignals)];
 };
 
+// The interrupt signals held off on this thread while the object lives,
+// for steps that must not be parted (the renames of files replaced
+// together). The program's other threads hold them off for good
+// (platform/workers), so one that comes meanwhile is noted only once the
+// object is gone, and acts from there.
+//   { HeldInterrupts held; rename(a); rename(b); }  // a Ctrl-C between: both
+class HeldInterrupts {
+ public:
+  HeldInterrupts() noexcept;
+  ~HeldInterrupts();
+  HeldInterrupts(const HeldInterrupts&) = delete;
+  HeldInterrupts& operator=(const HeldInterrupts&) = delete;
+
+ private:
+  sigset_t earlier_;
+};
+
 // Ends the process as signal_number does by default (so a calling shell sees
 // the signal and stops its script), or with 128 + signal_number should it
 // survive that.

@@ -27,9 +27,6 @@ constexpr int kNameTries = 100;
 // have one at first.
 constexpr const char* kHiddenNamePattern = ".wegplot-XXXXXX";
 
-// The path through which an unnamed file can be linked to a name.
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 // Whether the opened file is never_overwrite (none: no file is).
 bool IsProtected(const struct stat& opened, const std::optional<FileIdentity>& never_overwrite) {
   return never_overwrite && IdentityOf(opened) == *never_overwrite;
@@ -51,8 +48,21 @@ OutputFile::OutputFile(const std::string& name, const char* never_overwrite, Out
 
 OutputFile::OutputFile(const std::string& name, std::optional<FileIdentity> never_overwrite,
                        OutputKind kind) {
-  if (kind == OutputKind::kWhenComplete && OpenReplacement(name, never_overwrite)) return;
+  if ((kind == OutputKind::kWhenComplete || kind == OutputKind::kOwnReplacement) &&
+      OpenReplacement(name, never_overwrite, kind)) {
+    return;
+  }
   OpenInPlace(name, never_overwrite, kind);
+}
+
+OutputFile::OutputFile(Descriptor, int fd, const std::optional<FileIdentity>& never_overwrite) {
+  struct stat info;
+  if (fd >= 0 && ::fstat(fd, &info) == 0 && IsProtected(info, never_overwrite)) {
+    CloseDescriptor(fd);
+    Raise(kPathFileAccessError);
+  }
+  if (fd < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
+  fd_ = fd;
 }
 
 OutputFile::OutputFile(Unnamed, const std::string& folder) {
@@ -108,59 +118,66 @@ void OutputFile::OpenInPlace(const std::string& name,
 }
 
 bool OutputFile::OpenReplacement(const std::string& name,
-                                 const std::optional<FileIdentity>& never_overwrite) {
-  // The file the name leads to; a link that leads nowhere leads to the
-  // name it gives.
-  const std::string target = LastLinkTarget(name);
-  struct stat info;
-  bool exists = false;
-  if (::stat(target.c_str(), &info) == 0) {
-    // Devices and FIFOs are written straight; a directory fails as ever.
-    if (!S_ISREG(info.st_mode)) return false;
-    exists = true;
-  } else if (errno != ENOENT) {
-    return false;  // fails when opened in place, with its code
-  }
+                                 const std::optional<FileIdentity>& never_overwrite,
+                                 OutputKind kind) {
+  const bool own = kind == OutputKind::kOwnReplacement;
   mode_t mode = CreatedMode();
-  if (exists) {
-    // Opened as for writing in place and closed uncut: a file that may not
-    // be written, or that is never_overwrite, fails here as it would then.
-    int probe;
-    while ((probe = ::open(name.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
-      PollInterrupt();
+  bool exists = false;
+  // The drawing: the file the name leads to, a link that leads nowhere
+  // leading to the name it gives. A file of the run's own: the name itself.
+  std::string target = name;
+  if (own) {
+    struct stat at_name;
+    if (::lstat(name.c_str(), &at_name) == 0) {
+      if (S_ISDIR(at_name.st_mode)) Raise(kPathFileAccessError);
+      // Never over the input, not even by taking the name of a link to it.
+      const std::optional<FileIdentity> followed = IdentityOf(name);
+      if (IsProtected(at_name, never_overwrite) ||
+          (followed && never_overwrite && *followed == *never_overwrite)) {
+        Raise(kPathFileAccessError);
+      }
+      // A regular file keeps its permission bits; whatever else stands
+      // there (a link, a FIFO) gives way to a new file of the usual bits.
+      if (S_ISREG(at_name.st_mode) && at_name.st_nlink == 1) mode = at_name.st_mode & 0777;
+      exists = true;
+    } else if (errno != ENOENT) {
+      Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
     }
-    if (probe < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
-    struct stat opened;
-    const bool regular = ::fstat(probe, &opened) == 0 && S_ISREG(opened.st_mode);
-    const bool protected_file = regular && IsProtected(opened, never_overwrite);
-    CloseDescriptor(probe);
-    if (protected_file) Raise(kPathFileAccessError);
-    if (!regular) return false;
-    mode = opened.st_mode & 0777;
-  }
-  const std::string folder = DirectoryOf(target);
-  int fd = Retrying([&] {
-    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kCreateMode);
-  });
-  // An unnamed file is of use only if it can be linked at the end.
-  if (fd >= 0 && ::access(DescriptorPath(fd).c_str(), F_OK) != 0) {
-    CloseDescriptor(fd);
-    fd = -1;
-    errno = EOPNOTSUPP;
+  } else {
+    target = LastLinkTarget(name);
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0) {
+      // Devices and FIFOs are written straight; a directory fails as ever.
+      if (!S_ISREG(info.st_mode)) return false;
+      exists = true;
+    } else if (errno != ENOENT) {
+      return false;  // fails when opened in place, with its code
+    }
+    if (exists) {
+      // Opened as for writing in place and closed uncut: a file that may
+      // not be written, or that is never_overwrite, fails here as it would
+      // then.
+      int probe;
+      while ((probe = ::open(name.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+        PollInterrupt();
+      }
+      if (probe < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
+      struct stat opened;
+      const bool regular = ::fstat(probe, &opened) == 0 && S_ISREG(opened.st_mode);
+      const bool protected_file = regular && IsProtected(opened, never_overwrite);
+      CloseDescriptor(probe);
+      if (protected_file) Raise(kPathFileAccessError);
+      if (!regular) return false;
+      mode = opened.st_mode & 0777;
+    }
   }
   std::string temporary;
-  // File systems without unnamed files say so in one of these ways.
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-    temporary = target + kTemporarySuffix;
-    fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  }
-  if (fd < 0) {
-    const int os_error = errno;
-    // A folder that takes no new file: an existing file is written in
-    // place, as it can be.
-    if (exists && (os_error == EACCES || os_error == EPERM || os_error == EROFS)) return false;
-    Raise(ErrorCodeForErrno(os_error, FileOperation::kCreate));
-  }
+  const int fd = CreateLinkableFile(DirectoryOf(target), O_WRONLY, kCreateMode,
+                                    target + kTemporarySuffix, temporary);
+  // A folder that takes no new file (EACCES, EPERM, EROFS) fails here too:
+  // an earlier file is never cut in place, where a full disk or a size
+  // limit would leave it cut.
+  if (fd < 0) Raise(ErrorCodeForErrno(errno, FileOperation::kCreate));
   fd_ = fd;
   target_ = target;
   temporary_ = std::move(temporary);
@@ -171,17 +188,25 @@ bool OutputFile::OpenReplacement(const std::string& name,
 
 OutputFile::~OutputFile() {
   // The earlier file stays; the base writes out and closes anything else.
-  if (fd_ >= 0 && replaces_) Discard();
+  if (replaces_) Discard();
 }
 
 void OutputFile::Close() {
   if (!replaces_) return BufferedOutput::Close();
   if (fd_ < 0) return;
-  if (const int code = Finish()) {
+  PrepareReplacement();
+  // An interrupt that came while the last bytes went out still keeps the
+  // earlier file.
+  if (PendingInterrupt() != 0) {
     Discard();
-    RaiseWriteResult(code);
+    RaiseInterruption();
   }
-  Commit();
+  if (Retrying([&] { return ::rename(temporary_.c_str(), target_.c_str()); }) != 0) {
+    const int os_error = errno;
+    Discard();
+    Raise(ErrorCodeForErrno(os_error, FileOperation::kClose));
+  }
+  Replaced();
 }
 
 FileIdentity OutputFile::identity() const {
@@ -190,12 +215,12 @@ FileIdentity OutputFile::identity() const {
   return IdentityOf(info);
 }
 
-void OutputFile::Commit() {
-  // An interrupt that came while the last bytes went out still keeps the
-  // earlier file.
-  if (PendingInterrupt() != 0) {
+void OutputFile::PrepareReplacement() {
+  if (!replaces_) return BufferedOutput::Close();
+  if (fd_ < 0) return;
+  if (const int code = Finish()) {
     Discard();
-    RaiseInterruption();
+    RaiseWriteResult(code);
   }
   int os_error = 0;
   if (temporary_.empty()) {
@@ -222,14 +247,13 @@ void OutputFile::Commit() {
     os_error = CloseDescriptor(fd_);
     fd_ = -1;
   }
-  if (os_error == 0 &&
-      Retrying([&] { return ::rename(temporary_.c_str(), target_.c_str()); }) != 0) {
-    os_error = errno;
-  }
   if (os_error != 0) {
     Discard();
     Raise(ErrorCodeForErrno(os_error, FileOperation::kClose));
   }
+}
+
+void OutputFile::Replaced() noexcept {
   temporary_.clear();
   replaces_ = false;
 }

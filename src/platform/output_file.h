@@ -35,9 +35,18 @@ namespace wegplot {
 //                 files (or no /proc to link one through), it has a name of
 //                 its own, the target's name + ".XXXXXX", which a failure
 //                 or an interrupt removes and only a kill leaves. A device
-//                 or FIFO (/dev/null, /dev/full), and a file whose folder
-//                 takes no new file, is written straight, as kInPlace.
-enum class OutputKind { kInPlace, kOwnFile, kWhenComplete };
+//                 or FIFO (/dev/null, /dev/full) is written straight, as
+//                 kInPlace. Where no new file can be made beside an
+//                 earlier regular file (a folder that takes none), the open
+//                 fails with 75 and the earlier file is untouched: it is
+//                 never cut in place.
+//   kOwnReplacement: replaced only once complete as kWhenComplete, but the
+//                 name itself is replaced and never followed: a symbolic
+//                 link there goes (its target stays untouched), a hard link
+//                 there goes (the other names keep the old contents), and a
+//                 dangling link creates nothing. For the files of the run
+//                 beside a drawing: the error report and the .prj.
+enum class OutputKind { kInPlace, kOwnFile, kWhenComplete, kOwnReplacement };
 
 // A file open for writing, created empty (an earlier one is replaced), and
 // written as BufferedOutput writes.
@@ -59,6 +68,13 @@ class OutputFile : public BufferedOutput {
   // removed at once. Either way nothing of it is left once it is closed.
   struct Unnamed {};
   OutputFile(Unnamed, const std::string& folder);
+  // An open descriptor (standard output, standard error), written straight
+  // and closed at Close; the file is taken over, so pass a dup() of a
+  // descriptor to keep. A descriptor that is never_overwrite fails with 75
+  // (and is closed):
+  //   OutputFile(OutputFile::Descriptor{}, ::dup(1), input) -> the drawing on stdout
+  struct Descriptor {};
+  OutputFile(Descriptor, int fd, const std::optional<FileIdentity>& never_overwrite = {});
   // Writes out what is buffered (ignoring failures) and closes; a
   // kWhenComplete file not yet closed is dropped instead, and the earlier
   // file stays.
@@ -72,17 +88,29 @@ class OutputFile : public BufferedOutput {
   // drops it, and the earlier file stays.
   void Close() override;
 
+  // Close in two steps, for files that replace their earlier ones together
+  // (ReplacementGroup). PrepareReplacement writes everything out, closes,
+  // and gives the new file a name of its own beside its target; a failure
+  // drops it and raises. A file written straight is simply closed, and
+  // replaces() is then false. The caller renames temporary_name() to
+  // target_name() and then calls Replaced(); a file dropped (Discard, or
+  // the destructor) before that removes its temporary name.
+  void PrepareReplacement();
+  bool replaces() const { return replaces_; }
+  const std::string& temporary_name() const { return temporary_; }
+  const std::string& target_name() const { return target_; }
+  void Replaced() noexcept;
+  // Drops an unfinished replacing file: the earlier file stays.
+  void Discard() noexcept;
+
  private:
   // Opens name where it leads, as kInPlace or kOwnFile.
   void OpenInPlace(const std::string& name, const std::optional<FileIdentity>& never_overwrite,
                    OutputKind kind);
-  // Sets up a kWhenComplete file; false when it is to be written straight.
+  // Sets up a kWhenComplete or kOwnReplacement file; false when it is to be
+  // written straight.
   bool OpenReplacement(const std::string& name,
-                       const std::optional<FileIdentity>& never_overwrite);
-  // Puts a complete kWhenComplete file in its target's place.
-  void Commit();
-  // Drops an unfinished kWhenComplete file.
-  void Discard() noexcept;
+                       const std::optional<FileIdentity>& never_overwrite, OutputKind kind);
 
   // kWhenComplete: the path the finished file is renamed to (the end of
   // the name's links), and the name it has while written, empty when it

@@ -9,8 +9,11 @@ SCALE=N and PLOTMODE=CIRCLE), every label, title and circle is as on a map
 plotted at 1:N: text 2.5 mm high, route titles 3.75 mm, waypoint circles
 1.5 mm and track and route waypoint circles 0.5 mm in radius.
 
-Usage: check_georeferenced.py DRAWING INSUNITS [SCALE]   (exit 0 when every
-check holds; 77 when a reader is not installed)
+With 3d (a drawing made with --3d), every polyline is a 3D polyline whose
+vertices stand at elevations, and GDAL/OGR reads each as a 3D line string.
+
+Usage: check_georeferenced.py DRAWING INSUNITS [SCALE] [3d]   (exit 0 when
+every check holds; 77 when a reader is not installed)
 """
 import os
 import sys
@@ -19,7 +22,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from dxf_readers import ezdxf, ogr, Checks  # noqa: E402
 
 dxf_path, insunits = sys.argv[1], int(sys.argv[2])
-scale = float(sys.argv[3]) if len(sys.argv) > 3 else None
+three_d = "3d" in sys.argv[3:]
+numbers = [a for a in sys.argv[3:] if a != "3d"]
+scale = float(numbers[0]) if numbers else None
 checks = Checks()
 check = checks.check
 # One metre in the drawing's unit: metres, or US survey feet of 1200/3937 m.
@@ -40,6 +45,11 @@ check(len({doc.layers.get(name).color for name in used}) == len(used), "one colo
 positions = [e.dxf.location for e in msp.query("POINT")]
 for polyline in msp.query("POLYLINE"):
     positions.extend(v.dxf.location for v in polyline.vertices)
+    if three_d:
+        check(polyline.is_3d_polyline, "a polyline on %s is not 3D" % polyline.dxf.layer)
+if three_d:
+    elevations = {round(v.dxf.location[2], 6) for p in msp.query("POLYLINE") for v in p.vertices}
+    check(len(elevations) > 1, "the vertices' elevations %s" % sorted(elevations)[:5])
 positions.extend(e.dxf.center for e in msp.query("CIRCLE") if e.dxf.layer != "TRACK")
 check(len(positions) > 0, "no positions")
 low = (min(p[0] for p in positions), min(p[1] for p in positions))
@@ -83,7 +93,16 @@ if ds is not None:
                             (y_min, low[1], "south"), (y_max, high[1], "north")):
         check(scale is not None or abs(got - want) <= MILLIMETRE,
               "OGR extent %s %.6f, expected %.6f" % (what, got, want))
-    listed = {feature.GetField("Layer") for feature in layer}
+    listed = set()
+    kinds = set()
+    for feature in layer:
+        listed.add(feature.GetField("Layer"))
+        if three_d and feature.GetField("Layer").startswith("TRACK-"):
+            geometry = feature.GetGeometryRef()
+            if geometry.GetGeometryName() == "LINESTRING":
+                kinds.add(ogr.GeometryTypeToName(geometry.GetGeometryType()))
     check(listed == used, "OGR layers %s, drawn %s" % (sorted(listed), sorted(used)))
+    if three_d:
+        check(kinds == {"3D Line String"}, "OGR's track lines: %s" % sorted(kinds))
 
 checks.finish()

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -280,6 +281,33 @@ TEST(CrsRun, NamedOutputAndAFailureThatKeepsTheEarlierPair) {
   EXPECT_FALSE(std::filesystem::exists("/dev/null.PRJ"));
 }
 
+// utm takes the zone of the smallest range of longitudes, which may cross
+// 180, and of the centre of the latitudes.
+TEST(CrsRun, UtmAcrossTheAntimeridian) {
+  const struct {
+    const char* data;
+    const char* note;
+  } cases[] = {
+      {"T  N51 00.000 E179 59.400 x\r\nT  N52 00.000 W179 59.400 x\r\n",
+       "wegplot: --crs=utm: WGS 84 / UTM zone 60N (EPSG:32660)\n"},
+      {"T  S16 00.000 W179 30.000 x\r\nT  S18 00.000 E177 30.000 x\r\n"
+       "T  S17 00.000 W179 54.000 x\r\n",
+       "wegplot: --crs=utm: WGS 84 / UTM zone 60S (EPSG:32760)\n"},
+      {"T  S16 00.000 W179 30.000 x\r\nT  S18 00.000 E178 30.000 x\r\n"
+       "T  S17 00.000 W178 00.000 x\r\n",
+       "wegplot: --crs=utm: WGS 84 / UTM zone 1S (EPSG:32701)\n"},
+      {"T  N10 00.000 W179 00.000 x\r\nT  N12 00.000 E001 00.000 x\r\n",
+       "wegplot: --crs=utm: WGS 84 / UTM zone 16N (EPSG:32616)\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    WriteFile("WEG.DAT", c.data);
+    const Outcome run = Wegplot("--crs=utm");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.note) << c.data;
+  }
+}
+
 // A waypoint that two recordings share lands on the same coordinates in
 // both drawings, whatever else they hold; and LINE=OFF leaves the track
 // without its polyline.
@@ -423,6 +451,122 @@ TEST(CrsRun, WithoutProjACrsIsAUsageErrorAndOtherRunsDrawAsEver) {
     EXPECT_GT(reason, message.size()) << "no reason given: " << run.output();
     EXPECT_EQ(run.output().substr(reason + 1), "Try 'wegplot --help' for more information.\n");
   }
+}
+
+}  // namespace
+}  // namespace wegplot
+
+namespace wegplot {
+namespace {
+
+// Links planted at the .prj, beside a named drawing and as WEG.PRJ: each
+// is replaced by the run's own .prj; what a link led to is untouched (or
+// not created), and the other name of a hard link keeps the old bytes.
+TEST(CrsRun, PlantedLinksAtThePrjAreReplaced) {
+  struct Case {
+    const char* name;
+    const char* args;
+    const char* prj;
+    bool hard;           // a hard link, else a symbolic one
+    const char* target;  // where the link leads
+  } cases[] = {
+      {"symbolic link", "-i trip.dat -o t.dxf --crs=utm", "t.prj", false, "victim"},
+      {"hard link", "-i trip.dat -o t.dxf --crs=utm", "t.prj", true, "victim"},
+      {"dangling link", "-i trip.dat -o t.dxf --crs=utm", "t.prj", false, "sub/created"},
+      {"WEG.PRJ, symbolic link", "--crs=utm", "WEG.PRJ", false, "victim"},
+      {"WEG.PRJ, hard link", "--crs=utm", "WEG.PRJ", true, "victim"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::filesystem::create_directory("sub");
+    WriteFile("trip.dat", Sample());
+    WriteFile("WEG.DAT", Sample());
+    WriteFile("victim", "the victim's own bytes");
+    if (c.hard) {
+      std::filesystem::create_hard_link(c.target, c.prj);
+    } else {
+      std::filesystem::create_symlink(c.target, c.prj);
+    }
+    const Outcome run = Wegplot(c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile("victim"), "the victim's own bytes");
+    EXPECT_FALSE(std::filesystem::exists("sub/created"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(c.prj)));
+    EXPECT_EQ(ReadFile(c.prj).rfind("PROJCS[\"WGS_1984_UTM_Zone_32N\"", 0), 0u) << ReadFile(c.prj);
+  }
+}
+
+// Two runs with different systems on one output at the same time, 50
+// times over: they come one after the other, so the drawing and the .prj
+// that stand afterwards always belong to the same run.
+TEST(CrsRun, TwoRunsOnOneOutputLeaveAMatchingPair) {
+  constexpr int kPairs = 50;
+  ScratchDir dir;
+  WriteFile("trip.dat", Sample());
+  struct Pair {
+    std::string drawing, prj;
+    bool operator==(const Pair&) const = default;
+  };
+  std::vector<Pair> alone;
+  for (const char* crs : {"EPSG:2056", "utm"}) {
+    ASSERT_EQ(Wegplot(std::string("-i trip.dat -o t.dxf --crs=") + crs).status, 0);
+    alone.push_back({ReadFile("t.dxf"), ReadFile("t.prj")});
+  }
+  ASSERT_FALSE(alone[0].drawing == alone[1].drawing || alone[0].prj == alone[1].prj);
+  const std::string one = std::string(WEGPLOT_BINARY) + " -i trip.dat -o t.dxf > /dev/null";
+  int waited = 0;
+  for (int i = 0; i < kPairs; ++i) {
+    SCOPED_TRACE(i);
+    const Outcome both = testing::RunWithErrors(one + " --crs=EPSG:2056 & " + one +
+                                                " --crs=utm & wait %1 && wait %2");
+    ASSERT_EQ(both.status, 0) << both.err;
+    const Pair now{ReadFile("t.dxf"), ReadFile("t.prj")};
+    EXPECT_TRUE(now == alone[0] || now == alone[1]);
+    if (both.err.find("wegplot: waiting for another wegplot run writing t.dxf") !=
+        std::string::npos) {
+      ++waited;
+    }
+  }
+  EXPECT_EQ(DirectoryListing(), (Names{"t.dxf", "t.prj", "trip.dat"}));
+  std::printf("%d of %d pairs overlapped (one run waited)\n", waited, kPairs);
+}
+
+// -o - with a system: the drawing on standard output, the file form's
+// bytes, and no .prj anywhere.
+TEST(CrsRun, StandardOutputGetsTheDrawingAndNoPrj) {
+  ScratchDir dir;
+  WriteFile("trip.dat", Sample());
+  ASSERT_EQ(Wegplot("-i trip.dat -o t.dxf --crs=EPSG:2056").status, 0);
+  const Outcome piped = testing::RunWithErrors(std::string("setsid ") + WEGPLOT_BINARY +
+                                               " -i trip.dat -o - --crs=EPSG:2056 > piped.dxf");
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(ReadFile("piped.dxf"), ReadFile("t.dxf"));
+  EXPECT_EQ(DirectoryListing(), (Names{"piped.dxf", "t.dxf", "t.prj", "trip.dat"}));
+}
+
+}  // namespace
+}  // namespace wegplot
+
+namespace wegplot {
+namespace {
+
+// A drawing in the plane replaces one in a coordinate system: the earlier
+// .prj, which no longer describes the drawing, goes with it, by -o and for
+// the fixed names alike; a failed run keeps both.
+TEST(CrsRun, APlaneDrawingTakesTheEarlierPrjAway) {
+  ScratchDir dir;
+  WriteFile("trip.dat", Sample());
+  WriteFile("WEG.DAT", Sample());
+  ASSERT_EQ(Wegplot("-i trip.dat -o t.dxf --crs=utm").status, 0);
+  ASSERT_EQ(Wegplot("--crs=utm").status, 0);
+  const std::string prj = ReadFile("t.prj");
+  WriteFile("bad.dat", "T  N47 13.732 E008 52.063 a\r\nT  N47 13.732 E008 52.063\r\n");
+  EXPECT_EQ(Wegplot("-i bad.dat -o t.dxf").status, 1);
+  EXPECT_EQ(ReadFile("t.prj"), prj);
+  EXPECT_EQ(Wegplot("-i trip.dat -o t.dxf units=km").status, 0);
+  EXPECT_EQ(Wegplot("units=km").status, 0);
+  EXPECT_EQ(DirectoryListing(), (Names{"WEG.DAT", "WEG.DXF", "bad.dat", "t.dxf", "t.err", "trip.dat"}));
 }
 
 }  // namespace

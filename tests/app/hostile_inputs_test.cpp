@@ -554,6 +554,8 @@ TEST(HostileInputs, DevNullInPlaceOfTheRunsFiles) {
       {"report", {kReport}, false, kStatusFailed, 12, "Error file written.",
        {"WEG.DAT", kPoints, kReport}},
   };
+  // The report is the run's own file: the link there is replaced by it.
+  auto replaced = [](const char* name) { return std::string_view(name) == kReport; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
@@ -565,6 +567,11 @@ TEST(HostileInputs, DevNullInPlaceOfTheRunsFiles) {
     EXPECT_EQ(TrimmedRow(run.screen(), c.row), c.row_text);
     EXPECT_EQ(DirectoryListing(), c.files);
     for (const char* name : c.linked) {
+      if (replaced(name) && c.linked.size() == 1) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << name;
+        EXPECT_EQ(ReadFile(name).substr(0, 11), "Handler 2\r\n") << name;
+        continue;
+      }
       EXPECT_TRUE(fs::is_symlink(name)) << name;
       EXPECT_EQ(fs::read_symlink(name), "/dev/null") << name;
     }

@@ -166,6 +166,20 @@ void MakeFramedSample() {
           "T  N47 16.000 E008 54.000 frame\r\nT  N47 11.500 E008 54.000 frame\r\n");
 }
 
+// examples/trip.gpx with a frame track around it, its first (on the blue
+// layer), drawn with --crs and --3d into TRIP3D.DXF.
+void MakeGpxDrawing() {
+  std::string gpx = testing::ReadFile(std::string(WEGPLOT_SOURCE_DIR) + "/examples/trip.gpx");
+  gpx.insert(gpx.find("<trk>"),
+             "<trk><trkseg><trkpt lat=\"47.19\" lon=\"8.79\"/><trkpt lat=\"47.27\" "
+             "lon=\"8.79\"/><trkpt lat=\"47.27\" lon=\"8.90\"/><trkpt lat=\"47.19\" "
+             "lon=\"8.90\"/></trkseg></trk>\n");
+  testing::WriteFile("framed.gpx", gpx);
+  const testing::CommandResult run = testing::RunCommand(
+      std::string(WEGPLOT_BINARY) + " -i framed.gpx -o TRIP3D.DXF --crs=EPSG:2056 --3d >/dev/null 2>&1");
+  ASSERT_EQ(run.status, 0);
+}
+
 void MakeGeoreferencedDrawings() {
   MakeFramedSample();
   for (const Georeferenced& g : kGeoreferenced) {
@@ -186,6 +200,12 @@ TEST(RealReaders, EzdxfAndGdalReadGeoreferencedDrawings) {
     REQUIRE_TOOL(check.status != 77, "ezdxf or GDAL/OGR for /usr/bin/python3");
     EXPECT_EQ(check.status, 0) << g.crs << "\n" << check.output;
   }
+  // A GPX in 3D: 3D polylines, GDAL's 3D line strings.
+  ASSERT_NO_FATAL_FAILURE(MakeGpxDrawing());
+  const testing::CommandResult check = testing::RunCommand(
+      "/usr/bin/python3 " + std::string(WEGPLOT_SOURCE_DIR) +
+      "/tests/app/check_georeferenced.py TRIP3D.DXF 6 3d");
+  EXPECT_EQ(check.status, 0) << "a GPX in 3D\n" << check.output;
 }
 
 // In metres (UTM, LV95) and in US survey feet (Long Island): the track's
@@ -218,8 +238,10 @@ TEST(RealReaders, LibreCadPrintsGeoreferencedDrawingsWithTheTracksInk) {
   REQUIRE_PRINTING();
   testing::ScratchDir dir;
   ASSERT_NO_FATAL_FAILURE(MakeGeoreferencedDrawings());
+  ASSERT_NO_FATAL_FAILURE(MakeGpxDrawing());
   std::vector<std::string> drawings;
   for (const Georeferenced& g : kGeoreferenced) drawings.push_back(std::string(g.name) + ".DXF");
+  drawings.push_back("TRIP3D.DXF");
   ExpectPrintedWithInk(drawings, Ink::kTrackBlue);
 }
 

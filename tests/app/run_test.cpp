@@ -890,7 +890,9 @@ TEST(Binary, AnEarlierDrawingSurvivesAFailedOrInterruptedSecondPass) {
   } cases[] = {
       {"size limit", false, limit, 0, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
       {"SIGINT", false, 0, SIGINT, {"WEG.DAT", "WEG.DXF"}},
-      {"SIGKILL", false, 0, SIGKILL, {"WEG.DAT", "WEG.DXF", kPoints}},
+      // A kill leaves the run's locks too, taken over by the next run.
+      {"SIGKILL", false, 0, SIGKILL,
+       {".WEG.DXF.wegplot-lock", kFolderLockName, "WEG.DAT", "WEG.DXF", kPoints}},
       {"size limit, no fd links", true, limit, 0, {"WEG.DAT", "WEG.DXF", kPoints, kReport}},
       {"SIGINT, no fd links", true, 0, SIGINT, {"WEG.DAT", "WEG.DXF"}},
       {"completed, no fd links", true, 0, 0, {"WEG.DAT", "WEG.DXF"}},
@@ -1053,7 +1055,8 @@ TEST(Binary, ExitStatusOfEveryPath) {
   EXPECT_EQ(RunBinary("", &status),
             "wegplot: another wegplot run is working in this folder\nPermission denied\n");
   EXPECT_EQ(status, kStatusFailed);
-  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"WEG.DAT"});
+  // Nothing but the lock the test holds itself.
+  EXPECT_EQ(DirectoryListing(), (std::vector<std::string>{kFolderLockName, "WEG.DAT"}));
   RunBinary("--version", &status);
   EXPECT_EQ(status, kStatusDrawingWritten);
 }

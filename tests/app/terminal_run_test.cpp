@@ -355,3 +355,25 @@ TEST(TerminalRun, AStoppedTerminalDoesNotHoldUpAnInterrupt) {
 
 }  // namespace
 }  // namespace wegplot
+
+namespace wegplot {
+namespace {
+
+// -o - on a terminal: the drawing goes to standard output (here a file),
+// byte for byte the file form's, and the whole screen to the terminal,
+// the drawing named as standard output.
+TEST(TerminalRun, StandardOutputDrawingLeavesTheScreenOnTheTerminal) {
+  REQUIRE_TOOL(testing::TerminalEmulatorAvailable(), "python3-pyte for /usr/bin/python3");
+  ScratchDir dir;
+  WriteFile("trip.dat", kSmallInput);
+  const TerminalRunResult file = RunOnTerminal("-i trip.dat -o file.dxf units=km");
+  const TerminalRunResult piped = RunOnTerminal("-i trip.dat -o - units=km > piped.dxf");
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(testing::ReadFile("piped.dxf"), testing::ReadFile("file.dxf"));
+  std::vector<std::string> rows = Emulate(file.stream).rows;
+  rows[17 - 1] = std::string(14, ' ') + "Writing output file (standard output)... completed!";
+  EXPECT_EQ(Emulate(piped.stream).rows, rows);
+}
+
+}  // namespace
+}  // namespace wegplot

@@ -77,6 +77,22 @@ TEST(ParseCommandLine, HelpVersionAndUsageErrors) {
       {{"-i", "a", "--input=b"}, Action::kUsageError, "option '--input' given twice"},
       // The first fault is the one told.
       {{"-y", "-o"}, Action::kUsageError, "unrecognized option '-y'"},
+      {{"-i", "t.gpx", "--3d", "--track", "2"}, Action::kConvert, ""},
+      {{"--3d"}, Action::kUsageError,
+       "--3d needs a GPX input (-i FILE): WEG.DAT, a GPS text dump, has neither elevations nor "
+       "tracks"},
+      {{"--track=1", "-o", "x.dxf"}, Action::kUsageError,
+       "--track needs a GPX input (-i FILE): WEG.DAT, a GPS text dump, has neither elevations "
+       "nor tracks"},
+      {{"-i", "t.gpx", "--track=0"}, Action::kUsageError,
+       "--track must be a track number from 1, not '0'"},
+      {{"-i", "t.gpx", "--track", "2x"}, Action::kUsageError,
+       "--track must be a track number from 1, not '2x'"},
+      {{"-i", "t.gpx", "--track=1000000000001"}, Action::kUsageError,
+       "--track must be a track number from 1, not '1000000000001'"},
+      {{"-i", "t.gpx", "--track"}, Action::kUsageError,
+       "option '--track' requires a track number"},
+      {{"-i", "t.gpx", "--3d=yes"}, Action::kUsageError, "unrecognized option '--3d=yes'"},
   };
   for (const Case& c : cases) {
     const CommandLine command = ParseCommandLine(c.words);
@@ -84,6 +100,9 @@ TEST(ParseCommandLine, HelpVersionAndUsageErrors) {
     EXPECT_EQ(command.action, c.action) << shown;
     EXPECT_EQ(command.usage_error, c.error) << shown;
   }
+  const CommandLine picked = ParseCommandLine({"-i", "t.gpx", "--track", "12", "--3d"});
+  EXPECT_EQ(picked.track_number, 12);
+  EXPECT_TRUE(picked.three_d);
 }
 
 }  // namespace

@@ -64,3 +64,35 @@ TEST(UpdateExtents, AnEqualValueIsNotStored) {
 
 }  // namespace
 }  // namespace wegplot
+
+namespace wegplot {
+namespace {
+
+// The centre of the smallest range that holds the longitudes, which may
+// cross 180; ties keep the range that does not.
+TEST(CoverCentre, OfTheSmallestRange) {
+  const struct {
+    std::vector<double> longitudes;
+    double centre;
+  } cases[] = {
+      {{8.5, 9.5}, 9.0},
+      {{9.5, 8.5, 9.0}, 9.0},
+      {{-179.99, 179.99}, 180.0},
+      {{179.99, -179.99, -179.5}, -179.755},
+      {{170, -170}, 180.0},
+      {{-179, 1}, -89.0},
+      {{-10, 10, 179, -179}, 85.5},
+      {{-180, 180}, 180.0},
+      {{0.25}, 0.25},
+  };
+  for (const auto& c : cases) {
+    LongitudeCover cover;
+    for (double longitude : c.longitudes) CoverLongitude(cover, longitude);
+    EXPECT_NEAR(CoverCentre(cover).value(), c.centre, 1e-9)
+        << ::testing::PrintToString(c.longitudes);
+  }
+  EXPECT_FALSE(CoverCentre(LongitudeCover{}).has_value());
+}
+
+}  // namespace
+}  // namespace wegplot

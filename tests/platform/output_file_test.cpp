@@ -294,10 +294,11 @@ TEST(OutputFile, WhenCompleteReplacesTheEarlierFileOnlyAtClose) {
 }
 
 // A folder that takes no new file (no write permission) cannot hold the
-// new file beside the old: a file there that may be written is written in
-// place, as it always could be. Run as an unprivileged user (a child of
-// root), since root may create files anywhere.
-TEST(OutputFile, WhenCompleteWritesInPlaceWhereTheFolderTakesNoNewFile) {
+// new file beside the old: the open fails with 75, and a file there that
+// could be written stays as it was, never cut in place, with or without an
+// earlier file. Run as an unprivileged user (a child of root), since root
+// may create files anywhere.
+TEST(OutputFile, WhenCompleteNeverWritesInPlaceWhereTheFolderTakesNoNewFile) {
   if (::geteuid() != 0) {
     REQUIRE_TOOL(false, "root, to run the case as another user");
   }
@@ -308,25 +309,85 @@ TEST(OutputFile, WhenCompleteWritesInPlaceWhereTheFolderTakesNoNewFile) {
   WriteFile("locked/WEG.DXF", "earlier");
   ::chmod("locked/WEG.DXF", 0666);
   ::chmod("locked", 0555);
-  EXPECT_EXIT(
-      {
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
-        OutputFile out("locked/WEG.DXF", nullptr, OutputKind::kWhenComplete);
-        out.Write("new");
-        out.Close();
-        ::_exit(ReadFile("locked/WEG.DXF") == "new" ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-  // With no earlier file there is nothing to write in place: 75.
-  EXPECT_EXIT(
-      {
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
-        const int code =
-            CodeOf([] { OutputFile out("locked/NEW.DXF", nullptr, OutputKind::kWhenComplete); });
-        ::_exit(code == kPathFileAccessError ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  for (const OutputKind kind : {OutputKind::kWhenComplete, OutputKind::kOwnReplacement}) {
+    EXPECT_EXIT(
+        {
+          if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+          for (const char* name : {"locked/WEG.DXF", "locked/NEW.DXF"}) {
+            if (CodeOf([&] { OutputFile out(name, nullptr, kind); }) != kPathFileAccessError) {
+              ::_exit(1);
+            }
+          }
+          ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  EXPECT_EQ(ReadFile("locked/WEG.DXF"), "earlier");
   EXPECT_EQ(testing::DirectoryListing("locked"), std::vector<std::string>{"WEG.DXF"});
+}
+
+// A file of the run's own (the report, the .prj) replaces whatever stands
+// at its name and never writes through it: a symbolic link goes and its
+// target, even a missing one, stays as it was; a hard link goes and the
+// other name keeps the old bytes. Only a complete file takes the name, and
+// the input is refused by any of its names.
+TEST(OutputFile, OwnReplacementReplacesTheNameItselfOnlyOnceComplete) {
+  struct Case {
+    const char* name;
+    void (*plant)();  // what stands at "t.prj" before
+    const char* victim;
+    const char* victim_bytes;  // nullptr: the victim must not exist
+  } cases[] = {
+      {"symbolic link", [] {
+         WriteFile("victim", "keep");
+         std::filesystem::create_symlink("victim", "t.prj");
+       }, "victim", "keep"},
+      {"hard link", [] {
+         WriteFile("victim", "keep");
+         std::filesystem::create_hard_link("victim", "t.prj");
+       }, "victim", "keep"},
+      {"dangling link", [] { std::filesystem::create_symlink("sub/victim", "t.prj"); },
+       "sub/victim", nullptr},
+      {"link to a device", [] { std::filesystem::create_symlink("/dev/null", "t.prj"); },
+       "/dev/null", ""},
+      {"earlier file", [] { WriteFile("t.prj", "old"); }, "t.prj", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::filesystem::create_directory("sub");
+    c.plant();
+    {
+      OutputFile dropped("t.prj", nullptr, OutputKind::kOwnReplacement);
+      dropped.Write("never");
+    }
+    OutputFile out("t.prj", nullptr, OutputKind::kOwnReplacement);
+    out.Write("new");
+    EXPECT_NE(ReadFile(std::filesystem::is_regular_file("t.prj") ? "t.prj" : c.victim), "new");
+    out.Close();
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("t.prj")));
+    EXPECT_EQ(ReadFile("t.prj"), "new");
+    if (std::string_view(c.victim) == "t.prj") continue;
+    if (c.victim_bytes == nullptr) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(c.victim)));
+    } else {
+      EXPECT_EQ(ReadFile(c.victim), c.victim_bytes);
+    }
+  }
+  ScratchDir dir;
+  WriteFile("trip.dat", "input");
+  std::filesystem::create_symlink("trip.dat", "t.err");
+  std::filesystem::create_hard_link("trip.dat", "h.err");
+  for (const char* name : {"trip.dat", "t.err", "h.err"}) {
+    EXPECT_EQ(CodeOf([&] { OutputFile out(name, "trip.dat", OutputKind::kOwnReplacement); }),
+              kPathFileAccessError)
+        << name;
+  }
+  std::filesystem::create_directory("d.err");
+  EXPECT_EQ(CodeOf([] { OutputFile out("d.err", nullptr, OutputKind::kOwnReplacement); }),
+            kPathFileAccessError);
+  EXPECT_EQ(ReadFile("trip.dat"), "input");
+  EXPECT_TRUE(std::filesystem::is_symlink("t.err"));
 }
 
 // The file being written stays within a file-size limit when it reserves
