@@ -85,6 +85,10 @@ struct CodeLine {
 
 // A short line of fixed room, always copied whole, so that every copy of it
 // has a size fixed when compiling. Only the first Size() bytes count.
+// Pieces up to this size are copied whole, a copy of a size fixed when
+// compiling; larger ones by their text's size.
+inline constexpr std::size_t kWholeCopy = 64;
+
 template <std::size_t Capacity>
 class BasicPiece {
  public:
@@ -107,10 +111,10 @@ class BasicPiece {
   }
   using Length = std::conditional_t<(Capacity < 256), unsigned char, std::uint16_t>;
 
-  // A Piece is copied whole, so all of it is set; a larger piece only as far
-  // as its text.
+  // A piece copied whole is set all through; a larger one only as far as
+  // its text.
   BasicPiece() {
-    if constexpr (Capacity == 32) std::memset(text_, 0, Capacity);
+    if constexpr (Capacity <= kWholeCopy) std::memset(text_, 0, Capacity);
   }
 
   char text_[kCapacity];
@@ -181,11 +185,11 @@ struct LayerHeads {
   EntityHead vertex;
 };
 
-// How much room a value line takes when put: a Piece all of its capacity
-// (it is copied whole), a larger piece or any other text its size.
+// How much room a value line takes when put: a piece copied whole all of its
+// capacity, a larger piece or any other text its size.
 template <std::size_t N>
 constexpr std::size_t RoomOf(const BasicPiece<N>& piece) {
-  if constexpr (N == Piece::kCapacity) {
+  if constexpr (N <= kWholeCopy) {
     return N;
   } else {
     return piece.Size();
@@ -200,8 +204,6 @@ inline std::size_t RoomOf(std::string_view text) { return text.size(); }
 //     -> " .5 \r\n20\r\n" at `at`, End() == at + 10
 class Cursor {
  public:
-  static constexpr std::size_t kWholeCopy = 64;
-
   Cursor(char* at, [[maybe_unused]] char* limit) : at_(at) {
 #ifndef NDEBUG
     limit_ = limit;
