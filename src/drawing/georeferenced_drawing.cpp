@@ -407,9 +407,9 @@ void GeoreferencedDrawing::WriteEntities(FileLines& out) {
       case RecordKind::kRouteHeader:
         route = LayerHeads(RouteLayerName(stored.head.route_number));
         WriteText(out, route,
-                  CoordinateLine(box_.x_low + (box_.x_high - box_.x_low) * kRouteTitlePlace),
+                  CoordinateLine(box_.x_low + (box_.x_high - box_.x_low) * kRouteTitle.along_bottom),
                   CoordinateLine(box_.y_low),
-                  CoordinateLine(sizes.label_height * kRouteTitleHeightFactor), stored.Text(),
+                  CoordinateLine(sizes.label_height * kRouteTitle.label_heights), stored.Text(),
                   kRouteTitlePrefix);
         break;
       case RecordKind::kRouteWaypoint:
