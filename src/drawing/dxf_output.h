@@ -85,9 +85,16 @@ struct CodeLine {
 
 // A short line of fixed room, always copied whole, so that every copy of it
 // has a size fixed when compiling. Only the first Size() bytes count.
+// Pieces up to this size are copied whole, a copy of a size fixed when
+// compiling; larger ones by their text's size.
+inline constexpr std::size_t kWholeCopy = 64;
+
 template <std::size_t Capacity>
 class BasicPiece {
  public:
+  BasicPiece(const BasicPiece&) = default;
+  BasicPiece& operator=(const BasicPiece&) = default;
+
   static constexpr std::size_t kCapacity = Capacity;
 
   std::size_t Size() const { return length_; }
@@ -104,7 +111,13 @@ class BasicPiece {
   }
   using Length = std::conditional_t<(Capacity < 256), unsigned char, std::uint16_t>;
 
-  char text_[kCapacity] = {};
+  // A piece copied whole is set all through; a larger one only as far as
+  // its text.
+  BasicPiece() {
+    if constexpr (Capacity <= kWholeCopy) std::memset(text_, 0, Capacity);
+  }
+
+  char text_[kCapacity];
   Length length_ = 0;
 };
 
@@ -172,11 +185,15 @@ struct LayerHeads {
   EntityHead vertex;
 };
 
-// How much room a value line takes when put: a piece all of its capacity,
-// any other text its size.
+// How much room a value line takes when put: a piece copied whole all of its
+// capacity, a larger piece or any other text its size.
 template <std::size_t N>
-constexpr std::size_t RoomOf(const BasicPiece<N>&) {
-  return N;
+constexpr std::size_t RoomOf(const BasicPiece<N>& piece) {
+  if constexpr (N <= kWholeCopy) {
+    return N;
+  } else {
+    return piece.Size();
+  }
 }
 inline std::size_t RoomOf(std::string_view text) { return text.size(); }
 
@@ -187,8 +204,6 @@ inline std::size_t RoomOf(std::string_view text) { return text.size(); }
 //     -> " .5 \r\n20\r\n" at `at`, End() == at + 10
 class Cursor {
  public:
-  static constexpr std::size_t kWholeCopy = 64;
-
   Cursor(char* at, [[maybe_unused]] char* limit) : at_(at) {
 #ifndef NDEBUG
     limit_ = limit;
@@ -337,7 +352,7 @@ class StringLines {
   std::string& bytes_;
 };
 
-// One group with a text value.  WriteGroup<2>(out, "HEADER") -> "2\r\nHEADER\r\n"
+// One group with a text value.  WriteGroup<2>(out, "LAYER") -> "2\r\nLAYER\r\n"
 template <int Code, typename Out>
 void WriteGroup(Out& out, std::string_view value) {
   Cursor at = out.Reserve(CodeLine<Code>::kSize + value.size() + 2);

@@ -127,8 +127,8 @@ void GeoreferencedDrawing::Batch::Clear() {
   number_failure = 0;
   lines.clear();
   ends.clear();
-  entities.points.clear();
-  entities.vertices.clear();
+  entities.points_used = 0;
+  entities.vertices_used = 0;
   entities.point_ends.clear();
   entities.vertex_ends.clear();
   box = {};
@@ -157,8 +157,8 @@ void GeoreferencedDrawing::Prepare(Batch& batch) const {
   const bool points = style_.track_symbol == TrackSymbol::kPoint;
   const bool vertices = style_.connect_lines;
   Batch::Entities& entities = batch.entities;
-  StringLines point_out(entities.points);
-  StringLines vertex_out(entities.vertices);
+  GatheredLines point_out(entities.points, entities.points_used);
+  GatheredLines vertex_out(entities.vertices, entities.vertices_used);
   for (std::size_t i = 0; i < batch.transformed; ++i) {
     const Batch::Pending& pending = batch.pending[batch.pending_of[i]];
     if (pending.kind == RecordKind::kTrackPoint) {
@@ -167,8 +167,8 @@ void GeoreferencedDrawing::Prepare(Batch& batch) const {
       if (points) WritePoint(point_out, heads, at.x, at.y, at.z);
       if (vertices) WriteVertex(vertex_out, heads, at.x, at.y, at.z);
     }
-    entities.point_ends.push_back(static_cast<std::uint32_t>(entities.points.size()));
-    entities.vertex_ends.push_back(static_cast<std::uint32_t>(entities.vertices.size()));
+    entities.point_ends.push_back(static_cast<std::uint32_t>(entities.points_used));
+    entities.vertex_ends.push_back(static_cast<std::uint32_t>(entities.vertices_used));
   }
 }
 
@@ -229,13 +229,13 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
     store_.Append(&head, sizeof head);
     store_.Append(lines.data(), lines.size());
     store_.Append(text.data(), text.size());
+    const RecordStep step = rules_.Next(pending.kind);
+    if (runs_.Next(pending.kind, step).close) {
+      WriteSeqend(polyline_out_, tracks_[run_layer_].Name());
+    }
     if (pending.kind == RecordKind::kRouteWaypoint) {
       // Its circle and label are drawn when written; its line back now.
       const Position at = batch.At(position - 1);
-      const RecordStep step = rules_.Next(pending.kind);
-      if (runs_.Next(pending.kind, step).close) {
-        WriteSeqend(polyline_out_, tracks_[run_layer_].Name());
-      }
       previous_.Apply(step, KeptPosition(at), [&](const KeptPosition& previous) {
         std::string& bytes = entity_bytes_;
         bytes.clear();
@@ -244,8 +244,6 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
                   std::string_view(previous.y), at.z, previous.z);
         StoreBytes(bytes);
       });
-    } else {
-      rules_.Next(pending.kind);
     }
   }
   if (done > 0) {
@@ -257,8 +255,8 @@ void GeoreferencedDrawing::Store(Batch& batch, std::string& failed_record) {
     box_.y_high = std::max(box_.y_high, batch.box.y_high);
   }
   outside_ += batch.outside;
-  polylines_.Append(polyline_bytes_.data(), polyline_bytes_.size());
-  polyline_bytes_.clear();
+  polylines_.Append(polyline_bytes_.data(), polyline_used_);
+  polyline_used_ = 0;
   batch.Clear();
 }
 
@@ -409,9 +407,9 @@ void GeoreferencedDrawing::WriteEntities(FileLines& out) {
       case RecordKind::kRouteHeader:
         route = LayerHeads(RouteLayerName(stored.head.route_number));
         WriteText(out, route,
-                  CoordinateLine(box_.x_low + (box_.x_high - box_.x_low) * kRouteTitlePlace),
+                  CoordinateLine(box_.x_low + (box_.x_high - box_.x_low) * kRouteTitle.along_bottom),
                   CoordinateLine(box_.y_low),
-                  CoordinateLine(sizes.label_height * kRouteTitleHeightFactor), stored.Text(),
+                  CoordinateLine(sizes.label_height * kRouteTitle.label_heights), stored.Text(),
                   kRouteTitlePrefix);
         break;
       case RecordKind::kRouteWaypoint:

@@ -94,8 +94,12 @@ class GeoreferencedDrawing {
     // The POINT and VERTEX entities of its track points one after the
     // other, and where each position's end.
     struct Entities {
+      // The first points_used and vertices_used bytes count: the strings
+      // keep their room from batch to batch.
       std::string points;
       std::string vertices;
+      std::size_t points_used = 0;
+      std::size_t vertices_used = 0;
       std::vector<std::uint32_t> point_ends;
       std::vector<std::uint32_t> vertex_ends;
     };
@@ -117,7 +121,8 @@ class GeoreferencedDrawing {
   // `failed_record` set to its record as the point file holds it
   // ("T, 95.5 , 8.5 ").
   void Store(Batch& batch, std::string& failed_record);
-  // The whole drawing, from "0","SECTION" to "EOF"; the file is not closed.
+  // The whole drawing, its sections from the first to the end of the file
+  // (drawing/dxf_sections.h); the file is not closed.
   void Write(OutputFile& drawing);
 
   const ProjectedBox& Box() const { return box_; }
@@ -141,7 +146,8 @@ class GeoreferencedDrawing {
   // and then appended.
   ScratchStore polylines_;
   std::string polyline_bytes_;
-  StringLines polyline_out_{polyline_bytes_};
+  std::size_t polyline_used_ = 0;  // of polyline_bytes_, which keeps its room
+  GatheredLines polyline_out_{polyline_bytes_, polyline_used_};
   std::string entity_bytes_;  // a route line, while it is put together
   RecordRules rules_;
   TrackRuns runs_;

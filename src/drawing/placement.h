@@ -18,19 +18,6 @@
 
 namespace wegplot {
 
-// Shares of the reference length, the drawn length of the larger span, for
-// the symbol sizes: one set for both placements. The plane takes them as
-// singles (0.005f, the single nearest 0.005).
-inline constexpr double kWaypointRadiusShare = 0.005;
-inline constexpr double kMarkSizeShare = 0.0005;
-inline constexpr double kLabelHeightShare = 0.015;
-// A route title stands this share of the box's width along its bottom edge
-// and is this many label heights high.
-inline constexpr double kRouteTitlePlace = 0.4;
-inline constexpr double kRouteTitleHeightFactor = 1.5;
-// A cross reaches this many mark sizes from its point.
-inline constexpr int kCrossReach = 2;
-
 template <typename Number>
 struct DrawingBox {
   Number x_low = 0, x_high = 0, y_low = 0, y_high = 0;
@@ -42,6 +29,22 @@ struct SymbolSizes {
   Number mark_size = 0;  // track circles and route waypoints; a cross reaches twice it
   Number label_height = 0;
 };
+
+// Shares of the reference length, the drawn length of the larger span, for
+// the symbol sizes: one set for both placements. The plane takes them as
+// singles (0.005f, the single nearest 0.005).
+inline constexpr SymbolSizes<double> kSymbolShares{0.005, 0.0005, 0.015};
+
+// Where a route title stands: this share of the box's width along its
+// bottom edge, and this many label heights high.
+struct TitlePlace {
+  double along_bottom;
+  double label_heights;
+};
+inline constexpr TitlePlace kRouteTitle{0.4, 1.5};
+
+// A cross reaches this many mark sizes from its point.
+inline constexpr int kCrossReach = 2;
 
 // A placement: Place(x, y, count) turns x[i] longitudes and y[i] latitudes
 // into drawing X and Y in place and gives how many it placed (the first it

@@ -10,8 +10,8 @@ namespace {
 using Extended = long double;
 
 // The route title's place and height, as single-precision values.
-constexpr float kRouteTitlePlaceSingle = static_cast<float>(kRouteTitlePlace);
-constexpr float kRouteTitleHeightSingle = static_cast<float>(kRouteTitleHeightFactor);
+constexpr float kRouteTitlePlaceSingle = static_cast<float>(kRouteTitle.along_bottom);
+constexpr float kRouteTitleHeightSingle = static_cast<float>(kRouteTitle.label_heights);
 static_assert(kRouteTitlePlaceSingle == 0.4f && kRouteTitleHeightSingle == 1.5f);
 
 // A LINE from `from` back to `to`.

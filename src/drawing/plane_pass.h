@@ -20,7 +20,7 @@ namespace wegplot {
 inline constexpr const char* kDrawingFileName = "WEG.DXF";
 
 // The 28 header lines, the entities of every record until the end of the
-// point file, then "0","ENDSEC","0","EOF". Neither file is closed here. An
+// point file, then the end of the file. Neither file is closed here. An
 // interrupt noted meanwhile stops it before the next record.
 //   "T, 36 ,-115 \r\n" (points, lines on) -> header, POINT on TRACK, end
 // With more than one of the `threads` (the caller's own among them, 1 to

@@ -17,9 +17,9 @@ constexpr double kPolarRadiusKm = 6356.7523;
 constexpr double kEquatorialRadiusKm = 6378.137;
 
 // Shares of the reference length, as single-precision values.
-constexpr float kWaypointRadiusSingle = static_cast<float>(kWaypointRadiusShare);
-constexpr float kMarkSizeSingle = static_cast<float>(kMarkSizeShare);
-constexpr float kLabelHeightSingle = static_cast<float>(kLabelHeightShare);
+constexpr float kWaypointRadiusSingle = static_cast<float>(kSymbolShares.waypoint_radius);
+constexpr float kMarkSizeSingle = static_cast<float>(kSymbolShares.mark_size);
+constexpr float kLabelHeightSingle = static_cast<float>(kSymbolShares.label_height);
 static_assert(kWaypointRadiusSingle == 0.005f && kMarkSizeSingle == 0.0005f &&
               kLabelHeightSingle == 0.015f);
 

@@ -51,29 +51,19 @@ Element ClassifyLocal(const char* local) {
       if (Is(local, "trkseg")) return Element::kTrkseg;
       if (Is(local, "trk")) return Element::kTrk;
       break;
-    case 'e':
-      if (Is(local, "ele")) return Element::kEle;
-      break;
     case 'n':
       if (Is(local, "name")) return Element::kName;
       if (Is(local, "number")) return Element::kNumber;
-      break;
-    case 'w':
-      if (Is(local, "wpt")) return Element::kWpt;
-      break;
-    case 'd':
-      if (Is(local, "desc")) return Element::kDesc;
-      break;
-    case 'c':
-      if (Is(local, "cmt")) return Element::kCmt;
       break;
     case 'r':
       if (Is(local, "rtept")) return Element::kRtept;
       if (Is(local, "rte")) return Element::kRte;
       break;
-    case 'g':
-      if (Is(local, "gpx")) return Element::kGpx;
-      break;
+    case 'e': return Is(local, "ele") ? Element::kEle : Element::kOther;
+    case 'w': return Is(local, "wpt") ? Element::kWpt : Element::kOther;
+    case 'd': return Is(local, "desc") ? Element::kDesc : Element::kOther;
+    case 'c': return Is(local, "cmt") ? Element::kCmt : Element::kOther;
+    case 'g': return Is(local, "gpx") ? Element::kGpx : Element::kOther;
   }
   return Element::kOther;
 }

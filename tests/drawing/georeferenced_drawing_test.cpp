@@ -108,6 +108,20 @@ TEST(GeoreferencedDrawing, HeaderSaysWhatAUnitIsAndHoldsTheProjectedExtents) {
   const std::vector<std::pair<std::string, std::string>> want_layers = {
       {"0", "7"}, {"WAYPOINT", "1"}, {"TRACK", "5"}, {"ROUTE-1", "3"}};
   EXPECT_EQ(layers, want_layers);
+  // Each table counts its entries: one line type, the layers, one style.
+  std::vector<std::pair<std::string, int>> counted;  // the table, its count
+  std::vector<int> entries;
+  for (const Entity& e : tables) {
+    if (e.name == "TABLE") {
+      counted.push_back({e.Value("2"), std::stoi(e.Value("70"))});
+      entries.push_back(0);
+    } else if (e.name != "ENDTAB" && !entries.empty()) {
+      ++entries.back();
+    }
+  }
+  const std::vector<std::pair<std::string, int>> want_counted = {{"LTYPE", 1}, {"LAYER", 4}, {"STYLE", 1}};
+  EXPECT_EQ(counted, want_counted);
+  EXPECT_EQ(entries, (std::vector<int>{1, 4, 1}));
 }
 
 // The entities of the mixed records with lines on: each run of joined track

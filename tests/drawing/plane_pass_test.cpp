@@ -338,6 +338,29 @@ TEST_F(DrawingTest, TrackCountDoesNotWrapAt16Bits) {
   EXPECT_TRUE(dxf == kWorkedHeader + entities + kEnd) << "size " << dxf.size();
 }
 
+// The previous point outlives the job it came in: with lines off, a route
+// waypoint after many jobs of track points, which remember nothing, is
+// joined to the route waypoint before them, whatever the thread count.
+TEST_F(DrawingTest, ThePreviousPointOutlivesItsJob) {
+  std::string points = "Title,A, 1 \r\nR, 36.05 ,-115.25 ,FIRST\r\n";
+  for (int i = 0; i < 40000; ++i) points += "T, 36.1 ,-115.1 \r\n";
+  points += "R, 36.15 ,-115.05 ,LAST\r\n";
+  for (const int threads : {1, 4}) {
+    const std::string dxf = DrawWith(threads, points, DrawingStyle{kPoint, false}, WorkedProjection()).first;
+    const std::string circle_head = "0\r\nCIRCLE\r\n8\r\nROUTE-1\r\n10\r\n";
+    const std::string first_circle = dxf.substr(dxf.find(circle_head) + circle_head.size());
+    // The first waypoint's X value, "20", its Y value.
+    const std::string first = first_circle.substr(0, first_circle.find("\r\n40\r\n"));
+    const std::size_t line = dxf.rfind("0\r\nLINE\r\n8\r\nROUTE-1\r\n");
+    ASSERT_NE(line, std::string::npos) << threads;
+    const std::string back = dxf.substr(dxf.find("\r\n11\r\n", line) + 2);
+    // "11", the first waypoint's X, "21", its Y: as its circle has them after 10 and 20.
+    std::string want = "11\r\n" + first.substr(0, first.find("\r\n20\r\n")) + "\r\n21\r\n" +
+                       first.substr(first.find("\r\n20\r\n") + 6);
+    EXPECT_EQ(back.substr(0, want.size()), want) << threads;
+  }
+}
+
 // A position whose plane value does not fit a single fails with Overflow;
 // nothing of it reaches the drawing.
 TEST_F(DrawingTest, PlaneValueBeyondSingleFailsWithOverflow) {
