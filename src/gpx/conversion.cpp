@@ -60,15 +60,19 @@ void WegDatConverter::WriteSourceComments(const std::vector<std::string>& inputs
   }
 }
 
-bool ReadGpxPosition(const GpxPoint& point, std::string_view element, int decimals,
-                     Coordinate& latitude, Coordinate& longitude, ConversionCounts& counts,
-                     Diagnostics& diag) {
+namespace {
+
+// `read(text, axis, out)` checks each axis in turn; the first that fails is
+// warned of and counted.
+template <typename Out, typename Read>
+bool CheckGpxPosition(const GpxPoint& point, std::string_view element, Out& latitude,
+                      Out& longitude, ConversionCounts& counts, Diagnostics& diag, Read read) {
   struct Axis {
     std::string_view attribute;
     bool present;
     const std::string& text;
     CoordinateAxis axis;
-    Coordinate& out;
+    Out& out;
   };
   const Axis axes[] = {
       {"lat", point.has_latitude, point.latitude, CoordinateAxis::kLatitude, latitude},
@@ -77,7 +81,7 @@ bool ReadGpxPosition(const GpxPoint& point, std::string_view element, int decima
   for (const Axis& a : axes) {
     std::string_view problem = "is missing";
     if (a.present) {
-      const CoordinateCheck check = ReadCoordinate(a.text, a.axis, decimals, a.out);
+      const CoordinateCheck check = read(a.text, a.axis, a.out);
       if (check == CoordinateCheck::kValid) continue;
       problem = ProblemText(check);
     }
@@ -89,6 +93,22 @@ bool ReadGpxPosition(const GpxPoint& point, std::string_view element, int decima
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ReadGpxPosition(const GpxPoint& point, std::string_view element, int decimals,
+                     Coordinate& latitude, Coordinate& longitude, ConversionCounts& counts,
+                     Diagnostics& diag) {
+  return CheckGpxPosition(point, element, latitude, longitude, counts, diag,
+                          [decimals](std::string_view text, CoordinateAxis axis, Coordinate& out) {
+                            return ReadCoordinate(text, axis, decimals, out);
+                          });
+}
+
+bool ReadGpxPosition(const GpxPoint& point, std::string_view element, double& latitude,
+                     double& longitude, ConversionCounts& counts, Diagnostics& diag) {
+  return CheckGpxPosition(point, element, latitude, longitude, counts, diag, ReadDegrees);
 }
 
 bool WegDatConverter::BuildPointLine(const GpxPoint& point, std::string_view element, char tag) {

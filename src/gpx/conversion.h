@@ -61,6 +61,10 @@ std::string ConversionSummary(std::string_view shown_name, const ConversionCount
 bool ReadGpxPosition(const GpxPoint& point, std::string_view element, int decimals,
                      Coordinate& latitude, Coordinate& longitude, ConversionCounts& counts,
                      Diagnostics& diag);
+// The same check and warnings, the position in degrees as the nearest
+// doubles (ReadDegrees).
+bool ReadGpxPosition(const GpxPoint& point, std::string_view element, double& latitude,
+                     double& longitude, ConversionCounts& counts, Diagnostics& diag);
 
 class WegDatConverter : public GpxEvents {
  public:

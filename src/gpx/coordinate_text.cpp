@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
+#include <charconv>
 
 #include "textio/powers_of_ten.h"
 
@@ -19,6 +21,19 @@ static_assert(kShortFractionDigits <= kMaxPowerOfTen64, "their powers of ten fit
 
 bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// The text [p, end) without the XML blanks at its ends.
+void TrimBlanks(const char*& p, const char*& end) {
+  while (p < end && IsXmlBlank(*p)) ++p;
+  while (end > p && IsXmlBlank(end[-1])) --end;
+}
+
+// The same, and past its sign: true for a minus.  " -4.5" -> "4.5", true
+bool TakeSign(const char*& p, const char*& end) {
+  TrimBlanks(p, end);
+  if (p < end && (*p == '-' || *p == '+')) return *p++ == '-';
+  return false;
+}
 
 // "000102...99": the two digits of 0 to 99.
 constexpr std::array<char, 200> kDigitPairs = [] {
@@ -50,11 +65,7 @@ CoordinateCheck ReadCoordinate(std::string_view text, CoordinateAxis axis, int d
                                Coordinate& out) {
   const char* p = text.data();
   const char* end = p + text.size();
-  while (p < end && IsXmlBlank(*p)) ++p;
-  while (end > p && IsXmlBlank(end[-1])) --end;
-
-  bool negative = false;
-  if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const bool negative = TakeSign(p, end);
   const char* const whole_begin = p;
   std::uint64_t degrees = 0;
   for (; p < end && IsDigit(*p); ++p) {
@@ -122,6 +133,63 @@ CoordinateCheck ReadCoordinate(std::string_view text, CoordinateAxis axis, int d
   }
   out.degrees = static_cast<int>(units / scale);
   out.minute_units = units % scale;
+  return CoordinateCheck::kValid;
+}
+
+CoordinateCheck ReadDegreesByReference(std::string_view text, CoordinateAxis axis, double& out) {
+  Coordinate unused;
+  const CoordinateCheck check = ReadCoordinate(text, axis, kMinDecimals, unused);
+  if (check != CoordinateCheck::kValid) return check;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  TrimBlanks(p, end);
+  if (*p == '+') ++p;  // from_chars takes a minus only
+  const auto [stop, error] = std::from_chars(p, end, out);
+  assert(error == std::errc() && stop == end);
+  (void)stop;
+  (void)error;
+  return check;
+}
+
+CoordinateCheck ReadDegrees(std::string_view text, CoordinateAxis axis, double& out) {
+  // Up to this many digits the decimal is a whole number below 2^64 over
+  // a power of ten a double holds exactly; both are exact doubles when the
+  // number is at most 2^53, so one division rounds once, as from_chars does.
+  constexpr std::size_t kFastDigits = 19;
+  // More digits before the point than this are beyond any limit.
+  constexpr std::size_t kDegreeDigits = 3;
+  static_assert(kMaxLongitude < kIntegerCap && kIntegerCap == 1000);
+  constexpr std::uint64_t kExactWhole = std::uint64_t{1} << 53;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  const bool negative = TakeSign(p, end);
+  const char* const whole_begin = p;
+  while (p < end && *p == '0') ++p;  // leading zeros count for nothing
+  const char* const significant = p;
+  std::uint64_t number = 0;  // the digits as a whole number while at most kFastDigits
+  for (; p < end && IsDigit(*p); ++p) number = number * 10 + static_cast<std::uint64_t>(*p - '0');
+  const auto whole_digits = static_cast<std::size_t>(p - significant);
+  const bool has_whole = p != whole_begin;
+  const std::uint64_t degrees = whole_digits <= kDegreeDigits ? number : kIntegerCap;
+  const char* fraction = p;
+  if (p < end && *p == '.') {
+    fraction = ++p;
+    for (; p < end && IsDigit(*p); ++p) number = number * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  const char* const fraction_end = p;
+  const auto decimals = static_cast<std::size_t>(fraction_end - fraction);
+  if (p != end || (!has_whole && decimals == 0)) return CoordinateCheck::kNotADecimal;
+  const std::uint64_t limit = axis == CoordinateAxis::kLatitude ? kMaxLatitude : kMaxLongitude;
+  if (degrees > limit ||
+      (degrees == limit && std::any_of(fraction, fraction_end, [](char c) { return c != '0'; }))) {
+    return CoordinateCheck::kOutOfRange;
+  }
+  if (whole_digits + decimals > kFastDigits || number > kExactWhole ||
+      decimals >= kExactPowersOfTen.size()) {
+    return ReadDegreesByReference(text, axis, out);
+  }
+  const double magnitude = static_cast<double>(number) / kExactPowersOfTen[decimals];
+  out = negative ? -magnitude : magnitude;
   return CoordinateCheck::kValid;
 }
 

@@ -42,6 +42,16 @@ struct Coordinate {
 CoordinateCheck ReadCoordinate(std::string_view text, CoordinateAxis axis, int decimals,
                                Coordinate& out);
 
+// The same text and the same check, the value as the nearest double to
+// the decimal (as std::from_chars gives it, "-0" -> -0.0); `out` is set
+// only for kValid. Texts of at most 19 digits are read in one pass with
+// one division; longer ones by ReadCoordinate and std::from_chars.
+//   ReadDegrees(" 47.1234567891 ", kLatitude, d) -> kValid, d == 47.1234567891
+//   ReadDegrees("+.5", kLongitude, d) -> 0.5   ReadDegrees("180.01", kLongitude, d) -> kOutOfRange
+CoordinateCheck ReadDegrees(std::string_view text, CoordinateAxis axis, double& out);
+// The same by ReadCoordinate and std::from_chars alone: the reference.
+CoordinateCheck ReadDegreesByReference(std::string_view text, CoordinateAxis axis, double& out);
+
 // Appends "N40 15.000" (latitude: two degree digits) or "W075 30.000"
 // (longitude: three), the minutes with two integer digits and `decimals`
 // decimals.

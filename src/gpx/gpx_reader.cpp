@@ -182,7 +182,7 @@ class GpxParser {
       const auto size = static_cast<std::size_t>(length);
       p.text_bytes_ += CountedBytes(data, size);
       if (p.text_bytes_ > kMaxGpxTextBytes) {
-        p.Refuse(p.text_start_, "a text longer than " + SizeText(kMaxGpxTextBytes));
+        p.Refuse(PositionText(p.text_start_), "a text longer than " + SizeText(kMaxGpxTextBytes));
       }
       AppendCapped(*p.text_, p.text_full_, std::string_view(data, size));
     });
@@ -207,12 +207,18 @@ class GpxParser {
     XML_StopParser(parser_, XML_FALSE);
   }
 
-  // A place in the file as messages give it, "3:7".
-  std::string Position() const {
-    // Expat counts columns from 0; messages count them from 1.
-    return std::to_string(XML_GetCurrentLineNumber(parser_)) + ":" +
-           std::to_string(XML_GetCurrentColumnNumber(parser_) + 1);
+  // A place in the file, kept as numbers until a message tells it.
+  struct Place {
+    XML_Size line = 0, column = 0;
+  };
+  Place Here() const {
+    return {XML_GetCurrentLineNumber(parser_), XML_GetCurrentColumnNumber(parser_)};
   }
+  // As messages give it, "3:7": expat counts columns from 0, messages from 1.
+  static std::string PositionText(const Place& place) {
+    return std::to_string(place.line) + ":" + std::to_string(place.column + 1);
+  }
+  std::string Position() const { return PositionText(Here()); }
   // Fails with "FILE:LINE:COLUMN: text", at the parser's position or at
   // `position`.
   [[noreturn]] void Refuse(const std::string& position, const std::string& text) const {
@@ -261,7 +267,7 @@ class GpxParser {
     text_ = &target;
     text_full_ = false;
     text_bytes_ = 0;
-    text_start_ = Position();
+    text_start_ = Here();
     Push(Context::kText);
     XML_SetCharacterDataHandler(parser_, &GpxParser::Text);
   }
@@ -279,7 +285,7 @@ class GpxParser {
   std::size_t open_elements_ = 0;
   std::size_t namespaces_ = 0;
   std::size_t text_bytes_ = 0;  // of the text being taken, as counted
-  std::string text_start_;      // its element's place
+  Place text_start_;            // its element's place
   std::array<Context, kMaxFollowedDepth + 1> stack_{Context::kDocument};
   std::size_t depth_ = 0;
   // Depth inside an element passed over; 0 when following.

@@ -21,18 +21,6 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(begin, text.find_last_not_of(kXmlBlanks) - begin + 1);
 }
 
-// A decimal that ReadCoordinate has passed, as the nearest double.
-//   " +47.5 " -> 47.5   "-.5" -> -0.5   "12." -> 12
-double ParseDecimal(std::string_view text) {
-  text = Trimmed(text);
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  assert(error == std::errc() && end == text.data() + text.size());
-  (void)end;
-  return value;
-}
-
 // The <ele> of a point, if it holds a finite number (xsd:decimal, blanks
 // around); anything else counts as none.
 std::optional<double> ElevationOf(std::string_view text) {
@@ -96,13 +84,11 @@ GpxRecordWriter::GpxRecordWriter(long long track, BufferedOutput& points, Pass1S
 
 bool GpxRecordWriter::StartPoint(const GpxPoint& point, std::string_view element,
                                  RecordKind kind) {
-  if (!ReadGpxPosition(point, element, kDefaultDecimals, latitude_, longitude_, facts_.counts,
+  if (!ReadGpxPosition(point, element, record_.latitude, record_.longitude, facts_.counts,
                        diag_)) {
     return false;
   }
   record_.kind = kind;
-  record_.latitude = ParseDecimal(point.latitude);
-  record_.longitude = ParseDecimal(point.longitude);
   const std::optional<double> elevation = ElevationOf(point.elevation);
   record_.has_elevation = elevation.has_value();
   record_.elevation = elevation.value_or(0);

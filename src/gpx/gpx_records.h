@@ -93,7 +93,6 @@ class GpxRecordWriter : public GpxEvents {
   std::vector<bool> route_seen_ = std::vector<bool>(1 << 16, false);
   bool track_kept_ = false;
   std::string layer_;
-  Coordinate latitude_, longitude_;
   PointRecord record_;
   // Reused from record to record.
   std::string text_, ascii_name_, line_;

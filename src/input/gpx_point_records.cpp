@@ -1,12 +1,13 @@
 #include "input/gpx_point_records.h"
 
-#include <array>
 #include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
+#include "platform/byte_scan.h"
 #include "platform/failure.h"
 
 namespace wegplot {
@@ -24,36 +25,23 @@ constexpr std::size_t kBitsDigits = 16;
 constexpr std::size_t kMaxNumberField = 64;
 
 void AppendNumber(std::string& out, double value) {
-  constexpr char kHex[] = "0123456789abcdef";
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  char text[kBitsDigits];
-  for (std::size_t i = 0; i < kBitsDigits; ++i) {
-    text[i] = kHex[(bits >> (4 * (kBitsDigits - 1 - i))) & 0xF];
-  }
-  out.append(text, kBitsDigits);
+  const std::uint64_t words[] = {EightHexDigits(static_cast<std::uint32_t>(bits >> 32)),
+                                 EightHexDigits(static_cast<std::uint32_t>(bits))};
+  static_assert(sizeof words == kBitsDigits);
+  out.append(reinterpret_cast<const char*>(words), kBitsDigits);
 }
-
-// The value of each hex digit of the records, 16 for any other byte.
-constexpr std::array<std::uint8_t, 256> kHexValues = [] {
-  std::array<std::uint8_t, 256> values{};
-  values.fill(16);
-  for (int c = '0'; c <= '9'; ++c) values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
-  for (int c = 'a'; c <= 'f'; ++c) values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
-  return values;
-}();
 
 // The double of 16 hex digits; anything else fails with 5.
 double ParseBits(std::string_view text) {
   if (text.size() != kBitsDigits) Raise(kIllegalFunctionCall);
-  std::uint64_t bits = 0;
-  unsigned bad = 0;
-  for (char c : text) {
-    const unsigned digit = kHexValues[static_cast<unsigned char>(c)];
-    bad |= digit;
-    bits = bits << 4 | (digit & 0xF);
+  std::uint64_t words[2];
+  std::memcpy(words, text.data(), kBitsDigits);
+  std::uint32_t high = 0, low = 0;
+  if (!EightHexDigitsValue(words[0], high) || !EightHexDigitsValue(words[1], low)) {
+    Raise(kIllegalFunctionCall);
   }
-  if (bad > 0xF) Raise(kIllegalFunctionCall);
-  return std::bit_cast<double>(bits);
+  return std::bit_cast<double>(std::uint64_t{high} << 32 | low);
 }
 
 // A track point whole in the read buffer, `bytes` from its tag on, in one

@@ -25,4 +25,32 @@ int LeadingDigitsBytewise(std::uint64_t characters, std::uint64_t& value) {
   return count;
 }
 
+std::uint64_t EightHexDigitsBytewise(std::uint32_t value) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::uint64_t characters = 0;
+  for (int i = 0; i < 8; ++i) {
+    const auto digit = static_cast<unsigned char>(kDigits[(value >> (4 * (7 - i))) & 0xF]);
+    characters |= std::uint64_t{digit} << (8 * i);
+  }
+  return characters;
+}
+
+bool EightHexDigitsValueBytewise(std::uint64_t characters, std::uint32_t& value) {
+  std::uint32_t result = 0;
+  for (int i = 0; i < 8; ++i) {
+    const auto c = static_cast<unsigned char>(characters >> (8 * i));
+    std::uint32_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else {
+      return false;
+    }
+    result = result << 4 | digit;
+  }
+  value = result;
+  return true;
+}
+
 }  // namespace wegplot

@@ -7,6 +7,8 @@
 //   LeadingDigits("47.25 ,x")          -> 2    eight characters a word
 //   EightDigitsValue("12345678")       -> 12345678
 //   LeadingDigitsValue("47.25 ,x", 2)  -> 47
+//   EightHexDigits(0x4047c000)         -> "4047c000"
+//   EightHexDigitsValue("4047c000")    -> 0x4047c000; "4047C000" -> none
 //
 // A word holds eight characters in memory order, the first in the lowest
 // byte (so on a little-endian machine, a word loaded straight from the text).
@@ -165,6 +167,46 @@ inline std::uint64_t LeadingDigitsValue(std::uint64_t characters, int count) {
   const int shift = 8 * (8 - count);
   return EightDigitsValue((characters << shift) | (kEightZeroDigits >> (64 - shift)));
 }
+
+inline constexpr std::uint64_t kEachByte = 0x0101010101010101;
+
+// The eight lower-case hex digits of `value`, its highest nibble first.
+inline std::uint64_t EightHexDigits(std::uint32_t value) {
+  // Each nibble to a byte of its own, the lowest nibble in the lowest byte.
+  std::uint64_t x = value;
+  x = ((x & 0xFFFF0000) << 16) | (x & 0xFFFF);
+  x = ((x & 0x0000FF000000FF00) << 8) | (x & 0x000000FF000000FF);
+  x = ((x & 0x00F000F000F000F0) << 4) | (x & 0x000F000F000F000F);
+  // '0' + n, and 'a' - '0' - 10 more where n > 9; no byte carries.
+  const std::uint64_t above_nine = ((x + 6 * kEachByte) >> 4) & kEachByte;
+  x += '0' * kEachByte + above_nine * ('a' - '0' - 10);
+  return __builtin_bswap64(x);  // the highest nibble's digit to the lowest byte
+}
+
+// The value of eight lower-case hex digits, the first the highest nibble;
+// false, `value` untouched, when any character is another.
+inline bool EightHexDigitsValue(std::uint64_t characters, std::uint32_t& value) {
+  constexpr std::uint64_t kHighBits = 0x80 * kEachByte;
+  // With every byte below 0x80, b + 0x80 - c sets its high bit just when
+  // b >= c, and carries into no other byte.
+  auto at_least = [characters](unsigned char c) {
+    return (characters + (0x80 - c) * kEachByte) & kHighBits;
+  };
+  const std::uint64_t digits = at_least('0') & ~at_least('9' + 1);
+  const std::uint64_t letters = at_least('a') & ~at_least('f' + 1);
+  if ((characters & kHighBits) != 0 || (digits | letters) != kHighBits) return false;
+  std::uint64_t x = (characters & 0x0F * kEachByte) + (letters >> 7) * 9;
+  // The nibbles joined, the first the highest: two to a byte, four, eight.
+  x = ((x & 0x000F000F000F000F) << 4) | ((x & 0x0F000F000F000F00) >> 8);
+  x = ((x & 0x000000FF000000FF) << 8) | ((x & 0x00FF000000FF0000) >> 16);
+  x = ((x & 0x000000000000FFFF) << 16) | ((x & 0x0000FFFF00000000) >> 32);
+  value = static_cast<std::uint32_t>(x);
+  return true;
+}
+
+// EightHexDigits and EightHexDigitsValue character by character.
+std::uint64_t EightHexDigitsBytewise(std::uint32_t value);
+bool EightHexDigitsValueBytewise(std::uint64_t characters, std::uint32_t& value);
 
 // LeadingDigits and LeadingDigitsValue character by character.
 //   "47.25 ,x" -> count 2, value 47

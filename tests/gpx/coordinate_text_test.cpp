@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -134,6 +135,75 @@ TEST(Coordinate, AgreesWithWholeNumberArithmeticOnRandomValues) {
       EXPECT_EQ(static_cast<std::int64_t>(c.minute_units), units % (60 * unit)) << text;
       EXPECT_EQ(c.hemisphere, units == 0 || nanodegrees > 0 ? 'E' : 'W') << text;
     }
+  }
+}
+
+}  // namespace
+}  // namespace wegplot::gpx
+
+namespace wegplot::gpx {
+namespace {
+
+// The one-pass reader against ReadCoordinate and from_chars, bit for bit,
+// over texts as devices write them and the odd ones: blanks, signs, leading
+// and trailing zeros, 17 to 25 digits (both sides of the fast path's
+// bound), values at and beyond the limits, stray characters.
+TEST(Degrees, AgreeWithTheReferenceBitForBit) {
+  std::mt19937_64 random(20270104);
+  const char kOdd[] = " \t+-.e0x,";
+  auto digits = [&](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += static_cast<char>('0' + random() % 10);
+    return text;
+  };
+  int fast_valid = 0;
+  for (int i = 0; i < 2'000'000; ++i) {
+    std::string text;
+    if (random() % 8 == 0) text += " \t\r\n"[random() % 4];
+    if (random() % 3 == 0) text += random() % 2 ? '-' : '+';
+    const int shape = static_cast<int>(random() % 4);
+    const int whole = shape == 0 ? static_cast<int>(random() % 4) : 1 + static_cast<int>(random() % 3);
+    text += whole == 3 && random() % 2 ? std::string(random() % 2 ? "180" : "90") : digits(whole);
+    if (shape != 3 || random() % 2) text += '.';
+    text += digits(static_cast<int>(random() % (shape == 1 ? 26 : 12)));
+    if (random() % 16 == 0) text.insert(random() % (text.size() + 1), 1, kOdd[random() % 9]);
+    if (random() % 8 == 0) text += ' ';
+    for (const CoordinateAxis axis : {kLat, kLon}) {
+      double fast = 1234.5, reference = 1234.5;
+      const CoordinateCheck fast_check = ReadDegrees(text, axis, fast);
+      ASSERT_EQ(fast_check, ReadDegreesByReference(text, axis, reference)) << '"' << text << '"';
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(reference))
+          << '"' << text << '"';
+      fast_valid += fast_check == CoordinateCheck::kValid;
+    }
+  }
+  EXPECT_GT(fast_valid, 2'000'000);  // most texts were positions, not refusals
+}
+
+TEST(Degrees, EdgesOfTheForm) {
+  struct Case {
+    const char* text;
+    CoordinateAxis axis;
+    CoordinateCheck check;
+    double value;  // when valid
+  };
+  const Case cases[] = {
+      {" 47.1234567891 ", kLat, CoordinateCheck::kValid, 47.1234567891},
+      {"+.5", kLon, CoordinateCheck::kValid, 0.5},
+      {"-0", kLat, CoordinateCheck::kValid, -0.0},
+      {"12.", kLat, CoordinateCheck::kValid, 12},
+      {"-180.000", kLon, CoordinateCheck::kValid, -180},
+      {"0.1000000000000000055511151231257827", kLat, CoordinateCheck::kValid, 0.1},
+      {"180.01", kLon, CoordinateCheck::kOutOfRange, 0},
+      {"90.0000000000000000000001", kLat, CoordinateCheck::kOutOfRange, 0},
+      {"1e1", kLat, CoordinateCheck::kNotADecimal, 0},
+      {"+", kLat, CoordinateCheck::kNotADecimal, 0},
+  };
+  for (const Case& c : cases) {
+    double out = 7;
+    EXPECT_EQ(ReadDegrees(c.text, c.axis, out), c.check) << c.text;
+    const double expected = c.check == CoordinateCheck::kValid ? c.value : 7;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(out), std::bit_cast<std::uint64_t>(expected)) << c.text;
   }
 }
 

@@ -142,5 +142,33 @@ TEST(GpxPointRecords, ACutOrBrokenRecordFails) {
   }
 }
 
+// The bits are lower-case hex digits and nothing else: every other byte,
+// in either half of a number, at its first and last digit, fails with 5
+// (a Ctrl-Z ends the data there: 62).
+TEST(GpxPointRecords, AnyByteButAHexDigitFails) {
+  const std::string lat = "4047c00000000000", lon = "4021000000000000";
+  for (int c = 0; c < 256; ++c) {
+    const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    for (const std::size_t at : {0, 7, 8, 15}) {
+      std::string bad = lat;
+      bad[at] = static_cast<char>(c);
+      const std::string bytes = "GT," + lon + "," + bad + ",\r\n";
+      BufferedInput in(BufferedInput::FromMemory{}, bytes);
+      PointFileReader reader(in);
+      double longitude = 0;
+      const int code = testing::CodeOf([&] { longitude = reader.Read().longitude; });
+      const int expected = digit ? 0 : c == kCtrlZ ? kInputPastEndOfFile : kIllegalFunctionCall;
+      EXPECT_EQ(code, expected) << c << " at " << at;
+      if (digit) {
+        const int value = c <= '9' ? c - '0' : c - 'a' + 10;
+        const int shift = static_cast<int>(4 * (15 - at));
+        const std::uint64_t bits = (0x4047c00000000000ULL & ~(0xFULL << shift)) |
+                                   static_cast<std::uint64_t>(value) << shift;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(longitude), bits) << c << " at " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace wegplot

@@ -42,6 +42,39 @@ TEST(ByteScan, DigitWordsAgreeWithReadingEachCharacter) {
   EXPECT_EQ(EightDigitsValue(WordOf("99999999")), 99999999u);
 }
 
+// Hex words both ways against the bytewise forms: every value's digits,
+// and words of mostly hex digits with the bytes next to their ranges
+// ("/", ":", "`", "g", "@", "G"), upper case, high bytes and any byte among them.
+TEST(ByteScan, HexWordsAgreeWithEachCharacter) {
+  std::mt19937_64 random(16);
+  const std::string hex = "0123456789abcdef";
+  const std::string others("/:`g@GAF\0\x7F\x80\xFF\xE0\xB0", 14);
+  for (int i = 0; i < 2000000; ++i) {
+    const auto value = static_cast<std::uint32_t>(random());
+    const std::uint64_t digits = EightHexDigits(value);
+    ASSERT_EQ(digits, EightHexDigitsBytewise(value)) << value;
+    std::uint32_t back = 0;
+    ASSERT_TRUE(EightHexDigitsValue(digits, back));
+    ASSERT_EQ(back, value);
+
+    std::string eight(8, '0');
+    for (char& c : eight) {
+      c = random() % 6 != 0 ? hex[random() % 16]
+                            : (random() % 2 ? others[random() % others.size()]
+                                            : static_cast<char>(random() % 256));
+    }
+    std::uint32_t fast = 7, reference = 7;
+    const bool read = EightHexDigitsValueBytewise(WordOf(eight), reference);
+    ASSERT_EQ(EightHexDigitsValue(WordOf(eight), fast), read) << eight;
+    ASSERT_EQ(fast, reference) << eight;
+  }
+  EXPECT_EQ(EightHexDigits(0x4047c000), WordOf("4047c000"));
+  std::uint32_t value = 0;
+  EXPECT_TRUE(EightHexDigitsValue(WordOf("ffffffff"), value));
+  EXPECT_EQ(value, 0xffffffffu);
+  EXPECT_FALSE(EightHexDigitsValue(WordOf("4047C000"), value));
+}
+
 // The first CR or NUL, or the size, wherever they stand against the blocks
 // the search takes: at every place in texts of every length up to three
 // blocks and more, and with the other one after it.
